@@ -12,11 +12,11 @@ namespace {
 
 int RunArchive(const std::vector<std::string>& args)
 {
-    if (args.size() != 1)
-        return UsageError("archive", args.empty() ? "manca la cartella dell'archivio"
-                                                  : "una sola cartella, per favore");
+    std::string folder;
+    if (int rc = ParseOnePathArg("archive", args, "manca la cartella dell'archivio", folder); rc >= 0)
+        return rc;
     ProgramState state;
-    SetArchivePaths(state, args[0]);
+    SetArchivePaths(state, folder);
     // The program switches the title check off without a word; here there
     // is nothing to print, so it is a failure with a reason.
     if (!LoadFilmArchive(state))

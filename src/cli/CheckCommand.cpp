@@ -31,9 +31,16 @@ int RunCheck(const std::vector<std::string>& args)
     std::string folder, archive, medium;
     TitleCheckOptions opt{1, true, true, true};
     bool details = false;
+    bool optionsEnd = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if ((a == "--archive" || a == "--medium") && i + 1 < args.size())
+        if (optionsEnd || a.empty() || a[0] != '-') {
+            if (!folder.empty())
+                return UsageError("check", "una sola cartella, per favore: " + a);
+            folder = a;
+        } else if (a == "--")
+            optionsEnd = true;
+        else if ((a == "--archive" || a == "--medium") && i + 1 < args.size())
             (a == "--archive" ? archive : medium) = args[++i];
         else if (a == "--no-date")
             opt.testDate = false;
@@ -43,8 +50,6 @@ int RunCheck(const std::vector<std::string>& args)
             opt.testResolution = false;
         else if (a == "--details")
             details = true;
-        else if (!a.empty() && a[0] != '-' && folder.empty())
-            folder = a;
         else
             return UsageError("check", "argomento non valido: " + a);
     }
@@ -90,7 +95,7 @@ int RunCheck(const std::vector<std::string>& args)
     }
     for (int i = 0; i < rows.RowCount(); ++i)
         PrintRecord({ResultWord(rows, i), matched[static_cast<std::size_t>(i)], rows.Caption(i)});
-    std::fflush(stdout);
+    FlushRecords();
     return kExitOk;
 }
 

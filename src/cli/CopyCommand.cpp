@@ -126,7 +126,7 @@ private:
     {
         ClearProgressLine();
         PrintRecord(fields);
-        std::fflush(stdout);
+        FlushRecords();
     }
 
     const ProgramState& state_;

@@ -1,5 +1,6 @@
-// vantaro-cli dupes MEDIUM [--date] [--size] [--res] [--archive DIR]: the
-// media scan, then the duplicate search ("CERCA") with the chosen criteria;
+// vantaro-cli dupes MEDIUM [--date] [--size] [--res] [--archive DIR]
+// [--no-res]: the media scan (without reading the frame sizes with
+// --no-res, as scan has it), then the duplicate search ("CERCA") with the chosen criteria;
 // the titles in their order after the search, "*" before the marked ones,
 // then the count of pairs found. --timing writes the time the search took
 // on stderr (for the benchmark).
@@ -15,7 +16,7 @@ namespace {
 int RunDupes(const std::vector<std::string>& args)
 {
     MediaArgs a;
-    if (int rc = ParseMediaArgs("dupes", args, {"--archive", "--date", "--size", "--res", "--timing"}, a); rc >= 0)
+    if (int rc = ParseMediaArgs("dupes", args, {"--archive", "--no-res", "--date", "--size", "--res", "--timing"}, a); rc >= 0)
         return rc;
     ProgramState state;
     bool stopped = false;
@@ -33,11 +34,11 @@ int RunDupes(const std::vector<std::string>& args)
         PrintRecord(fields);
     }
     PrintRecord({DuplicatesFoundText(found)});
-    std::fflush(stdout);
+    FlushRecords();
     return kExitOk;
 }
 
-const RegisterSubcommand reg({"dupes", "dupes MEDIA [--date] [--size] [--res] [--archive DIR] [--timing]",
+const RegisterSubcommand reg({"dupes", "dupes MEDIA [--date] [--size] [--res] [--archive DIR] [--no-res] [--timing]",
                               "scansione del media e ricerca dei titoli doppi (CERCA)", RunDupes});
 
 } // namespace

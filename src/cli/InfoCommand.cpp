@@ -29,12 +29,12 @@ int RunInfo(const std::vector<std::string>& args)
         try {
             PrintRecord({AviInfoText(state, folder, name)});
         } catch (const PlatformError& e) {
-            std::fflush(stdout);
+            FlushRecords();
             Failure(file + ": " + e.what());
             status = kExitFailed;
         }
     }
-    std::fflush(stdout);
+    FlushRecords();
     return status;
 }
 

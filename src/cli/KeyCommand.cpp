@@ -8,10 +8,13 @@ namespace {
 
 int RunKey(const std::vector<std::string>& args)
 {
-    if (args.empty())
+    // Names may begin with "-": key has no options, so only a first "--"
+    // (kept for scripts that put it before every list of names) is dropped.
+    const std::size_t first = !args.empty() && args[0] == "--" ? 1 : 0;
+    if (args.size() <= first)
         return UsageError("key", "manca il nome");
-    for (const auto& name : args)
-        PrintRecord({SmartTitleKey(name)});
+    for (std::size_t i = first; i < args.size(); ++i)
+        PrintRecord({SmartTitleKey(args[i])});
     return kExitOk;
 }
 

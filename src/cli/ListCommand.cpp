@@ -8,9 +8,10 @@ namespace vt::cli {
 namespace {
 int Run(const std::vector<std::string>& args)
 {
-    if (args.size() != 1)
-        return UsageError("list", "serve una cartella");
-    FolderRows rows(args[0]); // an unreadable folder throws: exit 1 with its text
+    std::string folder;
+    if (int rc = ParseOnePathArg("list", args, "serve una cartella", folder); rc >= 0)
+        return rc;
+    FolderRows rows(folder); // an unreadable folder throws: exit 1 with its text
     for (const auto& e : rows.entries())
         PrintRecord({e.name, e.isFolder ? "cartella" : "file", std::to_string(e.size)});
     return kExitOk;

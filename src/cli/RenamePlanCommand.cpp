@@ -2,8 +2,10 @@
 // rename window for the AVI files of a folder, and with --apply the rename
 // of every row whose new file name differs from the file's name.
 #include <cstdio>
+#include <cstring>
 
 #include "cli/Cli.h"
+#include "platform/Error.h"
 #include "platform/ShellRows.h"
 #include "rename/AutoRename.h"
 
@@ -19,9 +21,18 @@ int Run(const std::vector<std::string>& args)
     bool apply = false;
     std::string folder;
     bool haveFolder = false;
+    bool optionsEnd = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "--keep-dots") {
+        const bool option = !optionsEnd && a.size() > 1 && a[0] == '-';
+        if (!option) {
+            if (haveFolder)
+                return UsageError(kName, "una cartella sola");
+            folder = a;
+            haveFolder = true;
+        } else if (a == "--") {
+            optionsEnd = true;
+        } else if (a == "--keep-dots") {
             options.dotsToBlanks = false;
         } else if (a == "--case") {
             if (i + 1 >= args.size())
@@ -45,13 +56,8 @@ int Run(const std::vector<std::string>& args)
             options.markCd = false;
         } else if (a == "--apply") {
             apply = true;
-        } else if (a.size() > 1 && a[0] == '-') {
-            return UsageError(kName, "opzione sconosciuta: " + a);
-        } else if (haveFolder) {
-            return UsageError(kName, "una cartella sola");
         } else {
-            folder = a;
-            haveFolder = true;
+            return UsageError(kName, "opzione sconosciuta: " + a);
         }
     }
     if (!haveFolder)
@@ -68,11 +74,19 @@ int Run(const std::vector<std::string>& args)
     for (auto& r : rows)
         r.Ticked = r.NewFileName() != r.FileName;
     RenamePassResult pass = RenameTickedRows(rows, shell.FolderPath());
-    for (int i : pass.failedRows) {
-        const TRenameRow& r = rows[static_cast<std::size_t>(i)];
+    for (std::size_t k = 0; k < pass.failedRows.size(); ++k) {
+        const TRenameRow& r = rows[static_cast<std::size_t>(pass.failedRows[k])];
         PrintRecord({"failed", r.FileName, r.NewFileName()});
     }
-    std::fflush(stdout);
+    FlushRecords();
+    // Why each one failed, with the system's name of the error for scripts.
+    for (std::size_t k = 0; k < pass.failedRows.size(); ++k) {
+        const TRenameRow& r = rows[static_cast<std::size_t>(pass.failedRows[k])];
+        const int err = pass.failedErrors[k];
+        const char* code = strerrorname_np(err);
+        std::fprintf(stderr, "vantaro-cli: %s -> %s: %s (%s)\n", EscapeField(r.FileName).c_str(),
+                     EscapeField(r.NewFileName()).c_str(), SystemErrorText(err).c_str(), code ? code : "?");
+    }
     if (pass.Failed() == 0)
         return kExitOk;
     // The window's text; a line feed after its carriage return, so that on a

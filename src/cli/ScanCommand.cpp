@@ -21,7 +21,7 @@ int RunScan(const std::vector<std::string>& args)
     for (const auto& t : state.MediaTitles)
         PrintRecord(MediaColumns(t));
     PrintRecord({MediaCountText(state)});
-    std::fflush(stdout);
+    FlushRecords();
     return kExitOk;
 }
 

@@ -46,7 +46,7 @@ int RunSize(const std::vector<std::string>& args)
         }
         PrintRecord({std::to_string(m.size), FormatSize(m.size, ItalianFormat()), path});
     }
-    std::fflush(stdout);
+    FlushRecords();
     return status;
 }
 

@@ -16,12 +16,32 @@ std::vector<Subcommand>& Registry()
     return r;
 }
 
+std::string HelpText()
+{
+    std::string text = "uso: vantaro-cli SOTTOCOMANDO [ARGOMENTI...]\n"
+                       "     vantaro-cli --version | --help\n\nSottocomandi:\n";
+    for (const auto& c : Subcommands()) {
+        std::string usage = c.usage;
+        if (usage.size() < 34)
+            usage.resize(34, ' ');
+        text += "  " + usage + " " + c.summary + "\n";
+    }
+    text += "\nOgni sottocomando accetta \"--\" prima dei percorsi: quel che segue non è un'opzione.\n"
+            "Dati su stdout, un record per riga, campi separati da TAB. In ogni campo la barra\n"
+            "rovesciata, il TAB, l'a capo (LF) e il ritorno carrello (CR) sono scritti \\\\, \\t, \\n\n"
+            "e \\r, così un record è sempre una riga; gli altri byte dei nomi restano come sono.\n"
+            "Messaggi su stderr. Uscita: 0 fatto, 1 fallito o incompleto (anche un errore di\n"
+            "scrittura su stdout), 2 argomenti errati, 130 interrotto.\n";
+    return text;
+}
+
 void PrintHelp(std::FILE* out)
 {
-    std::fprintf(out, "uso: vantaro-cli SOTTOCOMANDO [ARGOMENTI...]\n"
-                      "     vantaro-cli --version | --help\n\nSottocomandi:\n");
-    for (const auto& c : Subcommands())
-        std::fprintf(out, "  %-34s %s\n", c.usage.c_str(), c.summary.c_str());
+    const std::string text = HelpText();
+    if (out == stdout)
+        WriteStdout(text);
+    else
+        std::fputs(text.c_str(), out);
 }
 } // namespace
 
@@ -65,31 +85,31 @@ int ParsePathArgs(const std::string& subcommand, const std::vector<std::string>&
     return -1;
 }
 
-void PrintRecord(const std::vector<std::string>& fields)
+int ParseOnePathArg(const std::string& subcommand, const std::vector<std::string>& args,
+                    const std::string& missingText, std::string& path)
 {
-    std::string line;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (i)
-            line += '\t';
-        line += fields[i];
-    }
-    line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::vector<std::string> paths;
+    if (int rc = ParsePathArgs(subcommand, args, missingText, paths); rc >= 0)
+        return rc;
+    if (paths.size() > 1)
+        return UsageError(subcommand, "un solo percorso, per favore");
+    path = paths[0];
+    return -1;
 }
 
 } // namespace vt::cli
 
-int main(int argc, char** argv)
+namespace {
+int RunCli(const std::vector<std::string>& args)
 {
     using namespace vt::cli;
-    std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
         PrintHelp(stderr);
         return kExitUsage;
     }
     const std::string& first = args[0];
     if (first == "--version") {
-        std::printf("%s\n", vt::MainCaption().c_str());
+        WriteStdout(vt::MainCaption() + "\n");
         return kExitOk;
     }
     if (first == "--help" || first == "-h") {
@@ -106,4 +126,12 @@ int main(int argc, char** argv)
         }
     }
     return UsageError(first, "sottocomando sconosciuto: " + first);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Whatever the subcommand did, stdout is checked here once more: data
+    // that never reached it is a failure, not a success.
+    return vt::cli::FinishStdout(RunCli(std::vector<std::string>(argv + 1, argv + argc)));
 }

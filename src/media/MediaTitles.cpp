@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <numeric>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/ProgramState.h"
@@ -184,6 +185,18 @@ int FindDuplicateTitles(ProgramState& state, const DuplicateCriteria& criteria, 
     return found;
 }
 
+namespace {
+// A file without any write permission bit is read-only, as the Windows
+// attribute is: the delete refuses it, whoever runs the program (unlink
+// asks only for a writable folder, and root passes even that). A link
+// counts by the file it points to.
+bool IsReadOnlyFile(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+} // namespace
+
 DeleteOutcome DeleteMediaTitle(ProgramState& state, int row, UiServices& ui)
 {
     if (row < 0 || static_cast<std::size_t>(row) >= state.MediaTitles.size())
@@ -193,7 +206,7 @@ DeleteOutcome DeleteMediaTitle(ProgramState& state, int row, UiServices& ui)
     if (!ui.Confirm(MsgIcon::None, "Cancello il Titolo selezionato: \n" + UpperAscii(t.Titolo)))
         return DeleteOutcome::Declined;
     const std::string path = MediaTitleFile(t);
-    if (unlink(path.c_str()) != 0) {
+    if (IsReadOnlyFile(path) || unlink(path.c_str()) != 0) {
         ui.Message(MsgIcon::None, kDeleteFailedText);
         return DeleteOutcome::Failed;
     }

@@ -94,9 +94,10 @@ int FindDuplicateTitles(ProgramState& state, const DuplicateCriteria& criteria, 
 enum class DeleteOutcome { NoRow, Declined, Deleted, Failed };
 
 // SBHDDEL: asks "Cancello il Titolo selezionato: " + line break + the
-// upper-cased Titolo; on Yes unlinks the file at once. Deleted: the row is
-// gone from the table. Failed: the plain box "Errore nella cancellazione
-// del titolo" was shown and the row stays. A row outside the table does
+// upper-cased Titolo; on Yes unlinks the file at once, unless it is
+// read-only (no write permission bit). Deleted: the row is gone from the
+// table. Failed: the plain box "Errore nella cancellazione del titolo" was
+// shown and the row stays. A row outside the table does
 // nothing. The film archive is not touched.
 DeleteOutcome DeleteMediaTitle(ProgramState& state, int row, UiServices& ui);
 

@@ -223,25 +223,102 @@ std::vector<FolderEntry> ListFolder(const std::string& folder)
     return out;
 }
 
-int RenameNoReplace(const std::string& from, const std::string& to)
+namespace {
+
+int SysRenameNoReplace(const char* from, const char* to)
+{
+    return static_cast<int>(syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE));
+}
+// linkat without AT_SYMLINK_FOLLOW: a symbolic link gets the new name
+// itself, as rename() would give it.
+int SysLink(const char* from, const char* to) { return linkat(AT_FDCWD, from, AT_FDCWD, to, 0); }
+int SysUnlink(const char* path) { return unlink(path); }
+
+// True when the two texts are equal once the 26 ASCII letters are taken
+// without case (identical texts included).
+bool DifferByLetterCaseAlone(std::string_view a, std::string_view b)
+{
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+// True when the folder of `to` holds an entry spelt exactly as the name of
+// `to`, other than the entry `from` names. A case-blind file system finds
+// "a.avi" when asked for "A.AVI", but lists only "a.avi": then the two
+// spellings are one entry. A case-telling one may hold hard links "a.avi"
+// and "A.avi" of one file: two entries, and the second must not be lost.
+bool IsOtherEntry(const std::string& from, const std::string& to)
+{
+    const std::string toName = ExtractFileName(to);
+    if (toName == ExtractFileName(from))
+        return false; // the same name in the same folder, spelt alike
+    std::string folder = ExtractFilePath(to);
+    if (folder.empty())
+        folder = ".";
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return true; // cannot tell: refusing replaces nothing
+    bool found = false;
+    while (dirent* de = readdir(dir))
+        if (toName == de->d_name) {
+            found = true;
+            break;
+        }
+    closedir(dir);
+    return found;
+}
+
+// Hard links are not to be had here: a folder, or a file system without them.
+bool NoHardLinks(int err)
+{
+    return err == EPERM || err == EOPNOTSUPP || err == ENOSYS || err == EMLINK;
+}
+
+} // namespace
+
+const RenameCalls& SystemRenameCalls()
+{
+    static const RenameCalls calls{SysRenameNoReplace, SysLink, SysUnlink};
+    return calls;
+}
+
+int RenameNoReplace(const std::string& from, const std::string& to) { return RenameNoReplace(from, to, SystemRenameCalls()); }
+
+int RenameNoReplace(const std::string& from, const std::string& to, const RenameCalls& calls)
 {
     struct stat a {}, b {};
     if (lstat(from.c_str(), &a) != 0)
         return errno;
     if (lstat(to.c_str(), &b) == 0) {
-        // The same file under another spelling (a change of letter case on
-        // a case-blind file system): nothing else can be replaced.
-        if (a.st_dev == b.st_dev && a.st_ino == b.st_ino)
+        // The same entry under another spelling (a change of letter case on
+        // a case-blind file system): nothing else can be replaced. A hard
+        // link of the same file under another name is another entry;
+        // rename() would "succeed" on it without doing anything.
+        const bool sameFile = a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+        if (sameFile && DifferByLetterCaseAlone(from, to) && !IsOtherEntry(from, to))
             return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
         return EEXIST;
     }
-    long r = syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
-    if (r == 0)
+    if (calls.renameNoReplace(from.c_str(), to.c_str()) == 0)
         return 0;
     int err = errno;
     if (err != EINVAL && err != ENOSYS)
         return err;
-    // The file system does not know the flag: check, then rename.
+    // The file system does not know the flag. link() refuses an existing
+    // name in one step, so whatever appeared meanwhile stays as it is.
+    if (calls.link(from.c_str(), to.c_str()) == 0) {
+        if (calls.unlink(from.c_str()) == 0)
+            return 0;
+        err = errno;
+        // Back to the one name it had, so that a failure changes nothing.
+        calls.unlink(to.c_str());
+        return err;
+    }
+    err = errno;
+    if (!NoHardLinks(err))
+        return err;
+    // No hard links either: check, then rename. Only here can a file
+    // created between the two steps be replaced.
     if (lstat(to.c_str(), &b) == 0)
         return EEXIST;
     return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;

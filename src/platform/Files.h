@@ -60,10 +60,28 @@ bool ShellOrderLess(const FolderEntry& a, const FolderEntry& b);
 std::vector<FolderEntry> ListFolder(const std::string& folder);
 
 // Renames `from` to `to` without ever replacing another file: 0 on success,
-// else the errno value (EEXIST when `to` exists). Where the file system
-// refuses RENAME_NOREPLACE, a check-then-rename takes its place. A rename to
-// another letter case of the same file (same inode) is a plain rename.
+// else the errno value (EEXIST when `to` exists). A change of letter case
+// alone on a case-blind file system (where both spellings find the same
+// entry) is a plain rename; any other existing `to`, a hard link of the same
+// file included, is EEXIST.
+//
+// Where the file system refuses RENAME_NOREPLACE (some FUSE mounts), the
+// file gets its new name by link() and loses the old one by unlink(): link()
+// refuses an existing name atomically, so nothing created meanwhile can be
+// replaced. Only where hard links are not available either (folders, file
+// systems without them) a check-then-rename takes its place.
 int RenameNoReplace(const std::string& from, const std::string& to);
+
+// The system calls RenameNoReplace is made of, so that a test can play a
+// file system that refuses the flag or hard links (this machine's accept
+// both). Each returns 0, or -1 with errno set.
+struct RenameCalls {
+    int (*renameNoReplace)(const char* from, const char* to);
+    int (*link)(const char* from, const char* to);
+    int (*unlink)(const char* path);
+};
+const RenameCalls& SystemRenameCalls();
+int RenameNoReplace(const std::string& from, const std::string& to, const RenameCalls& calls);
 
 // mkdir with the usual permissions: 0 or the errno value.
 int MakeFolder(const std::string& path);

@@ -5,6 +5,42 @@
 
 namespace vt {
 
+namespace {
+
+// Where the title carries the marker already, in any letter case: "[DVD]"
+// in «Titolo [dvd]», "- CD1" in «Titolo - cd1»; npos when it does not. The
+// marker's leading blank is not asked for. A CD mark set by a button
+// ("CD1") stands for its marker " - CD1". `found` gets the marker's text as
+// it is written.
+std::size_t CarriedMarker(std::string_view title, std::string_view marker, std::string& found)
+{
+    std::string m(marker);
+    if (m == "CD1" || m == "CD2")
+        m = "- " + m;
+    const std::size_t start = m.find_first_not_of(' ');
+    found = start == std::string::npos ? std::string() : m.substr(start);
+    if (found.empty())
+        return std::string::npos;
+    return UpperAscii(std::string(title)).find(UpperAscii(found));
+}
+
+// Appends the marker unless the title carries it, so that a second pass
+// over renamed files, or a mark on a title that already shows it, does not
+// write it twice («Titolo [DVD] [DVD]»). A marker carried in another letter
+// case (lowered by the case option, typed by hand) is written as markers
+// always are.
+void AppendMarker(std::string& title, std::string_view marker)
+{
+    std::string text;
+    const std::size_t at = CarriedMarker(title, marker, text);
+    if (at == std::string::npos)
+        title += marker;
+    else
+        title.replace(at, text.size(), text);
+}
+
+} // namespace
+
 std::vector<TRenameRow> RenameRowsOf(const ShellRows& shell)
 {
     std::vector<TRenameRow> rows;
@@ -34,14 +70,14 @@ void ApplyAutoFunctions(std::vector<TRenameRow>& rows, const AutoOptions& o)
         case TitleCase::Upper: text = UpperAscii(text); break;
         case TitleCase::Lower: text = LowerAscii(text); break;
         }
-        // Any "DVD" of the old title counts ("dvdrip" too); a marker already
-        // in the text is not looked for.
+        // Any "DVD" of the old title counts ("dvdrip" too); a title that
+        // carries the marker already keeps the one it has.
         if (o.markDvd && UpperAscii(row.OldTitle).find("DVD") != std::string::npos) {
             row.DVDMark = "DVD";
             if (o.dvdMarking == DvdMarking::Capitals)
                 text = UpperAscii(text);
             else
-                text += MarkDVD;
+                AppendMarker(text, MarkDVD);
         } else {
             row.DVDMark.clear();
         }
@@ -67,11 +103,11 @@ void ComposeFromSelection(TRenameRow& row, const std::string& selected, const Au
         if (o.dvdMarking == DvdMarking::Capitals)
             text = UpperAscii(text);
         else
-            text += MarkDVD;
+            AppendMarker(text, MarkDVD);
     }
     // The mark as it stands: " - CD1" from the automatic pass, "CD1" from a button.
     if (o.markCd && !row.CDMark.empty())
-        text += row.CDMark;
+        AppendMarker(text, row.CDMark);
     row.NewTitle = std::move(text);
     row.Ticked = true;
 }
@@ -84,7 +120,7 @@ std::string ApplyMarkButton(TRenameRow& row, MarkButton button, DvdMarking dvdMa
         if (!row.CDMark.empty())
             return std::string(kCDMarkPresentText);
         row.CDMark = button == MarkButton::CD1Add ? "CD1" : "CD2";
-        row.NewTitle += button == MarkButton::CD1Add ? MarkCD1 : MarkCD2;
+        AppendMarker(row.NewTitle, button == MarkButton::CD1Add ? MarkCD1 : MarkCD2);
         return {};
     case MarkButton::CDCut:
         if (row.CDMark.empty())
@@ -98,7 +134,7 @@ std::string ApplyMarkButton(TRenameRow& row, MarkButton button, DvdMarking dvdMa
         if (dvdMarking == DvdMarking::Capitals)
             row.NewTitle = UpperAscii(row.NewTitle);
         else
-            row.NewTitle += MarkDVD;
+            AppendMarker(row.NewTitle, MarkDVD);
         return {};
     case MarkButton::DVDCut:
         if (row.DVDMark.empty())
@@ -123,11 +159,12 @@ RenamePassResult RenameTickedRows(std::vector<TRenameRow>& rows, const std::stri
         if (!row.Ticked)
             continue;
         ++r.attempts;
-        if (RenameInFolder(folder, row.FileName, row.NewFileName()) == 0) {
+        if (int err = RenameInFolder(folder, row.FileName, row.NewFileName()); err == 0) {
             row.Ticked = false;
             ++r.succeeded;
         } else {
             r.failedRows.push_back(static_cast<int>(i));
+            r.failedErrors.push_back(err);
         }
     }
     return r;

@@ -44,7 +44,9 @@ struct AutoOptions {
 std::vector<TRenameRow> RenameRowsOf(const ShellRows& shell);
 
 // The automatic pass: every unticked row gets its proposal from OldTitle;
-// ticked rows are left whole. Ticks never change.
+// ticked rows are left whole. Ticks never change. A marker the title
+// carries already (" [DVD]", " - CDn", in any letter case) is not written
+// again, so a pass over names it proposed before proposes them unchanged.
 void ApplyAutoFunctions(std::vector<TRenameRow>& rows, const AutoOptions& options);
 
 // The title from the editor's selected text (the caller passes the whole
@@ -52,7 +54,8 @@ void ApplyAutoFunctions(std::vector<TRenameRow>& rows, const AutoOptions& option
 // mark as the options say. The row gets it as NewTitle and is ticked.
 void ComposeFromSelection(TRenameRow& row, const std::string& selected, const AutoOptions& options);
 
-// The five mark buttons. They never change the tick.
+// The five mark buttons. They never change the tick; like the pass, they
+// set the column but do not append a marker the title carries already.
 enum class MarkButton { CD1Add, CD2Add, CDCut, DVDAdd, DVDCut };
 inline constexpr std::string_view kCDMarkPresentText = "Marca CD già presente";
 inline constexpr std::string_view kCDMarkAbsentText = "Marca CD già Assente";
@@ -69,7 +72,8 @@ void ChangeTicks(std::vector<TRenameRow>& rows, TickChange change);
 struct RenamePassResult {
     int attempts = 0;
     int succeeded = 0;
-    std::vector<int> failedRows; // in list order
+    std::vector<int> failedRows;   // in list order
+    std::vector<int> failedErrors; // the errno of each failed row, beside failedRows
     int Failed() const { return attempts - succeeded; }
 };
 

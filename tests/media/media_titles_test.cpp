@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "MediaFixtures.h"
 #include "app/ProgramState.h"
 #include "media/MediaTitles.h"
@@ -165,4 +167,30 @@ TEST(MediaTitles, DeleteAsksThenUnlinks)
     EXPECT_EQ(DeleteMediaTitle(s, 2, ui), DeleteOutcome::NoRow);
     EXPECT_EQ(DeleteMediaTitle(s, -1, ui), DeleteOutcome::NoRow);
     EXPECT_TRUE(FileExists(t.Path("Ran.avi")));
+}
+
+// A read-only file is refused after the question, as the Windows delete
+// refuses it, even where unlink would take it (a writable folder, or root).
+TEST(MediaTitles, DeleteRefusesAReadOnlyFile)
+{
+    TempTree t;
+    const std::string folder = t.root() + "/";
+    t.File("Matrix.avi", 10);
+    t.File("Ran.avi", 10);
+    std::filesystem::permissions(t.Path("Matrix.avi"), std::filesystem::perms::owner_read |
+                                                           std::filesystem::perms::group_read |
+                                                           std::filesystem::perms::others_read);
+    // Only the group may write: not read-only.
+    std::filesystem::permissions(t.Path("Ran.avi"), std::filesystem::perms::owner_read |
+                                                        std::filesystem::perms::group_write);
+    ProgramState s;
+    s.MediaTitles = {Title("Matrix.avi", "1", "d", "r", "-", folder), Title("Ran.avi", "1", "d", "r", "-", folder)};
+    RecordingUi ui;
+    ui.replies = {true, true};
+    EXPECT_EQ(DeleteMediaTitle(s, 0, ui), DeleteOutcome::Failed);
+    EXPECT_TRUE(FileExists(t.Path("Matrix.avi")));
+    EXPECT_EQ(Titles(s), (Names{"Matrix.avi", "Ran.avi"}));
+    EXPECT_EQ(ui.Messages(), (Names{"Errore nella cancellazione del titolo"}));
+    EXPECT_EQ(DeleteMediaTitle(s, 1, ui), DeleteOutcome::Deleted);
+    EXPECT_EQ(Titles(s), (Names{"Matrix.avi"}));
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <utility>
 #include <unistd.h>
 
 #include "platform/Error.h"
@@ -105,11 +107,103 @@ TEST(Folders, RenameNeverReplacesAnotherFile)
     EXPECT_TRUE(FileExists(t / "A.AVI"));
     EXPECT_FALSE(FileExists(t / "a.avi"));
     EXPECT_EQ(RenameNoReplace(t / "manca", t / "x"), ENOENT);
-    // A hard link is the same file: renaming one name onto the other only
-    // drops the first name, nothing is lost.
-    fs::create_hard_link(t / "b.avi", t / "c.avi");
-    EXPECT_EQ(RenameNoReplace(t / "c.avi", t / "b.avi"), 0);
+    // The same name is the same entry: nothing to do, nothing lost.
+    EXPECT_EQ(RenameNoReplace(t / "b.avi", t / "b.avi"), 0);
     EXPECT_EQ(ReadWholeFile(t / "b.avi"), "B");
+}
+
+// A hard link is another entry of the same file: renaming onto it must fail
+// (rename() would report success and leave both names), whether the names
+// differ in letters or, on a file system that tells case apart, in case
+// alone.
+TEST(Folders, RenameOntoAHardLinkOfTheSameFileFails)
+{
+    TempFolder t("hardlink");
+    t.Write("b.avi", "B");
+    fs::create_hard_link(t / "b.avi", t / "c.avi");
+    fs::create_hard_link(t / "b.avi", t / "B.avi");
+    for (const char* from : {"c.avi", "B.avi"}) {
+        EXPECT_EQ(RenameNoReplace(t / from, t / "b.avi"), EEXIST) << from;
+        EXPECT_TRUE(FileExists(t / from)) << from;
+    }
+    EXPECT_EQ(fs::hard_link_count(t / "b.avi"), 3u);
+}
+
+namespace {
+// A file system that refuses RENAME_NOREPLACE; `Before` runs just before the
+// link, as another program creating the new name at that moment would.
+struct NoFlagFs {
+    static inline std::function<void()> before;
+    static inline int linkErr = 0;   // the link refused with this errno (0: the real link)
+    static inline int unlinkErr = 0; // the first unlink refused with this errno
+    static int RenameNoReplace(const char*, const char*)
+    {
+        errno = EINVAL;
+        return -1;
+    }
+    static int Link(const char* from, const char* to)
+    {
+        if (before)
+            before();
+        if (linkErr) {
+            errno = linkErr;
+            return -1;
+        }
+        return SystemRenameCalls().link(from, to);
+    }
+    static int Unlink(const char* path)
+    {
+        if (unlinkErr) {
+            errno = std::exchange(unlinkErr, 0);
+            return -1;
+        }
+        return SystemRenameCalls().unlink(path);
+    }
+    static constexpr RenameCalls calls{RenameNoReplace, Link, Unlink};
+};
+} // namespace
+
+TEST(Folders, RenameWithoutTheNoReplaceFlagNeverReplaces)
+{
+    struct Case {
+        const char* what;
+        bool targetBefore;  // "b" exists before the rename
+        bool targetRaced;   // "b" appears just before the final step
+        int linkErr, unlinkErr;
+        int result;
+        const char* a;      // content of "a" after (nullptr: gone)
+        const char* b;      // content of "b" after (nullptr: none)
+    } cases[] = {
+        {"free name: link, then unlink", false, false, 0, 0, 0, nullptr, "A"},
+        {"existing name", true, false, 0, 0, EEXIST, "A", "B"},
+        {"name created meanwhile", false, true, 0, 0, EEXIST, "A", "B"},
+        {"old name cannot go: back as it was", false, false, 0, EACCES, EACCES, "A", nullptr},
+        {"no hard links: check, then rename", false, false, EPERM, 0, 0, nullptr, "A"},
+        {"no hard links, existing name", true, false, EOPNOTSUPP, 0, EEXIST, "A", "B"},
+        {"other link failure", false, false, EIO, 0, EIO, "A", nullptr},
+    };
+    for (const auto& c : cases) {
+        TempFolder t("noflag");
+        t.Write("a", "A");
+        if (c.targetBefore)
+            t.Write("b", "B");
+        NoFlagFs::before = c.targetRaced ? std::function<void()>([&] { t.Write("b", "B"); }) : nullptr;
+        NoFlagFs::linkErr = c.linkErr;
+        NoFlagFs::unlinkErr = c.unlinkErr;
+        EXPECT_EQ(RenameNoReplace(t / "a", t / "b", NoFlagFs::calls), c.result) << c.what;
+        EXPECT_EQ(FileExists(t / "a") ? ReadWholeFile(t / "a") : "-", c.a ? c.a : "-") << c.what;
+        EXPECT_EQ(FileExists(t / "b") ? ReadWholeFile(t / "b") : "-", c.b ? c.b : "-") << c.what;
+    }
+    NoFlagFs::before = nullptr;
+    NoFlagFs::linkErr = NoFlagFs::unlinkErr = 0;
+
+    // A folder has no hard links: it is renamed by the check-then-rename.
+    TempFolder t("noflagdir");
+    fs::create_directory(t / "d");
+    t.Write("d/f", "F");
+    EXPECT_EQ(RenameNoReplace(t / "d", t / "e", NoFlagFs::calls), 0);
+    EXPECT_EQ(ReadWholeFile(t / "e/f"), "F");
+    EXPECT_FALSE(DirectoryExists(t / "d"));
 }
 
 TEST(Folders, AtomicWriteReplacesWholeAndKeepsPermissions)

@@ -61,7 +61,8 @@ TEST(AutoRename, ProposalsWithTheStartOptions)
                                        {"matrix.dvdrip.cd1", "matrix dvdrip - CD1", " - CD1", "DVD"},
                                        {"Titolo.dvd", "Titolo dvd [DVD]", "", "DVD"},
                                        {"Titolo [DVD] - CD1", "Titolo [DVD] - CD1", " - CD1", "DVD"},
-                                       {"Titolo [DVD]", "Titolo [DVD] [DVD]", "", "DVD"},
+                                       {"Titolo [DVD]", "Titolo [DVD]", "", "DVD"},
+                                       {"Titolo [dvd]", "Titolo [DVD]", "", "DVD"},
                                        {"Alien_CD_2", "Alien - CD2", " - CD2", ""},
                                        {"Titolo - CD1", "Titolo - CD1", " - CD1", ""},
                                        {"Abcde_cd2", "Abcde cd2", "", ""},
@@ -99,6 +100,34 @@ TEST(AutoRename, ProposalsUnderOtherOptions)
     none.markDvd = false;
     none.markCd = false;
     ExpectProposals(none, {{"matrix.dvdrip.cd1", "matrix dvdrip cd1", "", ""}});
+}
+
+// Reopening the window on files renamed to its proposals proposes the same
+// names again: no marker is written twice, under any options.
+TEST(AutoRename, PassOverItsOwnProposalsChangesNothing)
+{
+    const char* titles[] = {"matrix.dvdrip.cd1", "Titolo.dvd", "Titolo [DVD] - CD1", "Titolo [DVD]", "Alien_CD_2",
+                            "Titolo - CD1", "The.Matrix.1999.DivX.[DVD].cd1", "Film.dvd.CD2", "Abcde_cd2"};
+    AutoOptions start, capitals, first, lower, keepDots;
+    capitals.dvdMarking = DvdMarking::Capitals;
+    first.letterCase = TitleCase::FirstUpper;
+    lower.letterCase = TitleCase::Lower;
+    keepDots.dotsToBlanks = false;
+    for (const AutoOptions& o : {start, capitals, first, lower, keepDots}) {
+        std::vector<TRenameRow> rows;
+        for (const char* t : titles)
+            rows.push_back(Row(t));
+        ApplyAutoFunctions(rows, o);
+        std::vector<TRenameRow> reopened;
+        for (const auto& r : rows)
+            reopened.push_back(Row(r.NewTitle));
+        ApplyAutoFunctions(reopened, o);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(reopened[i].NewTitle, rows[i].NewTitle) << titles[i];
+            EXPECT_EQ(reopened[i].CDMark, rows[i].CDMark) << titles[i];
+            EXPECT_EQ(reopened[i].DVDMark, rows[i].DVDMark) << titles[i];
+        }
+    }
 }
 
 TEST(AutoRename, PassLeavesTickedRowsAndRestartsFromTheOldTitle)
@@ -188,6 +217,15 @@ TEST(AutoRename, ComposeFromSelection)
     EXPECT_EQ(e.NewTitle, "The Matrix 1999 DivX [DVD] - CD1");
     ComposeFromSelection(e, "The Matrix 1999", AutoOptions{});
     EXPECT_EQ(e.NewTitle, "The Matrix 1999 [DVD]");
+
+    // The whole title taken, markers and all: they are not written twice,
+    // and they keep their own letter case.
+    TRenameRow f = r;
+    ComposeFromSelection(f, "The Matrix [dvd] - cd1", AutoOptions{});
+    EXPECT_EQ(f.NewTitle, "The Matrix [DVD] - CD1");
+    TRenameRow g = b;
+    ComposeFromSelection(g, "The Matrix [DVD] - CD1", AutoOptions{});
+    EXPECT_EQ(g.NewTitle, "The Matrix [DVD] - CD1");
 }
 
 TEST(AutoRename, MarkButtons)
@@ -214,6 +252,10 @@ TEST(AutoRename, MarkButtons)
         {"Titolo [DVD]", "", "DVD", MarkButton::DVDAdd, DvdMarking::Marker, "Marca DVD già presente", "Titolo [DVD]", "", "DVD"},
         {"Titolo [DVD]", "", "DVD", MarkButton::DVDCut, DvdMarking::Marker, "", "Titolo [DVD]", "", ""},
         {"Titolo", "", "", MarkButton::DVDCut, DvdMarking::Marker, "Marca DVD già assente", "Titolo", "", ""},
+        // The column set; a marker the title carries already is not written again,
+        // only in its own letter case.
+        {"Titolo [dvd]", "", "", MarkButton::DVDAdd, DvdMarking::Marker, "", "Titolo [DVD]", "", "DVD"},
+        {"Titolo - cd1", "", "", MarkButton::CD1Add, DvdMarking::Marker, "", "Titolo - CD1", "CD1", ""},
     };
     for (const auto& c : cases) {
         TRenameRow r = Row("x");
@@ -363,6 +405,10 @@ TEST(AutoRename, RenamePlanCommand)
     EXPECT_NE(r.out.find("failed\tIl.Padrino_1972.avi\tIl Padrino 1972.avi\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("ERRORE ! : 1 files NON rinominati !\r\n   (rimasti spuntati nella lista\n"), std::string::npos)
         << r.out;
+    // Why it failed, on stderr.
+    EXPECT_NE(r.out.find("vantaro-cli: Il.Padrino_1972.avi -> Il Padrino 1972.avi: File exists (EEXIST)\n"),
+              std::string::npos)
+        << r.out;
     EXPECT_EQ(ReadFile(t.Path("Il.Padrino_1972.avi")), "x");
     EXPECT_EQ(ReadFile(t.Path("Il Padrino 1972.avi")), "xxxxx");
     EXPECT_EQ(ReadFile(t.Path("matrix dvdrip - CD1.avi")), "xx");
@@ -372,4 +418,12 @@ TEST(AutoRename, RenamePlanCommand)
     r = RunCli("rename-plan " + q + " --apply");
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(ReadFile(t.Path("Il Padrino 1972.avi")), "x");
+
+    // A name that the marker makes too long for the file system.
+    vt::test::TempTree l;
+    const std::string stem(247, 'x');
+    l.File(stem + ".dvd.avi", 1);
+    r = RunCli("rename-plan '" + l.root() + "' --apply");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find(" dvd [DVD].avi: File name too long (ENAMETOOLONG)\n"), std::string::npos) << r.out;
 }

@@ -1,0 +1,76 @@
+// The records on stdout: every field escaped so that a record is one line
+// and a name never splits a field, and one watch over stdout, so that a
+// write error (a full disk, /dev/full) is never an exit status 0.
+#include <cerrno>
+#include <cstdio>
+
+#include "cli/Cli.h"
+#include "platform/Error.h"
+
+namespace vt::cli {
+
+namespace {
+int gStdoutError = 0; // errno of the first failed write, 0 while all is well
+
+// Notes the first failure and says so at once on stderr.
+void NoteStdoutError(int err)
+{
+    if (gStdoutError != 0)
+        return;
+    gStdoutError = err != 0 ? err : EIO;
+    std::fprintf(stderr, "vantaro-cli: scrittura dei risultati su stdout non riuscita: %s\n",
+                 SystemErrorText(gStdoutError).c_str());
+}
+} // namespace
+
+std::string EscapeField(std::string_view field)
+{
+    std::string out;
+    out.reserve(field.size());
+    for (char c : field) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+void PrintRecord(const std::vector<std::string>& fields)
+{
+    std::string line;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i)
+            line += '\t';
+        line += EscapeField(fields[i]);
+    }
+    line += '\n';
+    WriteStdout(line);
+}
+
+void WriteStdout(std::string_view text)
+{
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::ferror(stdout))
+        NoteStdoutError(errno);
+}
+
+bool FlushRecords()
+{
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        NoteStdoutError(errno);
+    return gStdoutError == 0;
+}
+
+int FinishStdout(int status)
+{
+    if (FlushRecords())
+        return status;
+    return status == kExitOk ? kExitFailed : status;
+}
+
+} // namespace vt::cli
