@@ -79,7 +79,7 @@ MatchResult MatchInArchive(const FilmArchive& archive, const CheckedFile& file, 
     std::int32_t i = archive.FirstWithKey(file.key);
     if (i < 1)
         return {};
-    const dfilm& f = archive[i];
+    const dfilm f = archive[i];
     Details got{true, opt.testDate && WholeDay(f.dataa) == file.day, opt.testSize && f.dimmb == file.sizeMB, false};
     return {got == Expected(CheckMode::Archive, opt) ? kOutcomeArchiveEqual : kOutcomeArchiveDiffers, i};
 }
@@ -197,9 +197,9 @@ bool RunTitleCheck(CheckMode mode, const TitleCheckOptions& opt, ShellRows& rows
         ui.ProcessEvents();
         ComparisonRow row;
         if (mode == CheckMode::Archive) {
-            const dfilm& f = archive[m.index];
+            const dfilm f = archive[m.index];
             // The archive check reads no resolution: both numbers are 0.
-            row = BuildRow(i, file, f.titolo, f.dimmb, FloatToStr(f.dimmb, ItalianFormat()), WholeDay(f.dataa),
+            row = BuildRow(i, file, std::string(f.titolo), f.dimmb, FloatToStr(f.dimmb, ItalianFormat()), WholeDay(f.dataa),
                            DayText(WholeDay(f.dataa)), m.index, 0);
         } else {
             const TMediaTitle& t = media[static_cast<std::size_t>(m.index)];
