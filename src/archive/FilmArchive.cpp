@@ -190,6 +190,8 @@ constexpr std::size_t kRestLimit = 10000;
 
 std::string_view FirstChars(std::string_view s, std::size_t limit)
 {
+    if (s.size() <= limit)
+        return s; // no more characters than bytes
     std::size_t chars = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
         if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80)
