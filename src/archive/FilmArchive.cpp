@@ -1,6 +1,9 @@
 #include "archive/FilmArchive.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <stdexcept>
 #include <sys/stat.h>
 
@@ -15,45 +18,164 @@ namespace vt {
 
 // ---------------------------------------------------------------- table
 
-FilmArchive::FilmArchive() : slots_(1), keys_(1) {}
+namespace {
 
-const dfilm& FilmArchive::operator[](std::int32_t recordNumber) const
+char UpperChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// FNV-1a over the upper-cased bytes, so that a title and its upper-cased
+// form hash alike without a copy of either.
+std::uint64_t HashNoCase(std::string_view s)
+{
+    std::uint64_t h = 14695981039346656037ull;
+    for (char c : s) {
+        h ^= static_cast<unsigned char>(UpperChar(c));
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (UpperChar(a[i]) != UpperChar(b[i]))
+            return false;
+    return true;
+}
+
+std::uint64_t HashExact(std::string_view s) { return std::hash<std::string_view>{}(s); }
+
+// Offsets are kept in 32 bits; nothing near that size is a title list.
+std::uint32_t Offset32(std::size_t n)
+{
+    if (n > UINT32_MAX)
+        throw PlatformError("Archivio films troppo grande");
+    return static_cast<std::uint32_t>(n);
+}
+
+} // namespace
+
+void FirstRecordIndex::Reserve(std::size_t records)
+{
+    std::size_t want = 16;
+    while (want < records * 2)
+        want *= 2;
+    if (want > slots_.size())
+        Grow(want);
+}
+
+void FirstRecordIndex::Grow(std::size_t slots)
+{
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(slots, Slot{});
+    // Rising slot order is not rising record order, but every text is in
+    // the table once, so placing the old entries needs no comparison.
+    for (const Slot& e : old) {
+        if (e.record == 0)
+            continue;
+        std::size_t i = e.hash & (slots_.size() - 1);
+        while (slots_[i].record != 0)
+            i = (i + 1) & (slots_.size() - 1);
+        slots_[i] = e;
+    }
+}
+
+FilmArchive::FilmArchive() : records_(1), keyEnds_(1, 0) {}
+
+std::string_view FilmArchive::Field(const Record& r, int field) const
+{
+    const std::uint32_t begin = field == 0 ? 0 : r.ends[field - 1] + 1;
+    return std::string_view(text_).substr(r.start + begin, r.ends[field] - begin);
+}
+
+std::string_view FilmArchive::Key(std::int32_t n) const
+{
+    const auto i = static_cast<std::size_t>(n);
+    return std::string_view(keyText_).substr(keyEnds_[i - 1], keyEnds_[i] - keyEnds_[i - 1]);
+}
+
+dfilm FilmArchive::operator[](std::int32_t recordNumber) const
 {
     if (recordNumber < 0 || recordNumber > Count())
         throw std::out_of_range("record number " + std::to_string(recordNumber) + " out of range");
-    return slots_[static_cast<std::size_t>(recordNumber)];
+    dfilm f;
+    if (recordNumber == 0) {
+        f.numero = Count();
+        return f;
+    }
+    const Record& r = records_[static_cast<std::size_t>(recordNumber)];
+    std::string_view* texts[8] = {&f.titolo, &f.genere,    &f.attore1, &f.attore2,
+                                  &f.regia,  &f.posizione, &f.durata,  &f.datau};
+    for (int i = 0; i < 8; ++i)
+        *texts[i] = Field(r, i);
+    f.dataa = r.dataa;
+    f.dimmb = r.dimmb;
+    f.numero = r.numero;
+    f.trama = Field(r, 11);
+    return f;
 }
 
-void FilmArchive::Add(dfilm film)
+void FilmArchive::AppendKey(std::int32_t n)
 {
-    const std::int32_t n = Count() + 1;
-    std::string key = SmartTitleKey(film.titolo);
-    std::string upper = UpperAscii(film.titolo);
-    slots_.push_back(std::move(film));
-    keys_.push_back(key);
-    // emplace keeps an existing entry: the first title in slot order wins.
-    byUpperTitle_.emplace(std::move(upper), n);
-    byKey_.emplace(std::move(key), n);
-    slots_[0].numero = n;
+    keyText_ += SmartTitleKey(Titolo(n));
+    keyEnds_.push_back(Offset32(keyText_.size()));
 }
 
-std::int32_t FilmArchive::FirstWithUpperTitle(const std::string& upperTitle) const
+void FilmArchive::IndexRecord(std::int32_t n)
 {
-    auto it = byUpperTitle_.find(upperTitle);
-    return it == byUpperTitle_.end() ? -1 : it->second;
+    const std::string_view title = Titolo(n);
+    const std::string_view key = Key(n);
+    // The first title in record order wins.
+    byUpperTitle_.Insert(HashNoCase(title), n, [&](std::int32_t r) { return EqualNoCase(Titolo(r), title); });
+    byKey_.Insert(HashExact(key), n, [&](std::int32_t r) { return Key(r) == key; });
 }
 
-std::int32_t FilmArchive::FirstWithKey(const std::string& key) const
+void FilmArchive::Add(const dfilm& film)
 {
-    auto it = byKey_.find(key);
-    return it == byKey_.end() ? -1 : it->second;
+    // The texts go after the file's lines, one byte between fields, as a
+    // line of the file would hold them; the converted fields take no text.
+    Record r;
+    r.start = text_.size();
+    const std::string_view texts[12] = {film.titolo, film.genere, film.attore1, film.attore2, film.regia,
+                                        film.posizione, film.durata, film.datau, {}, {}, {}, film.trama};
+    std::size_t at = 0;
+    for (int i = 0; i < 12; ++i) {
+        text_ += texts[i];
+        at += texts[i].size();
+        r.ends[i] = Offset32(at);
+        text_ += '\t';
+        ++at;
+    }
+    r.dataa = film.dataa;
+    r.dimmb = film.dimmb;
+    r.numero = film.numero;
+    records_.push_back(r);
+    const std::int32_t n = Count();
+    AppendKey(n);
+    IndexRecord(n);
 }
 
-const std::string& FilmArchive::TitleKey(std::int32_t recordNumber) const
+std::int32_t FilmArchive::FirstWithUpperTitle(std::string_view upperTitle) const
+{
+    // No upper-cased title holds a small letter.
+    for (char c : upperTitle)
+        if (c >= 'a' && c <= 'z')
+            return -1;
+    return byUpperTitle_.Find(HashNoCase(upperTitle),
+                              [&](std::int32_t r) { return EqualNoCase(Titolo(r), upperTitle); });
+}
+
+std::int32_t FilmArchive::FirstWithKey(std::string_view key) const
+{
+    return byKey_.Find(HashExact(key), [&](std::int32_t r) { return Key(r) == key; });
+}
+
+std::string_view FilmArchive::TitleKey(std::int32_t recordNumber) const
 {
     if (recordNumber < 1 || recordNumber > Count())
         throw std::out_of_range("record number " + std::to_string(recordNumber) + " out of range");
-    return keys_[static_cast<std::size_t>(recordNumber)];
+    return Key(recordNumber);
 }
 
 // ---------------------------------------------------------------- reader
@@ -68,6 +190,8 @@ constexpr std::size_t kRestLimit = 10000;
 
 std::string_view FirstChars(std::string_view s, std::size_t limit)
 {
+    if (s.size() <= limit)
+        return s; // no more characters than bytes
     std::size_t chars = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
         if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80)
@@ -105,61 +229,104 @@ struct LineReader {
     }
 };
 
-dfilm ParseLine(std::string_view line, std::size_t lineNo, const std::string& fileName,
-                const FormatSettings& fs)
-{
-    auto fail = [&](const char* field, const std::string& detail) {
-        throw PlatformError("Archivio films \"" + fileName + "\", riga " + std::to_string(lineNo) +
-                            ": " + field + detail);
-    };
-    LineReader r{line};
-    dfilm f;
-    std::string* texts[8] = {&f.titolo, &f.genere,    &f.attore1, &f.attore2,
-                             &f.regia,  &f.posizione, &f.durata,  &f.datau};
-    for (std::string* t : texts)
-        *t = std::string(r.Next());
-
-    // Fields 9 to 11 must each end at a TAB: without it the field is empty
-    // and cannot convert, so a line needs at least 11 TABs.
-    auto take = [&](const char* field) {
-        std::string_view text = r.Next();
-        if (!r.tab)
-            fail(field, " manca: la riga ha meno di 11 TAB");
-        return text;
-    };
-    std::string_view date = take("la data di arrivo (campo 9)");
-    if (!TryStrToDate(date, fs, f.dataa))
-        fail("la data di arrivo (campo 9) ", Quoted(date) + " non è una data valida");
-    std::string_view size = take("la dimensione in MB (campo 10)");
-    if (!TryStrToFloat(size, fs, f.dimmb))
-        fail("la dimensione in MB (campo 10) ", Quoted(size) + " non è un numero valido");
-    std::string_view number = take("il numero (campo 11)");
-    if (!TryStrToInt(number, f.numero))
-        fail("il numero (campo 11) ", Quoted(number) + " non è un numero intero valido");
-    f.trama = std::string(r.rest);
-    return f;
-}
-
 } // namespace
+
+// Reads the lines of a decoded films.txt into an archive that keeps the
+// text itself: each record holds where its fields end, not copies of them.
+struct FilmsTextReader {
+    const std::string& fileName;
+    const FormatSettings& fs;
+
+    void ParseLine(FilmArchive& archive, std::size_t start, std::string_view line, std::size_t lineNo) const
+    {
+        auto fail = [&](const char* field, const std::string& detail) {
+            throw PlatformError("Archivio films \"" + fileName + "\", riga " + std::to_string(lineNo) +
+                                ": " + field + detail);
+        };
+        LineReader r{line};
+        FilmArchive::Record rec;
+        rec.start = start;
+        auto endOf = [&](std::string_view field) { return Offset32(field.data() + field.size() - line.data()); };
+        // A field without its TAB leaves the rest as it is, so every later
+        // one finds none either: a line that gets past field 11 had a TAB
+        // after each of the first eleven.
+        for (int i = 0; i < 8; ++i) {
+            std::string_view text = r.Next();
+            if (r.tab)
+                rec.ends[i] = endOf(text);
+        }
+        // Fields 9 to 11 must each end at a TAB: without it the field is empty
+        // and cannot convert, so a line needs at least 11 TABs.
+        auto take = [&](const char* field, int i) {
+            std::string_view text = r.Next();
+            if (!r.tab)
+                fail(field, " manca: la riga ha meno di 11 TAB");
+            rec.ends[i] = endOf(text);
+            return text;
+        };
+        std::string_view date = take("la data di arrivo (campo 9)", 8);
+        if (!TryStrToDate(date, fs, rec.dataa))
+            fail("la data di arrivo (campo 9) ", Quoted(date) + " non è una data valida");
+        std::string_view size = take("la dimensione in MB (campo 10)", 9);
+        if (!TryStrToFloat(size, fs, rec.dimmb))
+            fail("la dimensione in MB (campo 10) ", Quoted(size) + " non è un numero valido");
+        std::string_view number = take("il numero (campo 11)", 10);
+        if (!TryStrToInt(number, rec.numero))
+            fail("il numero (campo 11) ", Quoted(number) + " non è un numero intero valido");
+        rec.ends[11] = endOf(r.rest);
+        archive.records_.push_back(rec);
+    }
+
+    FilmArchive Parse(std::string text) const
+    {
+        // Ctrl-Z ends the file; what follows it is no text, so it must not make
+        // the file look like something other than UTF-8 either.
+        auto eof = text.find('\x1A');
+        if (eof != std::string::npos)
+            text.resize(eof);
+        // A file saved by a text editor may begin with a UTF-8 byte-order
+        // mark, even before a Windows-1252 body: it is no part of the first
+        // title, which would otherwise never match.
+        if (text.starts_with("\xEF\xBB\xBF"))
+            text.erase(0, 3);
+        if (!IsValidUtf8(text))
+            text = Windows1252ToUtf8(text);
+        // Lines end at LF and a CR is dropped wherever it stands (CR LF and
+        // LF both end a line), except in a file of old Mac editors that has
+        // CRs and no LF at all: there CR ends the line. Done in place, so
+        // the file's text is held once.
+        if (text.find('\n') == std::string::npos)
+            std::replace(text.begin(), text.end(), '\r', '\n');
+        else
+            std::erase(text, '\r');
+
+        FilmArchive archive;
+        std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+        archive.records_.reserve(lines + 1);
+        std::size_t lineNo = 0;
+        for (std::size_t pos = 0; pos < text.size();) {
+            std::size_t nl = text.find('\n', pos);
+            if (nl == std::string::npos)
+                nl = text.size();
+            ParseLine(archive, pos, std::string_view(text).substr(pos, nl - pos), ++lineNo);
+            pos = nl + 1;
+        }
+        archive.text_ = std::move(text);
+        archive.keyEnds_.reserve(archive.records_.size());
+        archive.byUpperTitle_.Reserve(archive.records_.size());
+        archive.byKey_.Reserve(archive.records_.size());
+        for (std::int32_t n = 1; n <= archive.Count(); ++n)
+            archive.AppendKey(n);
+        for (std::int32_t n = 1; n <= archive.Count(); ++n)
+            archive.IndexRecord(n);
+        return archive;
+    }
+};
 
 FilmArchive ParseFilmsText(std::string_view bytes, const std::string& fileName,
                            const FormatSettings& fs)
 {
-    // Ctrl-Z ends the file; what follows it is no text, so it must not make
-    // the file look like something other than UTF-8 either.
-    auto eof = bytes.find('\x1A');
-    if (eof != std::string_view::npos)
-        bytes = bytes.substr(0, eof);
-    std::string text = DecodeLegacyText(bytes);
-    // A UTF-8 file saved by a text editor may begin with a byte-order mark:
-    // it is no part of the first title, which would otherwise never match.
-    if (text.starts_with("\xEF\xBB\xBF"))
-        text.erase(0, 3);
-    std::vector<std::string> lines = SplitTextLines(text);
-    FilmArchive archive;
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        archive.Add(ParseLine(lines[i], i + 1, fileName, fs));
-    return archive;
+    return FilmsTextReader{fileName, fs}.Parse(std::string(bytes));
 }
 
 FilmArchive ReadFilmArchive(const std::string& filmsFile, const FormatSettings& fs)
@@ -168,7 +335,7 @@ FilmArchive ReadFilmArchive(const std::string& filmsFile, const FormatSettings& 
     struct stat st {};
     if (stat(filmsFile.c_str(), &st) != 0)
         ThrowSystemError(errno, filmsFile);
-    FilmArchive archive = ParseFilmsText(bytes, filmsFile, fs);
+    FilmArchive archive = FilmsTextReader{filmsFile, fs}.Parse(std::move(bytes));
     archive.SetFileDate(FromTimeT(st.st_mtime));
     return archive;
 }

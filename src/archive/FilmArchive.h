@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/DateTime.h"
@@ -23,20 +22,72 @@ namespace vt {
 
 struct ProgramState;
 
-// One title, one line of films.txt, fields in the file's order.
+// One title, one line of films.txt, fields in the file's order. The texts
+// are views into the archive that handed the title out, valid while that
+// archive lives unchanged; to keep one, copy it.
 struct dfilm {
-    std::string titolo;    // 1: the title's file name with its extension
-    std::string genere;    // 2
-    std::string attore1;   // 3
-    std::string attore2;   // 4
-    std::string regia;     // 5
-    std::string posizione; // 6: in the first line it also carries the user name
-    std::string durata;    // 7
-    std::string datau;     // 8: the year, as text
-    DateTime dataa = 0;    // 9: arrival date, a whole day
-    double dimmb = 0;      // 10: size in MB as written
-    std::int32_t numero = 0; // 11; in slot 0 the number of titles
-    std::string trama;     // 12: the rest of the line
+    std::string_view titolo;    // 1: the title's file name with its extension
+    std::string_view genere;    // 2
+    std::string_view attore1;   // 3
+    std::string_view attore2;   // 4
+    std::string_view regia;     // 5
+    std::string_view posizione; // 6: in the first line it also carries the user name
+    std::string_view durata;    // 7
+    std::string_view datau;     // 8: the year, as text
+    DateTime dataa = 0;         // 9: arrival date, a whole day
+    double dimmb = 0;           // 10: size in MB as written
+    std::int32_t numero = 0;    // 11; in slot 0 the number of titles
+    std::string_view trama;     // 12: the rest of the line
+};
+
+// A table of first records by text: for each text, the lowest record number
+// that carries it. Open addressing over record numbers alone, so that an
+// archive of a million titles pays 8 bytes a slot instead of a node and a
+// copy of the text per title, as a map of strings would. The caller hashes
+// the text and says, through `same(record)`, whether a record's text is the
+// one asked about.
+class FirstRecordIndex {
+public:
+    void Reserve(std::size_t records);
+    void Clear() { slots_.clear(); used_ = 0; }
+
+    // Records must come in rising order: a text already there keeps its record.
+    template <class Same>
+    void Insert(std::uint64_t hash, std::int32_t record, Same same)
+    {
+        if ((used_ + 1) * 2 > slots_.size())
+            Grow(slots_.empty() ? 16 : slots_.size() * 2);
+        const std::uint32_t h = Fold(hash);
+        std::size_t i = h & (slots_.size() - 1);
+        for (; slots_[i].record != 0; i = (i + 1) & (slots_.size() - 1))
+            if (slots_[i].hash == h && same(slots_[i].record))
+                return;
+        slots_[i] = {h, record};
+        ++used_;
+    }
+
+    // The record of the text, -1 when none has it.
+    template <class Same>
+    std::int32_t Find(std::uint64_t hash, Same same) const
+    {
+        if (slots_.empty())
+            return -1;
+        const std::uint32_t h = Fold(hash);
+        for (std::size_t i = h & (slots_.size() - 1); slots_[i].record != 0; i = (i + 1) & (slots_.size() - 1))
+            if (slots_[i].hash == h && same(slots_[i].record))
+                return slots_[i].record;
+        return -1;
+    }
+
+private:
+    struct Slot {
+        std::uint32_t hash = 0;  // the folded hash: its low bits place the slot
+        std::int32_t record = 0; // 0: empty
+    };
+    static std::uint32_t Fold(std::uint64_t h) { return static_cast<std::uint32_t>(h ^ (h >> 32)); }
+    void Grow(std::size_t slots);
+    std::vector<Slot> slots_; // a power of two, at most half full
+    std::size_t used_ = 0;
 };
 
 class FilmArchive {
@@ -44,20 +95,19 @@ public:
     FilmArchive();
 
     // Number of titles; the same value as slot 0's numero.
-    std::int32_t Count() const { return slots_[0].numero; }
+    std::int32_t Count() const { return static_cast<std::int32_t>(records_.size()) - 1; }
     // Slot 0 (the count) to Count(); std::out_of_range for any other number.
-    const dfilm& operator[](std::int32_t recordNumber) const;
-    const std::vector<dfilm>& Slots() const { return slots_; }
+    dfilm operator[](std::int32_t recordNumber) const;
 
-    // Appends a title as record Count() + 1 and indexes it.
-    void Add(dfilm film);
+    // Appends a title as record Count() + 1 (its texts copied) and indexes it.
+    void Add(const dfilm& film);
 
     // First record whose upper-cased titolo is `upperTitle`; -1 when none.
-    std::int32_t FirstWithUpperTitle(const std::string& upperTitle) const;
+    std::int32_t FirstWithUpperTitle(std::string_view upperTitle) const;
     // First record whose titolo has the title key `key`; -1 when none.
-    std::int32_t FirstWithKey(const std::string& key) const;
+    std::int32_t FirstWithKey(std::string_view key) const;
     // SmartTitleKey of the titolo of record 1..Count().
-    const std::string& TitleKey(std::int32_t recordNumber) const;
+    std::string_view TitleKey(std::int32_t recordNumber) const;
 
     // Set by the reader: the archive was read from a file with this
     // last-write date. An archive never loaded has no file date.
@@ -70,10 +120,29 @@ public:
     }
 
 private:
-    std::vector<dfilm> slots_;
-    std::vector<std::string> keys_; // keys_[i] for slot i; keys_[0] unused
-    std::unordered_map<std::string, std::int32_t> byUpperTitle_;
-    std::unordered_map<std::string, std::int32_t> byKey_;
+    // A title: where its line is in text_, where each field ends, and the
+    // three converted fields. Texts stay in the file's own buffer.
+    struct Record {
+        std::size_t start = 0;
+        std::uint32_t ends[12] = {};
+        DateTime dataa = 0;
+        double dimmb = 0;
+        std::int32_t numero = 0;
+    };
+    std::string_view Field(const Record& r, int field) const;
+    std::string_view Titolo(std::int32_t n) const { return Field(records_[static_cast<std::size_t>(n)], 0); }
+    std::string_view Key(std::int32_t n) const;
+    void AppendKey(std::int32_t n);
+    void IndexRecord(std::int32_t n);
+    // films.txt is read straight into the records and the text.
+    friend struct FilmsTextReader;
+
+    std::string text_;                  // the lines of the file, then added titles
+    std::vector<Record> records_;       // records_[0] unused: slot 0 is the count
+    std::string keyText_;               // every title key, one after the other
+    std::vector<std::uint32_t> keyEnds_; // keyEnds_[n]: end of record n's key in keyText_
+    FirstRecordIndex byUpperTitle_;
+    FirstRecordIndex byKey_;
     bool fromFile_ = false;
     DateTime fileDate_ = 0;
 };

@@ -11,10 +11,13 @@ FilmDetails DetailsOf(const ProgramState& state, std::int32_t n)
 {
     if (n < 1 || n > state.FilmArchive.Count())
         throw std::out_of_range("record " + std::to_string(n));
-    const dfilm& f = state.FilmArchive[n];
+    const dfilm f = state.FilmArchive[n];
     const FormatSettings& fs = ItalianFormat();
-    FilmDetails d{f.titolo, f.genere, f.durata, f.datau, DateToStr(f.dataa, fs), f.attore1, f.attore2,
-                  f.regia,  f.posizione, FormatNumber(f.dimmb, 2, 4, fs), f.trama, {}};
+    using S = std::string;
+    FilmDetails d{S(f.titolo),    S(f.genere),      S(f.durata),
+                  S(f.datau),     DateToStr(f.dataa, fs), S(f.attore1),
+                  S(f.attore2),   S(f.regia),       S(f.posizione),
+                  FormatNumber(f.dimmb, 2, 4, fs), S(f.trama), {}};
     if (state.ArchiveUser.empty())
         return d;
     // The cover comes first.

@@ -1,6 +1,9 @@
 #include "archive/TitleCheck.h"
 
 #include <cstdio>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 #include <sys/stat.h>
 
 #include "archive/TitleKey.h"
@@ -76,7 +79,7 @@ MatchResult MatchInArchive(const FilmArchive& archive, const CheckedFile& file, 
     std::int32_t i = archive.FirstWithKey(file.key);
     if (i < 1)
         return {};
-    const dfilm& f = archive[i];
+    const dfilm f = archive[i];
     Details got{true, opt.testDate && WholeDay(f.dataa) == file.day, opt.testSize && f.dimmb == file.sizeMB, false};
     return {got == Expected(CheckMode::Archive, opt) ? kOutcomeArchiveEqual : kOutcomeArchiveDiffers, i};
 }
@@ -194,9 +197,9 @@ bool RunTitleCheck(CheckMode mode, const TitleCheckOptions& opt, ShellRows& rows
         ui.ProcessEvents();
         ComparisonRow row;
         if (mode == CheckMode::Archive) {
-            const dfilm& f = archive[m.index];
+            const dfilm f = archive[m.index];
             // The archive check reads no resolution: both numbers are 0.
-            row = BuildRow(i, file, f.titolo, f.dimmb, FloatToStr(f.dimmb, ItalianFormat()), WholeDay(f.dataa),
+            row = BuildRow(i, file, std::string(f.titolo), f.dimmb, FloatToStr(f.dimmb, ItalianFormat()), WholeDay(f.dataa),
                            DayText(WholeDay(f.dataa)), m.index, 0);
         } else {
             const TMediaTitle& t = media[static_cast<std::size_t>(m.index)];
@@ -212,23 +215,42 @@ bool RunTitleCheck(CheckMode mode, const TitleCheckOptions& opt, ShellRows& rows
 
 void RelateCD2(ShellRows& rows)
 {
+    // Each "CD1" row takes the first row, in list order, whose upper-cased
+    // caption is its own with that "CD1" as "CD2" and which is still neither
+    // selected nor marked. Marking only ever takes rows out of that choice,
+    // so each caption keeps its rows in order with a cursor past the ones
+    // already taken: the same pairs as trying every row, in linear time.
     const int n = rows.RowCount();
+    std::vector<std::string> upper(static_cast<std::size_t>(n));
+    std::unordered_map<std::string_view, std::vector<int>> byCaption;
+    for (int i = 0; i < n; ++i)
+        upper[static_cast<std::size_t>(i)] = UpperAscii(rows.Caption(i));
+    for (int i = 0; i < n; ++i)
+        byCaption[upper[static_cast<std::size_t>(i)]].push_back(i);
+    std::unordered_map<std::string_view, std::size_t> cursor;
+    auto isFree = [&rows](int j) { return !rows.Selected(j) && rows.StateImage(j) == -1; };
+
     for (int i = 0; i < n; ++i) {
-        std::string u = UpperAscii(rows.Caption(i));
+        const std::string& u = upper[static_cast<std::size_t>(i)];
         auto p = u.find("CD1");
         if (p == std::string::npos)
             continue;
         std::string t = u;
         t[p + 2] = '2';
-        for (int j = 0; j < n; ++j) {
-            if (rows.Selected(j) || rows.StateImage(j) != -1 || UpperAscii(rows.Caption(j)) != t)
-                continue;
-            if (rows.Selected(i))
-                rows.SetSelected(j, true);
-            else if (rows.StateImage(i) >= 0)
-                rows.SetStateImage(j, rows.StateImage(i));
-            break;
-        }
+        auto found = byCaption.find(t);
+        if (found == byCaption.end())
+            continue;
+        const std::vector<int>& candidates = found->second;
+        std::size_t& next = cursor[found->first];
+        while (next < candidates.size() && !isFree(candidates[next]))
+            ++next;
+        if (next == candidates.size())
+            continue;
+        const int j = candidates[next];
+        if (rows.Selected(i))
+            rows.SetSelected(j, true);
+        else if (rows.StateImage(i) >= 0)
+            rows.SetStateImage(j, rows.StateImage(i));
     }
 }
 

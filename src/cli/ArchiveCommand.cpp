@@ -26,7 +26,7 @@ int RunArchive(const std::vector<std::string>& args)
     const FilmArchive& archive = state.FilmArchive;
     PrintRecord({ArchiveStatusHint(state)});
     for (std::int32_t i = 1; i <= archive.Count(); ++i)
-        PrintRecord({std::to_string(i), archive[i].titolo, archive.TitleKey(i)});
+        PrintRecord({std::to_string(i), std::string(archive[i].titolo), std::string(archive.TitleKey(i))});
     return kExitOk;
 }
 

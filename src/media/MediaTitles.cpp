@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <numeric>
 #include <sys/stat.h>
+#include <unordered_map>
 #include <unistd.h>
 
 #include "app/ProgramState.h"
@@ -161,26 +162,44 @@ int FindDuplicateTitles(ProgramState& state, const DuplicateCriteria& criteria, 
         r.DuplicateMark = false;
         keys.push_back(SmartTitleKey(r.Titolo));
     }
+    // Row i is compared with the rows after it up to and including the first
+    // one whose key starts with another character. That row can never match
+    // (its key differs), so the rows compared are those of i's run: the
+    // maximal stretch of neighbours whose keys share their first character.
+    // Equality of keys and chosen texts is an equivalence, so within a run the
+    // first row of each class of equal rows marks every other member, one pair
+    // each, and the later members, already marked, find nothing more. Grouping
+    // each run through a hash gives the same marks and count in linear time.
     auto firstChar = [](const std::string& k) { return k.empty() ? '\0' : k[0]; };
-    auto sameDetails = [&](const TMediaTitle& a, const TMediaTitle& b) {
-        return (!criteria.date || a.Data == b.Data) && (!criteria.size || a.DimMB == b.DimMB) &&
-               (!criteria.resolution || a.Ris == b.Ris);
+    auto classOf = [&](std::size_t i) {
+        std::string c = keys[i];
+        // Fields joined behind their length, so no two different rows meet.
+        auto add = [&c](bool on, const std::string& text) {
+            if (on)
+                c.append(1, '\0').append(std::to_string(text.size())).append(1, ':').append(text);
+        };
+        add(criteria.date, rows[i].Data);
+        add(criteria.size, rows[i].DimMB);
+        add(criteria.resolution, rows[i].Ris);
+        return c;
     };
     int found = 0;
-    for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
-        if (rows[i].DuplicateMark)
-            continue;
-        const std::string& k = keys[i];
-        const char c = firstChar(k);
-        for (std::size_t j = i + 1; j < rows.size(); ++j) {
-            if (keys[j] == k && sameDetails(rows[i], rows[j])) {
-                rows[i].DuplicateMark = true;
-                rows[j].DuplicateMark = true;
-                ++found;
-            }
-            if (firstChar(keys[j]) != c)
-                break;
+    std::unordered_map<std::string, std::size_t> firstOfClass;
+    for (std::size_t start = 0; start < rows.size();) {
+        const char c = firstChar(keys[start]);
+        std::size_t end = start + 1;
+        while (end < rows.size() && firstChar(keys[end]) == c)
+            ++end;
+        firstOfClass.clear();
+        for (std::size_t i = start; i < end; ++i) {
+            auto [it, isNew] = firstOfClass.try_emplace(classOf(i), i);
+            if (isNew)
+                continue;
+            rows[it->second].DuplicateMark = true;
+            rows[i].DuplicateMark = true;
+            ++found;
         }
+        start = end;
     }
     return found;
 }

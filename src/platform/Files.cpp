@@ -56,10 +56,16 @@ std::string ReadWholeFile(const std::string& path)
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         ThrowSystemError(errno, path);
-    std::string data;
-    char buf[65536];
+    // Read straight into a buffer of the file's size: a big archive is then
+    // held once, not copied through a growing string.
+    struct stat st {};
+    std::size_t expect = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0;
+    std::string data(expect + 1, '\0');
+    std::size_t have = 0;
     for (;;) {
-        ssize_t n = read(fd, buf, sizeof buf);
+        if (have == data.size())
+            data.resize(data.size() * 2 + 65536);
+        ssize_t n = read(fd, data.data() + have, data.size() - have);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -69,9 +75,10 @@ std::string ReadWholeFile(const std::string& path)
         }
         if (n == 0)
             break;
-        data.append(buf, static_cast<std::size_t>(n));
+        have += static_cast<std::size_t>(n);
     }
     close(fd);
+    data.resize(have);
     return data;
 }
 

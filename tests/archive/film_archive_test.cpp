@@ -38,7 +38,7 @@ std::vector<std::string> Titles(const FilmArchive& a)
 {
     std::vector<std::string> t;
     for (std::int32_t i = 1; i <= a.Count(); ++i)
-        t.push_back(a[i].titolo);
+        t.emplace_back(a[i].titolo);
     return t;
 }
 
@@ -93,6 +93,9 @@ TEST(FilmArchiveReader, LineEndings)
         {"", {}},
         {"\x1A", {}},
         {"\x1A garbage", {}},
+        // CRs and no LF at all: an old Mac editor's file, CR ends the line.
+        {a + "\r" + b + "\r", {"A", "B"}},
+        {a + "\r" + b, {"A", "B"}},
     };
     for (const auto& c : cases) {
         FilmArchive arc = Parse(c.text);
@@ -209,9 +212,10 @@ TEST(FilmArchiveReader, EncodingUtf8ElseWindows1252)
     // A UTF-8 byte-order mark is not part of the first title.
     arc = Parse("\xEF\xBB\xBF" + Line("Perch\xC3\xA9.avi"));
     EXPECT_EQ(FindFilmByName(arc, "perch\xC3\xA9.avi"), 1);
-    // The same three bytes in a Windows-1252 file are three characters.
+    // Nor before a Windows-1252 body: it goes before the text is decoded.
     arc = Parse("\xEF\xBB\xBF" + Line("Perch\xE9.avi"));
-    EXPECT_EQ(arc[1].titolo, "\xC3\xAF\xC2\xBB\xC2\xBFPerch\xC3\xA9.avi");
+    EXPECT_EQ(arc[1].titolo, "Perch\xC3\xA9.avi");
+    EXPECT_EQ(FindFilmByName(arc, "perch\xC3\xA9.avi"), 1);
 }
 
 TEST(FilmArchiveReader, Windows1252FixtureMatchesUtf8FileNames)

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include "archive/TitleCheck.h"
 #include "archive/TitleKey.h"
 #include "platform/Error.h"
+#include "rename/NameTransforms.h"
 #include "platform/RecordingUi.h"
 #include "support/TestSupport.h"
 
@@ -144,6 +146,58 @@ TEST_F(TitleCheckTest, RelateCD2FollowsTheFirstPart)
     ASSERT_TRUE(Run(CheckMode::Archive, check));
     EXPECT_TRUE(check.Selected(0));
     EXPECT_TRUE(check.Selected(1));
+}
+
+namespace {
+
+// Relating second parts as a loop over every row for each first part: the
+// reference for the indexed version, which must leave the same rows.
+void RelateCD2Pairwise(VectorRows& rows)
+{
+    const int n = rows.RowCount();
+    for (int i = 0; i < n; ++i) {
+        std::string u = UpperAscii(rows.Caption(i));
+        auto p = u.find("CD1");
+        if (p == std::string::npos)
+            continue;
+        u[p + 2] = '2';
+        for (int j = 0; j < n; ++j) {
+            if (rows.Selected(j) || rows.StateImage(j) != -1 || UpperAscii(rows.Caption(j)) != u)
+                continue;
+            if (rows.Selected(i))
+                rows.SetSelected(j, true);
+            else if (rows.StateImage(i) >= 0)
+                rows.SetStateImage(j, rows.StateImage(i));
+            break;
+        }
+    }
+}
+
+} // namespace
+
+TEST(RelateCD2, MatchesTheLoopOverEveryRow)
+{
+    // Few names, so one second part is wanted by several first parts, and
+    // names with "CD1" twice, whose second part is itself a first part.
+    const char* names[] = {"Film", "film", "Altro", "CD1 Film", "Film CD2"};
+    const char* parts[] = {" - CD1.avi", " - CD2.avi", " - cd1.AVI", " - Cd2.avi", ".avi", " CD1 - CD1.avi",
+                           " CD2 - CD1.avi"};
+    std::mt19937 rng(1211);
+    for (int round = 0; round < 20; ++round) {
+        std::vector<VectorRows::Row> list;
+        for (int i = 0; i < 2000; ++i) {
+            const int state = static_cast<int>(rng() % 6) - 3; // -3..2: mostly unmarked
+            list.push_back({std::string(names[rng() % std::size(names)]) + parts[rng() % std::size(parts)],
+                            rng() % 4 == 0, state < 0 ? -1 : state});
+        }
+        VectorRows fast("/m", list), reference("/m", list);
+        RelateCD2(fast);
+        RelateCD2Pairwise(reference);
+        for (int i = 0; i < fast.RowCount(); ++i) {
+            ASSERT_EQ(fast.Selected(i), reference.Selected(i)) << "round " << round << ", row " << i;
+            ASSERT_EQ(fast.StateImage(i), reference.StateImage(i)) << "round " << round << ", row " << i;
+        }
+    }
 }
 
 TEST_F(TitleCheckTest, MediaCheckComparesTheScannedTexts)

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 
 #include "MediaFixtures.h"
 #include "app/ProgramState.h"
+#include "archive/TitleKey.h"
 #include "media/MediaTitles.h"
 #include "platform/RecordingUi.h"
 
@@ -193,4 +195,69 @@ TEST(MediaTitles, DeleteRefusesAReadOnlyFile)
     EXPECT_EQ(ui.Messages(), (Names{"Errore nella cancellazione del titolo"}));
     EXPECT_EQ(DeleteMediaTitle(s, 1, ui), DeleteOutcome::Deleted);
     EXPECT_EQ(Titles(s), (Names{"Matrix.avi"}));
+}
+
+namespace {
+
+// The duplicate search as a pairwise loop: each unmarked row against the
+// rows after it while their keys share its first character. The reference
+// for the hashed search, which must give the same marks and count.
+int PairwiseDuplicates(std::vector<TMediaTitle>& rows, const DuplicateCriteria& criteria)
+{
+    std::vector<std::string> keys;
+    for (auto& r : rows) {
+        r.DuplicateMark = false;
+        keys.push_back(SmartTitleKey(r.Titolo));
+    }
+    auto firstChar = [](const std::string& k) { return k.empty() ? '\0' : k[0]; };
+    auto same = [&](const TMediaTitle& a, const TMediaTitle& b) {
+        return (!criteria.date || a.Data == b.Data) && (!criteria.size || a.DimMB == b.DimMB) &&
+               (!criteria.resolution || a.Ris == b.Ris);
+    };
+    int found = 0;
+    for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
+        if (rows[i].DuplicateMark)
+            continue;
+        for (std::size_t j = i + 1; j < rows.size(); ++j) {
+            if (keys[j] == keys[i] && same(rows[i], rows[j])) {
+                rows[i].DuplicateMark = rows[j].DuplicateMark = true;
+                ++found;
+            }
+            if (firstChar(keys[j]) != firstChar(keys[i]))
+                break;
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+TEST(MediaTitles, DuplicateSearchMatchesThePairwiseLoop)
+{
+    // Few first letters, few words, markers and brackets that the title key
+    // drops, so runs are long and keys repeat with other details.
+    const char* words[] = {"Alba", "alba", "Arco", "Bosco", "(Alba)", "Il", "La", "Notte", "2001", "Ária", ""};
+    const char* tails[] = {".avi", " [DVD].avi", " - CD1.avi", " - CD2.AVI", ".mkv", " (1).avi"};
+    std::mt19937 rng(20261211);
+    auto pick = [&rng](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+    for (int round = 0; round < 8; ++round) {
+        std::vector<TMediaTitle> rows;
+        for (int i = 0; i < 3000; ++i) {
+            std::string name = words[pick(std::size(words))];
+            for (std::size_t w = pick(3); w > 0; --w)
+                name += std::string(" ") + words[pick(std::size(words))];
+            name += tails[pick(std::size(tails))];
+            rows.push_back(Title(name, std::to_string(pick(3)), "0" + std::to_string(1 + pick(2)) + "-01-2009",
+                                 pick(2) ? "640 x 480" : "720 x 576"));
+        }
+        const DuplicateCriteria criteria{(round & 1) != 0, (round & 2) != 0, (round & 4) != 0};
+        ProgramState s;
+        s.MediaTitles = rows;
+        const int found = FindDuplicateTitles(s, criteria, ItalianFormat());
+        std::vector<TMediaTitle> reference = s.MediaTitles; // the same Titolo order
+        EXPECT_EQ(found, PairwiseDuplicates(reference, criteria)) << "round " << round;
+        for (std::size_t i = 0; i < reference.size(); ++i)
+            ASSERT_EQ(s.MediaTitles[i].DuplicateMark, reference[i].DuplicateMark)
+                << "round " << round << ", row " << i << ": " << reference[i].Titolo;
+    }
 }
