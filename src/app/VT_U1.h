@@ -200,6 +200,10 @@ public:
     QLabel* LBDIMSEL;
     QToolButton* SpeedButton2;
     QLabel* Label4;
+    // The running count of titles while a media scan walks (hidden otherwise).
+    QLabel* LBSCAN;
+    // The folder SLV1 shows, above the list.
+    PathEdit* EDCURPATH;
 
     // ---- menus and dialogs
     QMenu* PopupMenu1;
@@ -235,7 +239,10 @@ private:
     void ConnectTitleCheckHandlers();
     void ConnectMediaHandlers();
     void ShowWalkPath(const std::string& path);
+    void ShowScanProgress(const std::string& folder);
+    void ShowScanRunning(bool running);
     void ApplyPlacement(WindowPlacement p);
+    void PlaceAgainWhenFramed(int triesLeft);
     // Runs a handler inside the error guard.
     template <class F>
     void Guard(F&& f)
@@ -248,6 +255,9 @@ private:
     QButtonGroup* copyOptionGroup_;
     QButtonGroup* copyModeGroup_;
     bool titleCheckRunning_ = false;
+    WindowPlacement placement_ = WindowPlacement::Full;
+    QSize placedFrame_; // frame size the last placement allowed for
+    bool placedOnce_ = false;
 };
 
 // The program's windows in the order they are created: the main window
