@@ -99,6 +99,8 @@ TForm1::TForm1(UiServices& ui, std::string programFolder, QWidget* parent) : QWi
     if (!state_.ProgramFolder.empty() && state_.ProgramFolder.back() != PathDelim)
         state_.ProgramFolder += PathDelim;
 
+    scanCountTimer_.setInterval(200);
+    connect(&scanCountTimer_, &QTimer::timeout, this, [this] { LBSCAN->setText(ToQ(MediaCountText(state_))); });
     SLV1->SetUi(&ui_);
     connect(SLV1, &ShellList::FolderChanged, this, [this] { EDCURPATH->SetPath(SLV1->FolderPath()); });
     SLV1->SetStateIcons(ImageList3());
@@ -985,6 +987,12 @@ void TForm1::ShowScanRunning(bool running)
                                   : QStringLiteral("Funzioni su Media Titoli"));
     LBSCAN->setText(running ? ToQ(MediaCountText(state_)) : QString());
     LBSCAN->setVisible(running);
+    // The count also moves while a folder's titles are read, between the
+    // folders the walk reports.
+    if (running)
+        scanCountTimer_.start();
+    else
+        scanCountTimer_.stop();
 }
 
 void TForm1::SBMAPDISKClick() { RequestMediaScanStop(state_); }

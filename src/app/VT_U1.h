@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QWidget>
@@ -258,6 +259,7 @@ private:
     WindowPlacement placement_ = WindowPlacement::Full;
     QSize placedFrame_; // frame size the last placement allowed for
     bool placedOnce_ = false;
+    QTimer scanCountTimer_;
 };
 
 // The program's windows in the order they are created: the main window

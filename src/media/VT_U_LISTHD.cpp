@@ -51,7 +51,9 @@ TForm5::TForm5(TForm1* form1) : QDialog(form1), form1_(form1)
     LVSUC->setEditTriggers(QAbstractItemView::NoEditTriggers);
     LVSUC->setSortingEnabled(false); // the table sorts itself; the "^" captions never change
     LVSUC->setMinimumHeight(kListHeight);
-    LVSUC->setItemDelegate(new ReportItemDelegate(LVSUC));
+    auto* delegate = new ReportItemDelegate(LVSUC);
+    delegate->SetReserveStateSlot(true); // the duplicate marks
+    LVSUC->setItemDelegate(delegate);
     KeepSelectionVisible(LVSUC);
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setStyleHint(QFont::SansSerif);

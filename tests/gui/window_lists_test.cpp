@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScreen>
+#include <QTimer>
 #include <QTreeWidget>
 #include <chrono>
 #include <cmath>
@@ -316,4 +317,43 @@ TEST_F(WindowListsTest, ClosingDuringAddStopsEveryFolderWalk)
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(walked.size(), 1u);
     EXPECT_EQ(form->state().FileCount, 0);
+}
+
+TEST_F(WindowListsTest, MediaScanShowsItsProgressAndItsStop)
+{
+    // A medium of three folders; the user stops the scan in the first
+    // event turn with a click on the media button.
+    for (const char* d : {"disco/A", "disco/B", "disco/C"})
+        fs::create_directories(dir + d);
+    std::ofstream(dir + "disco/uno.avi") << "x";
+    form->state().MediaPath = dir + "disco/";
+    form->PUMHDEXEC->setEnabled(true);
+    EXPECT_TRUE(form->PopupMenu2->toolTipsVisible()); // the medium's path is the hint of its item
+    std::string caption, hint, count;
+    ui.onEvents = [&] {
+        if (!caption.empty())
+            return;
+        caption = FromQ(form->SBMAPDISK->text());
+        hint = FromQ(form->SBMAPDISK->toolTip());
+        count = FromQ(form->LBSCAN->text());
+        form->SBMAPDISK->click();
+    };
+    QString panel1, title;
+    QTimer::singleShot(0, form->Form5, [&] {
+        panel1 = form->Form5->StatusPanel1->text();
+        title = form->Form5->windowTitle();
+        form->Form5->reject();
+    });
+    form->show();
+    form->PUMHDEXEC->trigger();
+    EXPECT_EQ(caption, "Ferma");
+    EXPECT_NE(hint.find("Ferma"), std::string::npos);
+    EXPECT_EQ(count.rfind("Numero titoli trovati : ", 0), 0u); // as the first folder was entered
+    EXPECT_EQ(ui.eventTurns, 1);
+    EXPECT_EQ(panel1, "Scansione fermata: 1 titoli trovati finora");
+    EXPECT_TRUE(title.endsWith(PathToQ(dir + "disco/")));
+    // The button is the menu button again.
+    EXPECT_EQ(form->SBMAPDISK->text(), "");
+    EXPECT_EQ(form->SBMAPDISK->toolTip(), "Funzioni su Media Titoli");
+    EXPECT_FALSE(form->LBSCAN->isVisible());
 }

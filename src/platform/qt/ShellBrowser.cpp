@@ -230,7 +230,9 @@ ShellList::ShellList(QWidget* parent) : QTreeView(parent)
     header()->resizeSection(ShellListModel::ColSize, 95);
     header()->resizeSection(ShellListModel::ColType, 100);
     header()->resizeSection(ShellListModel::ColDate, 120);
-    setItemDelegate(new ReportItemDelegate(this, false));
+    auto* delegate = new ReportItemDelegate(this, false);
+    delegate->SetReserveStateSlot(true); // the title check's marks
+    setItemDelegate(delegate);
     // The selection stays as visible when the list loses the focus.
     KeepSelectionVisible(this);
 

@@ -104,7 +104,8 @@ QIcon StateIconOf(const QModelIndex& index)
 void ReportItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const QIcon state = StateIconOf(index);
-    if (state.isNull()) {
+    const bool slot = !state.isNull() || (reserveState_ && index.column() == 0);
+    if (!slot) {
         QStyledItemDelegate::paint(painter, option, index);
     } else {
         // The whole cell's background (the selection too) first, then the
@@ -120,8 +121,9 @@ void ReportItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         const QRect r = option.rect;
         const QRect iconRect(r.left() + kStateIconGap, r.top() + (r.height() - kStateIconSize) / 2, kStateIconSize,
                              kStateIconSize);
-        state.paint(painter, iconRect, Qt::AlignCenter,
-                    (option.state & QStyle::State_Selected) ? QIcon::Selected : QIcon::Normal);
+        if (!state.isNull())
+            state.paint(painter, iconRect, Qt::AlignCenter,
+                        (option.state & QStyle::State_Selected) ? QIcon::Selected : QIcon::Normal);
         QStyleOptionViewItem rest(option);
         rest.rect.setLeft(iconRect.right() + 1 + kStateIconGap);
         QStyledItemDelegate::paint(painter, rest, index);
@@ -139,7 +141,7 @@ void ReportItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 QSize ReportItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QSize s = QStyledItemDelegate::sizeHint(option, index);
-    if (!StateIconOf(index).isNull())
+    if (!StateIconOf(index).isNull() || (reserveState_ && index.column() == 0))
         s.setWidth(s.width() + kStateIconSize + 2 * kStateIconGap);
     s.setHeight(std::max(s.height(), kStateIconSize + 2));
     return s;
@@ -209,6 +211,8 @@ void FillListView(QTreeWidget* view, const std::vector<ListRow>& rows, const QLi
         SetRowPictures(item, r.imageIndex, r.stateIndex, smallImages, stateImages);
         items.append(item);
     }
+    if (auto* d = qobject_cast<ReportItemDelegate*>(view->itemDelegate()))
+        d->SetReserveStateSlot(!stateImages.isEmpty());
     view->addTopLevelItems(items);
     FitColumnsToContents(view);
 }

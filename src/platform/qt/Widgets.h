@@ -57,11 +57,15 @@ public:
         : QStyledItemDelegate(parent), gridLines_(gridLines)
     {
     }
+    // A list with state pictures keeps their slot on every row, so the
+    // names stand in one column whether a row has a state picture or not.
+    void SetReserveStateSlot(bool on) { reserveState_ = on; }
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
     bool gridLines_;
+    bool reserveState_ = false;
 };
 
 // Keeps a list's selection drawn in the active colours when it loses the
