@@ -324,6 +324,13 @@ void ShellList::Fill(std::vector<FolderEntry> entries, bool keepState)
     }
     if (!keep.isEmpty())
         selectionModel()->select(keep, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    // Sizes and dates are never cut off: their columns widen to what the
+    // rows need in the font in use (names may be elided, as usual).
+    for (int c : {ShellListModel::ColSize, ShellListModel::ColDate}) {
+        const int need = static_cast<const QAbstractItemView*>(this)->sizeHintForColumn(c);
+        if (need > header()->sectionSize(c))
+            header()->resizeSection(c, need);
+    }
     emit FillComplete();
 }
 
