@@ -90,16 +90,20 @@ env -i DISPLAY="$DISPLAY" HOME="$home" PATH=/usr/bin:/bin LANG=C.UTF-8 XDG_RUNTI
   "$work/prog/vantaro" >/dev/null 2>&1 &
 app=$!
 cd "$repo"
-for _ in $(seq 50); do
-  win=$(xdotool search --name "Vantaro - Quadrel" 2>/dev/null | head -n1 || true)
-  [ -n "$win" ] && break
-  sleep 0.2
-done
-[ -n "${win:-}" ] || { echo "the window did not open" >&2; exit 1; }
+# The id of the window whose title holds $1, waiting up to ten seconds.
+window() {
+  local id=
+  for _ in $(seq 50); do
+    id=$(xdotool search --name "$1" 2>/dev/null | head -n1 || true)
+    [ -n "$id" ] && break
+    sleep 0.2
+  done
+  [ -n "$id" ] || { echo "the window \"$1\" did not open" >&2; exit 1; }
+  echo "$id"
+}
+win=$(window "Vantaro - Quadrel")
 sleep 1.5
 
-# Window geometry, to click inside it.
-eval "$(xdotool getwindowgeometry --shell "$win")" # X Y WIDTH HEIGHT
 click() { xdotool mousemove --window "$win" "$1" "$2" click ${3:-1}; sleep 0.4; }
 
 mkdir -p docs
@@ -118,12 +122,7 @@ xdotool mousemove --window "$win" 320 150 click 1; xdotool key ctrl+a; sleep 0.3
 click 14 40 # SBDBSTAT, the first button of the row
 sleep 1
 click 72 40 # SBDBLIST, the third one
-for _ in $(seq 20); do
-  cmp=$(xdotool search --name "Dettagli comparazione" 2>/dev/null | head -n1 || true)
-  [ -n "$cmp" ] && break
-  sleep 0.2
-done
-[ -n "${cmp:-}" ] || { echo "the comparison window did not open" >&2; exit 1; }
+cmp=$(window "Dettagli comparazione")
 xdotool mousemove --window "$cmp" 300 88 click 1 # a row of the comparison
 shot "$repo/docs/title-check.png"
 xdotool key Escape; sleep 0.5
