@@ -1,37 +1,134 @@
 #!/usr/bin/env bash
-# Makes docs/main-window.png: the program's main window under a virtual X
-# server, as a user sees it. Usage: scripts/screenshot.sh [tab-index]
+# Makes the README's pictures under a virtual X server with a window
+# manager, as a new user sees the program: a clean home folder that holds a
+# small demo collection (AVI files with real frame sizes, a films.txt
+# archive) and nothing else of this machine.
+#   docs/main-window.png   the main window on the collection, rows selected
+#   docs/title-check.png   the title check against the archive, with its
+#                          comparison window
+# Usage: scripts/screenshot.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tab=${1:-0}
-scripts/install-deps.sh xvfb xauth xdotool imagemagick
-cmake -S . -B build -G Ninja >/dev/null
-cmake --build build --target vantaro
-work=$(mktemp -d)
-cp build/vantaro "$work/"
+repo=$PWD
+if [ "${1:-}" != --inside ]; then
+  scripts/install-deps.sh xvfb xauth xdotool imagemagick openbox
+  cmake -S . -B build -G Ninja >/dev/null
+  cmake --build build --target vantaro
+  # In a mount namespace of its own (no root needed) /home and /tmp are
+  # empty: the pictures show /home/utente and none of this machine's
+  # files. Where that is not possible, the demo lives in a temporary folder.
+  case "$repo" in
+    /home/* | /tmp/*) ;;
+    *) unshare -rm true 2>/dev/null && exec unshare -rm "$0" --inside "" ;;
+  esac
+  exec "$0" --inside "$(mktemp -d)"
+fi
+base=$2
+if [ -z "$base" ]; then
+  mount -t tmpfs none /home
+  mount -t tmpfs none /tmp
+fi
+work="$base/tmp/vantaro-demo"
+mkdir -p "$work"
+app=; xvfb=; wm=
+trap 'kill $app $wm $xvfb 2>/dev/null || true; [ -n "$base" ] && rm -rf "$base"' EXIT
+
+# ---- the program, with its settings file beside it: the archive folder of
+# the demo and the "Titolo Smart" check.
+mkdir -p "$work/prog"
+cp build/vantaro "$work/prog/"
+home="$base/home/utente"
+archive="$home/Archivio Cinarca"
+printf '%s\r\n' xdg-open Verif_Files_Sel_ON Verif_Dest_Sel_ON SkipFile 10 FileByFile Vocal_OFF \
+  "$archive" 1 TestDataFile_SI TestDimFile_SI TestRis_NO >"$work/prog/VT_CFG.cfg"
+
+# ---- the collection. An AVI file here is the first 72 bytes of a real one
+# (RIFF, the header list, the main header with width and height at bytes
+# 64-71) and then sparse space up to its size, so sizes and frame sizes are
+# those a user would see.
+le32() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $((($1 >> 8) & 255)))\\x$(printf %02x $((($1 >> 16) & 255)))\\x$(printf %02x $((($1 >> 24) & 255)))"; }
+avi() { # path width height bytes
+  { printf 'RIFF'; le32 $(($4 - 8)); printf 'AVI LIST'; le32 192; printf 'hdrlavih'; le32 56
+    le32 40000; head -c 28 /dev/zero; le32 "$2"; le32 "$3"; } >"$1"
+  truncate -s "$4" "$1"
+  touch -d "$5" "$1"
+}
+films="$home/Film"
+mkdir -p "$films/Saghe/Il Signore degli Anelli" "$films/Da vedere" "$archive/copertine" "$home/Documenti"
+avi "$films/Alien (1979).avi" 720 304 734003200 2009-03-14
+avi "$films/Blade Runner - CD1.avi" 640 272 702545920 2008-11-02
+avi "$films/Blade Runner - CD2.avi" 640 272 699400192 2008-11-02
+avi "$films/C'era una volta il West.avi" 720 306 1468006400 2009-01-20
+avi "$films/La dolce vita [DVD].avi" 720 576 4508876800 2009-09-14
+avi "$films/Metropolis.avi" 640 480 524288000 2007-05-30
+avi "$films/Nuovo Cinema Paradiso.avi" 704 384 1073741824 2009-06-21
+avi "$films/Otto e mezzo.avi" 720 400 786432000 2009-02-11
+avi "$films/Saghe/Il Signore degli Anelli/La Compagnia dell'Anello.avi" 720 304 1468006400 2008-12-24
+avi "$films/Da vedere/Stalker.avi" 640 480 733003776 2009-08-01
+# The archive knows most of them; two with other sizes or dates, so the
+# check finds differences to show.
+line() { printf '%s\t%s\tAttori\tAltri attori\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\r\n' "$@"; }
+{ line "Alien (1979).avi" Fantascienza "Ridley Scott" "UTENTE-A01" 117 1979 14/03/2009 700 1 "Un equipaggio e un ospite a bordo."
+  line "Blade Runner - CD1.avi" Fantascienza "Ridley Scott" A02 117 1982 02/11/2008 670 2 "Primo disco."
+  line "C'era una volta il West.avi" Western "Sergio Leone" A03 165 1968 20/01/2009 1400 3 "Un'armonica, una ferrovia."
+  line "La dolce vita.avi" Drammatico "Federico Fellini" A04 174 1960 01/09/2009 4300 4 "Roma, una settimana."
+  line "Metropolis.avi" Fantascienza "Fritz Lang" A05 153 1927 30/05/2007 500 5 "La città e il sottosuolo."
+  line "Nuovo Cinema Paradiso.avi" Drammatico "Giuseppe Tornatore" A06 155 1988 21/06/2009 1024 6 "Un cinema di paese."
+} >"$archive/films.txt"
+
+# ---- a virtual screen with a window manager, as on a desktop.
 export DISPLAY=:97
-Xvfb "$DISPLAY" -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$DISPLAY" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
-trap 'kill $app $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
 sleep 1
-# A small collection to look at: sparse files, so the sizes are real ones.
-films="$work/home/Film"
-mkdir -p "$films/Saghe/Il Signore degli Anelli" "$films/Da vedere"
-for f in "Alien (1979).avi:734003200" "Blade Runner - CD1.avi:702545920" "Blade Runner - CD2.avi:699400192" \
-         "C'era una volta il West.avi:1468006400" "La dolce vita [DVD].avi:4508876800" "Metropolis.avi:524288000" \
-         "Nuovo Cinema Paradiso.avi:1073741824" "Otto e mezzo.avi:786432000"; do
-  truncate -s "${f##*:}" "$films/${f%:*}"
-done
-HOME="$work/home/Film" "$work/vantaro" &
+openbox >/dev/null 2>&1 &
+wm=$!
+sleep 1
+
+cd "$home"
+env -i DISPLAY="$DISPLAY" HOME="$home" PATH=/usr/bin:/bin LANG=C.UTF-8 XDG_RUNTIME_DIR="$work" \
+  "$work/prog/vantaro" >/dev/null 2>&1 &
 app=$!
-for _ in $(seq 50); do
-  win=$(xdotool search --name "Vantaro - Quadrel" 2>/dev/null | head -n1 || true)
-  [ -n "$win" ] && break
-  sleep 0.2
-done
-[ -n "${win:-}" ] || { echo "the window did not open" >&2; exit 1; }
-sleep 1
-for _ in $(seq "$tab"); do xdotool key --window "$win" ctrl+Tab; sleep 0.3; done
+cd "$repo"
+# The id of the window whose title holds $1, waiting up to ten seconds.
+window() {
+  local id=
+  for _ in $(seq 50); do
+    id=$(xdotool search --name "$1" 2>/dev/null | head -n1 || true)
+    [ -n "$id" ] && break
+    sleep 0.2
+  done
+  [ -n "$id" ] || { echo "the window \"$1\" did not open" >&2; exit 1; }
+  echo "$id"
+}
+win=$(window "Vantaro - Quadrel")
+sleep 1.5
+
+click() { xdotool mousemove --window "$win" "$1" "$2" click ${3:-1}; sleep 0.4; }
+
 mkdir -p docs
-import -window root "docs/main-window$( [ "$tab" = 0 ] && echo "" || echo "-$tab").png"
-echo "docs/main-window$( [ "$tab" = 0 ] && echo "" || echo "-$tab").png"
+shot() { sleep 0.8; import -window root "$1"; echo "$1"; }
+# The list shows the home folder (Archivio Cinarca, Documenti, Film): open
+# "Film" from the keyboard (typing a name moves to it), select the second
+# film and the two after it and add them to the copy list.
+xdotool mousemove --window "$win" 320 150 click 1; sleep 0.3
+xdotool type --delay 60 "Film"; xdotool key Return; sleep 0.8
+xdotool type --delay 60 "Blade"; sleep 0.3
+xdotool key shift+Down shift+Down; sleep 0.3
+click 824 40 # ADDNAMES, the first button over the copy list
+# The title check of the whole folder against the archive, then its
+# comparison window.
+xdotool mousemove --window "$win" 320 150 click 1; xdotool key ctrl+a; sleep 0.3
+click 14 40 # SBDBSTAT, the first button of the row
+sleep 1
+click 72 40 # SBDBLIST, the third one
+cmp=$(window "Dettagli comparazione")
+xdotool mousemove --window "$cmp" 300 88 click 1 # a row of the comparison
+shot "$repo/docs/title-check.png"
+xdotool key Escape; sleep 0.5
+
+# The main window: the files marked by the check, three of them selected.
+xdotool mousemove --window "$win" 320 150 click 1; sleep 0.2
+xdotool key Home; xdotool type --delay 60 "Alien"; sleep 0.2
+xdotool key shift+Down shift+Down; sleep 0.3
+shot "$repo/docs/main-window.png"

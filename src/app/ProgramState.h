@@ -43,6 +43,9 @@ struct ProgramState {
     std::int64_t CopiedBytes = 0;
     std::uint32_t CopyTimer = 0; // the copy job's stopwatch: its start tick
     bool StopRequested = false;
+    // The main window is closing: a walk in progress stops and no further
+    // one starts (StopRequested alone is cleared by each new walk).
+    bool Closing = false;
 
     std::string MediaPath;
     bool MediaScanRunning = false;

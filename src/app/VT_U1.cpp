@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -11,6 +12,7 @@
 #include <QLocale>
 #include <QTranslator>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QStyle>
 #include <QTimer>
@@ -97,7 +99,10 @@ TForm1::TForm1(UiServices& ui, std::string programFolder, QWidget* parent) : QWi
     if (!state_.ProgramFolder.empty() && state_.ProgramFolder.back() != PathDelim)
         state_.ProgramFolder += PathDelim;
 
+    scanCountTimer_.setInterval(200);
+    connect(&scanCountTimer_, &QTimer::timeout, this, [this] { LBSCAN->setText(ToQ(MediaCountText(state_))); });
     SLV1->SetUi(&ui_);
+    connect(SLV1, &ShellList::FolderChanged, this, [this] { EDCURPATH->SetPath(SLV1->FolderPath()); });
     SLV1->SetStateIcons(ImageList3());
     STV1->SetShellList(SLV1);
     const char* home = getenv("HOME");
@@ -162,8 +167,18 @@ void TForm1::BuildSelectionTab()
                        static_cast<QWidget*>(CBPUMMIO)})
         row->addWidget(w);
     row->addStretch(1);
-    row->addWidget(SBUP1L);
     p5->addLayout(row);
+
+    // The folder the list shows, with the "up" arrow beside it: the arrow
+    // belongs to the browser, away from the copy list's buttons.
+    auto* pathRow = new QHBoxLayout;
+    pathRow->setSpacing(2);
+    EDCURPATH = new PathEdit(Panel5);
+    EDCURPATH->setObjectName(QStringLiteral("EDCURPATH"));
+    EDCURPATH->setToolTip(QStringLiteral("Cartella mostrata"));
+    pathRow->addWidget(SBUP1L);
+    pathRow->addWidget(EDCURPATH, 1);
+    p5->addLayout(pathRow);
 
     Splitter2 = new QSplitter(Qt::Horizontal, Panel5);
     Splitter2->setObjectName(QStringLiteral("Splitter2"));
@@ -191,7 +206,7 @@ void TForm1::BuildSelectionTab()
     listRow->addWidget(CLEARNAMES);
     listRow->addStretch(1);
     LBNUM = MakeLabel(Panel3, QStringLiteral("0"), QStringLiteral("LBNUM"));
-    LBDIM = MakeLabel(Panel3, QString(), QStringLiteral("LBDIM"));
+    LBDIM = MakeLabel(Panel3, QStringLiteral("0"), QStringLiteral("LBDIM"));
     listRow->addWidget(Pair(Panel3, QStringLiteral("Files : "), LBNUM));
     listRow->addSpacing(12);
     listRow->addWidget(Pair(Panel3, QStringLiteral("Dim. : "), LBDIM));
@@ -232,7 +247,7 @@ void TForm1::BuildCopyTab()
     auto* top = new QHBoxLayout;
     auto* counters = new QGridLayout;
     NFDC = MakeLabel(TabSheet2, QStringLiteral("0"), QStringLiteral("NFDC"));
-    MBDC = MakeLabel(TabSheet2, QString(), QStringLiteral("MBDC"));
+    MBDC = MakeLabel(TabSheet2, QStringLiteral("0"), QStringLiteral("MBDC"));
     TPASSATO = MakeLabel(TabSheet2, QStringLiteral("0:00:00"), QStringLiteral("TPASSATO"));
     counters->addWidget(new QLabel(QStringLiteral("Files da copiare : "), TabSheet2), 0, 0, Qt::AlignRight);
     counters->addWidget(NFDC, 0, 1);
@@ -367,17 +382,19 @@ void TForm1::BuildSettingTab()
     auto* v5 = new QVBoxLayout(TabSheet5);
     GroupBox5 = new QGroupBox(QStringLiteral("   Database di controllo presenza titoli (Cinarca)   "), TabSheet5);
     GroupBox5->setObjectName(QStringLiteral("GroupBox5"));
-    auto* g5 = new QGridLayout(GroupBox5);
-    g5->addWidget(new QLabel(QStringLiteral("Posizione archivio o postizione CNR"), GroupBox5), 0, 0, 1, 3);
+    // A form: each caption beside its control.
+    auto* g5 = new QFormLayout(GroupBox5);
+    g5->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     EDDBPOS = new PathEdit(GroupBox5);
     EDDBPOS->setObjectName(QStringLiteral("EDDBPOS"));
     SBDBPOS = MakeSpeedButton(GroupBox5, "SBDBPOS", Std(QStyle::SP_DirOpenIcon), QString());
     SBDBREFR = MakeSpeedButton(GroupBox5, "SBDBREFR", Std(QStyle::SP_BrowserReload), QString(),
                                QStringLiteral("Aggiorna"));
-    g5->addWidget(EDDBPOS, 1, 0);
-    g5->addWidget(SBDBPOS, 1, 1);
-    g5->addWidget(SBDBREFR, 1, 2);
-    g5->addWidget(new QLabel(QStringLiteral("Tipo controllo sui files"), GroupBox5), 2, 0, 1, 3);
+    auto* archiveRow = new QHBoxLayout;
+    archiveRow->addWidget(EDDBPOS, 1);
+    archiveRow->addWidget(SBDBPOS);
+    archiveRow->addWidget(SBDBREFR);
+    g5->addRow(QStringLiteral("Posizione archivio o postizione CNR"), archiveRow);
     CBXTIPOCONTR = new QComboBox(GroupBox5);
     CBXTIPOCONTR->setObjectName(QStringLiteral("CBXTIPOCONTR"));
     CBXTIPOCONTR->addItems({QStringLiteral("Nessuno"), QStringLiteral("Titolo Smart")});
@@ -385,8 +402,13 @@ void TForm1::BuildSettingTab()
     CBXTIPOCONTR->setPlaceholderText(QStringLiteral("Nessuno"));
     CBXTIPOCONTR->setCurrentIndex(-1);
     CBXTIPOCONTR->setMinimumWidth(220);
-    g5->addWidget(CBXTIPOCONTR, 3, 0, Qt::AlignLeft);
-    g5->setColumnStretch(0, 1);
+    CBXTIPOCONTR->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // The text "Nessuno" stands for a choice, not for an empty box: it is
+    // drawn in the normal text colour, not the faint one of a placeholder.
+    QPalette comboPal = CBXTIPOCONTR->palette();
+    comboPal.setColor(QPalette::PlaceholderText, comboPal.color(QPalette::Text));
+    CBXTIPOCONTR->setPalette(comboPal);
+    g5->addRow(QStringLiteral("Tipo controllo sui files"), CBXTIPOCONTR);
     v5->addWidget(GroupBox5);
     GroupBox6 = new QGroupBox(QStringLiteral("   Controlla anche...   "), TabSheet5);
     GroupBox6->setObjectName(QStringLiteral("GroupBox6"));
@@ -412,19 +434,19 @@ void TForm1::BuildSettingTab()
     auto* v6 = new QVBoxLayout(TabSheet6);
     GroupBox4 = new QGroupBox(QStringLiteral("  Avanzate  "), TabSheet6);
     GroupBox4->setObjectName(QStringLiteral("GroupBox4"));
-    auto* g4 = new QGridLayout(GroupBox4);
-    g4->addWidget(new QLabel(QStringLiteral("Spazio da lasciare libero sulle unità destinazione in MB"), GroupBox4),
-                  0, 0);
+    auto* g4 = new QFormLayout(GroupBox4);
     MINMB = new SpinEdit(GroupBox4);
     MINMB->setObjectName(QStringLiteral("MINMB"));
     MINMB->setRange(0, 1000);
     MINMB->setSingleStep(5);
     MINMB->setValue(10);
-    g4->addWidget(MINMB, 0, 1);
+    MINMB->setMinimumWidth(90);
+    MINMB->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    g4->addRow(QStringLiteral("Spazio da lasciare libero sulle unità destinazione in MB"), MINMB);
     VOCAL = new QCheckBox(QStringLiteral("Usa messaggi vocali"), GroupBox4);
     VOCAL->setObjectName(QStringLiteral("VOCAL"));
     VOCAL->setChecked(true);
-    g4->addWidget(VOCAL, 1, 0, 1, 2);
+    g4->addRow(VOCAL);
     RBFBYF = new QRadioButton(QStringLiteral("Invoca API File per File"), GroupBox4);
     RBFBYF->setObjectName(QStringLiteral("RBFBYF"));
     RBALLLIST = new QRadioButton(QStringLiteral("Invoca API su Intera Lista"), GroupBox4);
@@ -434,9 +456,8 @@ void TForm1::BuildSettingTab()
     copyModeGroup_->addButton(RBALLLIST);
     RBFBYF->setChecked(true);
     RBALLLIST->setEnabled(false); // the list mode is never offered
-    g4->addWidget(RBFBYF, 2, 0, 1, 2);
-    g4->addWidget(RBALLLIST, 3, 0, 1, 2);
-    g4->setColumnStretch(0, 1);
+    g4->addRow(RBFBYF);
+    g4->addRow(RBALLLIST);
     v6->addWidget(GroupBox4);
     v6->addStretch(1);
 
@@ -466,6 +487,10 @@ void TForm1::BuildBottomBar()
     h->addWidget(Pair(Panel2, QStringLiteral("Dim sel. : "), LBDIMSEL));
     SpeedButton2 = MakeSpeedButton(Panel2, "SpeedButton2", VtIcon("win_full"), QString());
     h->addWidget(SpeedButton2);
+    LBSCAN = MakeLabel(Panel2, QString(), QStringLiteral("LBSCAN"));
+    LBSCAN->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold;"));
+    LBSCAN->hide();
+    h->addWidget(LBSCAN);
     Label4 = MakeLabel(Panel2, QStringLiteral("Path..."), QStringLiteral("Label4"));
     Label4->setTextFormat(Qt::PlainText);
     Label4->setMinimumWidth(100);
@@ -493,6 +518,9 @@ void TForm1::BuildMenus()
     PUMHDTEST->setObjectName(QStringLiteral("PUMHDTEST"));
     for (QAction* a : {PUMHDEXEC, PUMHDSHOWLIST, PUMHDTEST})
         a->setEnabled(false);
+    // The chosen medium is the hint of PUMHDSELMEDIA: Qt menus show hints
+    // only when asked to.
+    PopupMenu2->setToolTipsVisible(true);
     SBMAPDISK->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(SBMAPDISK, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { PopupMenu2->popup(SBMAPDISK->mapToGlobal(p)); });
@@ -559,8 +587,11 @@ void TForm1::FormCreate()
     // 5. Caption with the version.
     setWindowTitle(QString::fromLatin1(kCaptionPrefix) + ToQ(GetVersionText()));
     // 6. Browser half 710 wide, the tree 250.
-    Splitter1->setSizes({710, std::max(290, width() - 710)});
-    Splitter2->setSizes({250, 460});
+    // The list gets what its four columns need, the copy list the rest.
+    const int listWidth = SLV1->header()->length() + SLV1->verticalScrollBar()->sizeHint().width() + 4;
+    const int browser = std::clamp(250 + listWidth, 710, std::max(710, width() / 2));
+    Splitter1->setSizes({browser, std::max(290, width() - browser)});
+    Splitter2->setSizes({250, browser - 250});
     // 7. Default archive folder.
     EDDBPOS->SetPath(state_.ProgramFolder);
     // 8. Settings; an error ends the start-up here, the window still opens.
@@ -579,6 +610,10 @@ void TForm1::showEvent(QShowEvent* e)
     QWidget::showEvent(e);
     if (!e->spontaneous()) {
         FormShow();
+        if (!placedOnce_) {
+            placedOnce_ = true;
+            PlaceAgainWhenFramed(30);
+        }
         emit shown();
     }
 }
@@ -691,16 +726,32 @@ void TForm1::ApplyPlacement(WindowPlacement p)
     QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     int desktopWidth = screen ? screen->virtualGeometry().width() : kMinWindowWidth;
     int workHeight = screen ? screen->availableGeometry().height() : kMinWindowHeight;
+    const int workTop = screen ? screen->availableGeometry().top() : 0;
     WindowRect r = PlaceWindow(p, desktopWidth, workHeight);
-    // The rectangle is the outer one, frame included, as the desktop counts it.
-    QRect frame = frameGeometry();
-    QRect inner = geometry();
-    int extraW = frame.width() - inner.width();
-    int extraH = frame.height() - inner.height();
-    int dx = inner.x() - frame.x();
-    int dy = inner.y() - frame.y();
-    setGeometry(r.left + dx, r.top + dy, std::max(kMinWindowWidth, r.width - extraW),
-                std::max(kMinWindowHeight, r.height - extraH));
+    // The rectangle is the outer one, frame and title bar included, as the
+    // desktop counts it. Before the window is first shown it has no frame
+    // yet: the placement is made again once the window manager gave it one.
+    const QRect frame = frameGeometry();
+    const QRect inner = geometry();
+    const QSize extra(frame.width() - inner.width(), frame.height() - inner.height());
+    resize(std::max(kMinWindowWidth, r.width - extra.width()), std::max(kMinWindowHeight, r.height - extra.height()));
+    move(r.left, workTop + r.top); // a window's position is that of its frame
+    placement_ = p;
+    placedFrame_ = extra;
+}
+
+void TForm1::PlaceAgainWhenFramed(int triesLeft)
+{
+    // The frame arrives from the window manager a moment after the window
+    // is mapped; until then the inner area would take the whole work area
+    // and the title bar would stand above the screen.
+    const QSize extra(frameGeometry().width() - width(), frameGeometry().height() - height());
+    if (extra != placedFrame_ && !extra.isEmpty()) {
+        ApplyPlacement(placement_);
+        return;
+    }
+    if (triesLeft > 0)
+        QTimer::singleShot(100, this, [this, triesLeft] { PlaceAgainWhenFramed(triesLeft - 1); });
 }
 
 void TForm1::Su1Click() { ApplyPlacement(WindowPlacement::TopHalf); }
@@ -711,8 +762,10 @@ void TForm1::SBUP1LClick() { SLV1->GoUp(1); }
 
 void TForm1::closeEvent(QCloseEvent* e)
 {
-    // A folder walk still running ends with the window.
+    // A folder walk still running ends with the window, and so does the
+    // whole add or scan it belongs to: no further walk starts.
     state_.StopRequested = true;
+    state_.Closing = true;
     QWidget::closeEvent(e);
 }
 
@@ -843,6 +896,7 @@ void TForm1::SBDBSTATClick(CheckMode mode)
 void TForm1::SBDBLISTClick()
 {
     Form3->setGeometry(0, Form3->y(), width(), Form3->height());
+    FitColumnsToContents(Form3->LISTATITDB);
     Form3->exec();
 }
 
@@ -891,6 +945,9 @@ void TForm1::SLV1SelectItem(int row, bool selected)
 
 void TForm1::PUMHDSELMEDIAClick()
 {
+    // The dialog opens on the medium chosen last, or where it was left.
+    if (!state_.MediaPath.empty())
+        FD1->SetFolder(NormalizeFolderPath(state_.MediaPath));
     if (!FD1->Execute())
         return;
     state_.MediaPath = MediaPathFor(FD1->SelectedFolder());
@@ -900,16 +957,43 @@ void TForm1::PUMHDSELMEDIAClick()
 
 void TForm1::PUMHDEXECClick()
 {
-    MediaScanOptions opt{CBDBRIS->isChecked(), [this](const std::string& p) { ShowWalkPath(p); }};
-    if (!StartMediaScan(state_, ui_, opt))
+    MediaScanOptions opt{CBDBRIS->isChecked(), [this](const std::string& p) { ShowScanProgress(p); }};
+    ShowScanRunning(true);
+    const bool scanned = StartMediaScan(state_, ui_, opt);
+    ShowScanRunning(false);
+    if (!scanned || state_.Closing)
         return;
-    Form5->ShowAfterScan();
+    Form5->ShowAfterScan(state_.StopRequested);
     FinishMediaScan(state_);
     PUMHDTEST->setEnabled(true);
     PUMHDSHOWLIST->setEnabled(true);
 }
 
 void TForm1::PUMHDSHOWLISTClick() { Form5->ShowList(); }
+
+void TForm1::ShowScanProgress(const std::string& folder)
+{
+    ShowWalkPath(folder);
+    LBSCAN->setText(ToQ(MediaCountText(state_)));
+}
+
+void TForm1::ShowScanRunning(bool running)
+{
+    // While a scan runs, a click on the media button stops it: its caption
+    // and hint say so.
+    SBMAPDISK->setText(running ? QStringLiteral("Ferma") : QString());
+    SBMAPDISK->setToolButtonStyle(running ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
+    SBMAPDISK->setToolTip(running ? QStringLiteral("Ferma la scansione titoli del Media")
+                                  : QStringLiteral("Funzioni su Media Titoli"));
+    LBSCAN->setText(running ? ToQ(MediaCountText(state_)) : QString());
+    LBSCAN->setVisible(running);
+    // The count also moves while a folder's titles are read, between the
+    // folders the walk reports.
+    if (running)
+        scanCountTimer_.start();
+    else
+        scanCountTimer_.stop();
+}
 
 void TForm1::SBMAPDISKClick() { RequestMediaScanStop(state_); }
 

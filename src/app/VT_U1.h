@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QWidget>
@@ -200,6 +201,10 @@ public:
     QLabel* LBDIMSEL;
     QToolButton* SpeedButton2;
     QLabel* Label4;
+    // The running count of titles while a media scan walks (hidden otherwise).
+    QLabel* LBSCAN;
+    // The folder SLV1 shows, above the list.
+    PathEdit* EDCURPATH;
 
     // ---- menus and dialogs
     QMenu* PopupMenu1;
@@ -235,7 +240,10 @@ private:
     void ConnectTitleCheckHandlers();
     void ConnectMediaHandlers();
     void ShowWalkPath(const std::string& path);
+    void ShowScanProgress(const std::string& folder);
+    void ShowScanRunning(bool running);
     void ApplyPlacement(WindowPlacement p);
+    void PlaceAgainWhenFramed(int triesLeft);
     // Runs a handler inside the error guard.
     template <class F>
     void Guard(F&& f)
@@ -248,6 +256,10 @@ private:
     QButtonGroup* copyOptionGroup_;
     QButtonGroup* copyModeGroup_;
     bool titleCheckRunning_ = false;
+    WindowPlacement placement_ = WindowPlacement::Full;
+    QSize placedFrame_; // frame size the last placement allowed for
+    bool placedOnce_ = false;
+    QTimer scanCountTimer_;
 };
 
 // The program's windows in the order they are created: the main window

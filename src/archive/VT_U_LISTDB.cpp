@@ -31,6 +31,8 @@ TForm3::TForm3(TForm1* form1) : QDialog(form1), form1_(form1)
                               true);
     QHeaderView* h = LISTATITDB->header();
     h->setStretchLastSection(false);
+    // The designed widths are the least each column gets; a column is
+    // widened to its texts in the font in use when the window opens.
     const int widths[] = {40, 0, 0, 90, 90, 90, 90, 40, 85};
     for (int c = 0; c < 9; ++c) {
         if (widths[c])
@@ -38,10 +40,6 @@ TForm3::TForm3(TForm1* form1) : QDialog(form1), form1_(form1)
         else
             h->setSectionResizeMode(c, QHeaderView::Stretch);
     }
-    QPalette pal = LISTATITDB->palette();
-    pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));
-    pal.setColor(QPalette::Inactive, QPalette::HighlightedText, pal.color(QPalette::Active, QPalette::HighlightedText));
-    LISTATITDB->setPalette(pal);
 
     SBADDSELOSEL = new QPushButton(QStringLiteral("Aggiungi titoli selez. a Selezione di copia ( + CD2 rel)"), this);
     SBADDSELOSEL->setObjectName(QStringLiteral("SBADDSELOSEL"));

@@ -122,6 +122,11 @@ std::string MediaCountText(const ProgramState& state)
     return "Numero titoli trovati : " + std::to_string(state.MediaTitles.size());
 }
 
+std::string ScanStoppedText(const ProgramState& state)
+{
+    return "Scansione fermata: " + std::to_string(state.MediaTitles.size()) + " titoli trovati finora";
+}
+
 std::string DuplicatesFoundText(int found) { return "Trovati " + std::to_string(found) + " Titoli doppi"; }
 
 std::string MediaTitleFile(const TMediaTitle& t) { return t.Path + PathDelim + t.Titolo; }

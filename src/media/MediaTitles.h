@@ -52,6 +52,9 @@ inline constexpr const char* kDeleteFailedText = "Errore nella cancellazione del
 
 // "Numero titoli trovati : N" for the first status panel.
 std::string MediaCountText(const ProgramState& state);
+// What the list window says after a scan the user stopped: "Scansione
+// fermata: N titoli trovati finora".
+std::string ScanStoppedText(const ProgramState& state);
 // "Trovati N Titoli doppi".
 std::string DuplicatesFoundText(int found);
 

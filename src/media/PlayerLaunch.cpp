@@ -5,6 +5,7 @@
 #include <csignal>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "platform/Error.h"
@@ -16,25 +17,18 @@ namespace vt {
 
 namespace {
 
-// Players started and not yet reaped. Only these pids are ever waited
-// for: a waitpid(-1) would take the exit status of children that other
-// parts of the program (Qt) wait for themselves.
-std::vector<pid_t>& StartedPlayers()
+// Each player gets a thread of its own that waits for it and takes its
+// exit status the moment it ends, so no finished player stays a zombie.
+// Only that one pid is waited for: a waitpid(-1) or a SIGCHLD handler would
+// take the status of children that other parts of the program (Qt) wait
+// for themselves.
+void ReapWhenEnded(pid_t pid)
 {
-    static std::vector<pid_t> pids;
-    return pids;
-}
-
-void ReapEndedPlayers()
-{
-    auto& pids = StartedPlayers();
-    pids.erase(std::remove_if(pids.begin(), pids.end(),
-                              [](pid_t p) {
-                                  int status = 0;
-                                  pid_t r = waitpid(p, &status, WNOHANG);
-                                  return r == p || (r < 0 && errno == ECHILD);
-                              }),
-               pids.end());
+    std::thread([pid] {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
 }
 
 } // namespace
@@ -57,9 +51,8 @@ std::string SideBySidePlayerIn(const std::string& programFolder)
     return kSideBySidePlayer;
 }
 
-void SpawnDetached(const PlayerCommand& cmd)
+pid_t SpawnDetached(const PlayerCommand& cmd)
 {
-    ReapEndedPlayers();
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(cmd.program.c_str()));
     for (const auto& a : cmd.args)
@@ -87,7 +80,8 @@ void SpawnDetached(const PlayerCommand& cmd)
     posix_spawnattr_destroy(&attr);
     if (err != 0)
         ThrowSystemError(err, cmd.program.empty() ? std::string("(nessun player)") : cmd.program);
-    StartedPlayers().push_back(pid);
+    ReapWhenEnded(pid);
+    return pid;
 }
 
 void PlayVideo(const std::string& player, const std::string& first, const std::string& second, const Spawner& spawn)

@@ -11,6 +11,7 @@
 //   NAVPLAYERClick: plain open-file dialog; on a choice PLAYER := the file, SBSAVE enabled
 //   SBHDPLAYClick (list window): PlayVideo(player, MediaTitleFile(row));
 #include <functional>
+#include <sys/types.h>
 #include <string>
 #include <vector>
 
@@ -42,12 +43,12 @@ PlayerCommand BuildPlayerCommand(const std::string& player, const std::string& f
 std::string SideBySidePlayerIn(const std::string& programFolder);
 
 // Starts `cmd.program` in a session of its own with the default signal
-// handling, and returns without waiting. Children that ended are reaped at
-// the next start, so none stays a zombie for long. Throws PlatformError
+// handling, and returns its pid without waiting. A thread waits for the
+// player and reaps it as it ends, so none stays a zombie. Throws PlatformError
 // with the system's text and the program's name when it cannot be started
 // ("File not found: zplayer" for a player that is not there): on Linux no
 // shell reports that for the program.
-void SpawnDetached(const PlayerCommand& cmd);
+pid_t SpawnDetached(const PlayerCommand& cmd);
 
 // PlayVideo: starts the player on `first`, or the side-by-side launcher
 // beside the executable (or on the search path) on both files. `spawn`

@@ -35,19 +35,27 @@ SelectionInfo ComputeSelectionInfo(ProgramState& state, const ShellRows& rows, c
     // the root folder by chance).
     const std::string folder = rows.FolderPath();
     int n = 0;
+    int last = -1;
     std::int64_t total = 0;
     for (int i = 0; i < rows.RowCount(); ++i) {
         if (!rows.Selected(i))
             continue;
         ++n;
-        const std::string caption = rows.Caption(i);
-        const std::string path = folder + PathDelim + caption;
+        last = i;
+        if (folder.empty())
+            continue;
+        const std::string path = folder + PathDelim + rows.Caption(i);
         struct stat st {};
-        if (!folder.empty() && (stat(path.c_str(), &st) == 0 || lstat(path.c_str(), &st) == 0) &&
-            S_ISREG(st.st_mode))
+        if ((stat(path.c_str(), &st) == 0 || lstat(path.c_str(), &st) == 0) && S_ISREG(st.st_mode))
             total += static_cast<std::int64_t>(st.st_size);
+    }
+    // Label4 shows the last selected row in list order: only its header is
+    // read. Reading every selected row's header on every change made a
+    // select-all of a large folder cost minutes.
+    if (last >= 0) {
+        const std::string caption = rows.Caption(last);
         try {
-            if (folder.empty() && UpperAscii(FileExtOf(path)) == ".AVI")
+            if (folder.empty() && UpperAscii(FileExtOf(caption)) == ".AVI")
                 throw PlatformError("File not found");
             info.label4 = AviInfoText(state, folder, caption);
         } catch (const PlatformError& e) {

@@ -42,9 +42,11 @@ struct SelectionInfo {
 std::string AviInfoText(ProgramState& state, const std::string& folder, const std::string& caption);
 
 // SLV1SelectItem: `itemCaption` is the caption of the row whose selection
-// changed, `selected` its new state. When selected, walks every row of the
-// list: counts the selected ones, adds up the sizes of those found on disk
-// (a folder counts 0) and writes Label4 for each; then LBNUMSEL, LBDIMSEL,
+// changed, `selected` its new state. The shell list calls it once per
+// change of its selection, however many rows the change touched. When
+// selected, walks every row of the list: counts the selected ones, adds up
+// the sizes of those found on disk (a folder counts 0) and writes Label4
+// for the last selected one (only its header is read); then LBNUMSEL, LBDIMSEL,
 // SBREN (exactly one row selected) and, when the changed row is a video
 // (".avi", ".wmv", ".mpg" in any case), PREVIEW (exactly one row). When
 // deselected, only SBREN and PREVIEW change, both disabled.

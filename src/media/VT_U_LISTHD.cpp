@@ -18,6 +18,7 @@ namespace vt {
 namespace {
 constexpr int kListHeight = 376;
 constexpr const char* kPlayHint = "Preview Filmato / Musica";
+constexpr const char* kCaption = "Vantaro - Lista titoli del Media selezionato";
 } // namespace
 
 template <class F>
@@ -29,7 +30,7 @@ void TForm5::Guard(F&& f)
 TForm5::TForm5(TForm1* form1) : QDialog(form1), form1_(form1)
 {
     setObjectName(QStringLiteral("Form5"));
-    setWindowTitle(QStringLiteral("Vantaro - Lista titoli del Media selezionato"));
+    setWindowTitle(QString::fromUtf8(kCaption));
     setModal(true);
     resize(811, 469);
 
@@ -50,14 +51,14 @@ TForm5::TForm5(TForm1* form1) : QDialog(form1), form1_(form1)
     LVSUC->setEditTriggers(QAbstractItemView::NoEditTriggers);
     LVSUC->setSortingEnabled(false); // the table sorts itself; the "^" captions never change
     LVSUC->setMinimumHeight(kListHeight);
-    LVSUC->setStyleSheet(
-        QStringLiteral("QTreeView { color: black; }"
-                       "QTreeView::item { border-right: 1px solid #d8d8d8; border-bottom: 1px solid #d8d8d8; }"));
+    auto* delegate = new ReportItemDelegate(LVSUC);
+    delegate->SetReserveStateSlot(true); // the duplicate marks
+    LVSUC->setItemDelegate(delegate);
+    KeepSelectionVisible(LVSUC);
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(11);
     LVSUC->setFont(font);
-    LVSUC->setIconSize(QSize(34, 16));
     QHeaderView* header = LVSUC->header();
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(false);
@@ -127,9 +128,11 @@ TForm5::TForm5(TForm1* form1) : QDialog(form1), form1_(form1)
     connect(SBHDPLAY, &QToolButton::clicked, this, [this] { Guard([&] { SBHDPLAYClick(); }); });
 }
 
-void TForm5::ShowAfterScan()
+void TForm5::ShowAfterScan(bool stopped)
 {
     StatusPanel0->setText(ToQ(MediaCountText(form1_->state())));
+    if (stopped)
+        StatusPanel1->setText(ToQ(ScanStoppedText(form1_->state())));
     ShowList();
 }
 
@@ -138,6 +141,11 @@ void TForm5::ShowList()
     // The table may have changed since the last show (a new scan, or a
     // title check): show it as it is now.
     Reload();
+    // The caption names the medium the list comes from.
+    const std::string& medium = form1_->state().MediaPath;
+    setWindowTitle(QString::fromUtf8(kCaption) +
+                   (medium.empty() ? QString() : QStringLiteral(" : ") + PathToQ(medium)));
+    FitColumnsToContents(LVSUC);
     exec();
 }
 
@@ -180,8 +188,16 @@ void TForm5::FormShow()
 
 void TForm5::LVSUCColumnClick(int column)
 {
-    SortMediaTitlesByColumn(form1_->state(), column, ItalianFormat());
-    Reload();
+    model->Rearrange([&] { SortMediaTitlesByColumn(form1_->state(), column, ItalianFormat()); });
+    KeepSelectedInView();
+}
+
+void TForm5::KeepSelectedInView()
+{
+    const QModelIndex cur = LVSUC->currentIndex();
+    if (SelectedRow() >= 0 && cur.isValid())
+        LVSUC->scrollTo(cur);
+    LVSUCSelectItem(SelectedRow() >= 0);
 }
 
 void TForm5::LVSUCSelectItem(bool selected)
@@ -205,10 +221,13 @@ void TForm5::LVSUCDblClick()
 
 void TForm5::SBSEARCHClick()
 {
-    const int found = FindDuplicateTitles(form1_->state(),
-                                          {CBSDDATAF->isChecked(), CBSDDIMF->isChecked(), CBSDRIS->isChecked()},
-                                          ItalianFormat());
-    Reload();
+    int found = 0;
+    model->Rearrange([&] {
+        found = FindDuplicateTitles(form1_->state(),
+                                    {CBSDDATAF->isChecked(), CBSDDIMF->isChecked(), CBSDRIS->isChecked()},
+                                    ItalianFormat());
+    });
+    KeepSelectedInView();
     StatusPanel1->setText(ToQ(DuplicatesFoundText(found)));
 }
 
@@ -219,7 +238,15 @@ void TForm5::SBHDDELClick()
         return;
     if (DeleteMediaTitle(form1_->state(), row, form1_->ui()) != DeleteOutcome::Deleted)
         return;
-    Reload();
+    model->RowRemoved(row);
+    // The title that took the deleted one's place is selected, so PLAY and
+    // CANCELLA stay at hand; the list does not scroll.
+    const int count = model->rowCount();
+    if (count > 0) {
+        const QModelIndex next = model->index(std::min(row, count - 1), 0);
+        LVSUC->selectionModel()->select(next, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    LVSUCSelectItem(SelectedRow() >= 0);
     StatusPanel1->setText(QString::fromUtf8(kTitleDeletedText));
 }
 

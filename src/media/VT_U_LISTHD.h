@@ -28,7 +28,8 @@ public:
 
     // PUMHDEXEC, after the scan: panel 0 := "Numero titoli trovati : N",
     // the new rows, shown modally.
-    void ShowAfterScan();
+    // `stopped`: the user stopped the scan; panel 1 says so, with the count.
+    void ShowAfterScan(bool stopped = false);
     // PUMHDSHOWLIST: shown modally with the rows as they are.
     void ShowList();
     // Shows the table's rows again after the logic changed it.
@@ -73,6 +74,8 @@ protected:
 private:
     template <class F>
     void Guard(F&& f);
+    // After rows moved: the selected row stays in view, the buttons follow.
+    void KeepSelectedInView();
 
     TForm1* form1_;
     bool shownOnce_ = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/Error.h"
 #include "platform/Files.h"
 #include "rename/NameTransforms.h"
 
@@ -176,6 +177,19 @@ int RenameInFolder(const std::string& folder, const std::string& oldName, const 
         newName.find('\0') != std::string::npos)
         return EINVAL;
     return RenameNoReplace(JoinPath(folder, oldName), JoinPath(folder, newName));
+}
+
+std::string RenameFailureReason(int err)
+{
+    switch (err) {
+    case EEXIST:
+    case ENOTEMPTY: return "Esiste già un file o una cartella con questo nome.";
+    case EINVAL: return "Il nome non è valido (vuoto, \".\", \"..\" o con il carattere \"/\").";
+    case EILSEQ:
+        return "Il nome conteneva caratteri non leggibili che la modifica non ha potuto conservare: "
+               "cambiare solo le parti leggibili del nome.";
+    default: return SystemErrorText(err) + ".";
+    }
 }
 
 } // namespace vt

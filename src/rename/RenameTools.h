@@ -33,6 +33,9 @@ struct ToolResult {
 
 inline constexpr std::string_view kCDPresentText = "CDx già presente";
 inline constexpr std::string_view kRenameFailedText = "Rinomina fallita !";
+// Why a rename failed, for the line under "Rinomina fallita !": the error
+// number of RenameInFolder (EILSEQ: a name whose bytes could not be kept).
+std::string RenameFailureReason(int err);
 inline constexpr std::string_view kCounterStartText = "Sostituiti...";
 
 // The radio button that the current name turns on at opening, from its CD

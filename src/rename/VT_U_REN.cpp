@@ -1,5 +1,7 @@
 #include "rename/VT_U_REN.h"
 
+#include <cerrno>
+
 #include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -346,11 +348,18 @@ void TForm2::SBRENOKClick() { DoRename(); }
 void TForm2::DoRename()
 {
     // No test first: an unchanged or empty name goes to the rename as typed.
-    int err = RenameInFolder(folder_, EDOLDNAME->Name(), EDNEWNAME->Name());
+    // A name whose undecodable bytes the typing could not keep is refused
+    // before anything is renamed.
+    int err = EDNEWNAME->LostBytes() ? EILSEQ : RenameInFolder(folder_, EDOLDNAME->Name(), EDNEWNAME->Name());
     renamed_ = err == 0;
-    if (!renamed_)
-        form1_->ui().ShowError(std::string(kRenameFailedText));
-    done(renamed_ ? QDialog::Accepted : QDialog::Rejected);
+    if (!renamed_) {
+        // The reason on a second line; the dialog stays open with the name
+        // as typed, so the user can correct it or cancel.
+        form1_->ui().ShowError(std::string(kRenameFailedText) + "\n" + RenameFailureReason(err));
+        EDNEWNAME->setFocus();
+        return;
+    }
+    done(QDialog::Accepted);
 }
 
 void TForm2::SBRENABORTClick()

@@ -195,7 +195,15 @@ bool AddSelectedFiles(ProgramState& state, const ShellRows& rows, UiServices& ui
             captions.push_back(rows.Caption(i));
 
     bool refusedFull = false;
+    // One beep and one warning for all the rows that find the table full.
+    auto refuseFull = [&] {
+        if (!refusedFull)
+            ui.Beep();
+        refusedFull = true;
+    };
     for (const auto& caption : captions) {
+        if (state.Closing)
+            break; // the window is gone: the rest is not walked
         const std::string path = folder + PathDelim + caption;
         struct stat st {};
         if (!StatEntry(path, st))
@@ -206,8 +214,7 @@ bool AddSelectedFiles(ProgramState& state, const ShellRows& rows, UiServices& ui
             continue;
         }
         if (state.FileCount >= kFileSlots) {
-            ui.Beep();
-            refusedFull = true;
+            refuseFull();
             continue;
         }
         FileItem item;
@@ -216,6 +223,8 @@ bool AddSelectedFiles(ProgramState& state, const ShellRows& rows, UiServices& ui
         item.Ext = FileExtOf(caption);
         item.IsFolder = isFolder ? kFolderAttr : 0;
         MeasuredEntry m = MeasureEntry(state, path, ui, options.showPath);
+        if (state.Closing)
+            break;
         if (!m.found) // gone between the two looks
             continue;
         item.Date = m.date;
@@ -223,8 +232,7 @@ bool AddSelectedFiles(ProgramState& state, const ShellRows& rows, UiServices& ui
         // The entry goes after whatever the table holds now: a removal or a
         // clear in one of the walk's event turns has changed FileCount.
         if (state.FileCount >= kFileSlots) {
-            ui.Beep();
-            refusedFull = true;
+            refuseFull();
             continue;
         }
         state.FileItems[static_cast<std::size_t>(state.FileCount)] = std::move(item);
@@ -233,6 +241,8 @@ bool AddSelectedFiles(ProgramState& state, const ShellRows& rows, UiServices& ui
     if (refusedFull)
         ui.ShowWarning("La lista dei files da copiare è piena (" + std::to_string(kFileSlots) +
                        " elementi): i files in più non sono stati aggiunti.");
+    if (state.Closing)
+        return false;
     if (state.FileCount == 0) {
         ui.Beep();
         return false;

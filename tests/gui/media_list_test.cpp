@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include "media/MediaTitles.h"
 #include "media/VT_U_LISTHD.h"
 #include "media/qt/MediaTitleModel.h"
+#include "platform/qt/Widgets.h"
 #include "platform/Files.h"
 #include "platform/RecordingUi.h"
 #include "platform/qt/QtUiServices.h"
@@ -109,9 +111,11 @@ TEST_F(MediaListTest, ShowsTheTableSortsAndSearches)
     EXPECT_EQ(Cell(1, kColTitolo), "Ran.avi");
     EXPECT_EQ(Cell(1, kColDB), "4");
     EXPECT_EQ(Cell(1, kColPath), PathToQ(dir + "Media/"));
-    // Only the title of the archive has a picture before the search.
+    // Only the title of the archive has a picture before the search, and
+    // no row has a duplicate mark.
     EXPECT_TRUE(f5->model->index(0, 0).data(Qt::DecorationRole).isNull());
     EXPECT_FALSE(f5->model->index(1, 0).data(Qt::DecorationRole).isNull());
+    EXPECT_TRUE(f5->model->index(0, 0).data(kStateIconRole).isNull());
 
     // A click on "Data ^" sorts ascending, the next one descending.
     emit f5->LVSUC->header()->sectionClicked(kColData);
@@ -125,13 +129,15 @@ TEST_F(MediaListTest, ShowsTheTableSortsAndSearches)
     EXPECT_EQ(f5->StatusPanel1->text(), "Trovati 1 Titoli doppi");
     EXPECT_EQ(Cell(0, kColTitolo), "matrix [DVD].avi");
     EXPECT_EQ(Cell(1, kColTitolo), "Matrix.avi");
-    EXPECT_FALSE(f5->model->index(0, 0).data(Qt::DecorationRole).isNull());
+    EXPECT_FALSE(f5->model->index(0, 0).data(kStateIconRole).isNull());
+    EXPECT_FALSE(f5->model->index(1, 0).data(kStateIconRole).isNull());
+    EXPECT_TRUE(f5->model->index(2, 0).data(kStateIconRole).isNull());
     EXPECT_FALSE(f5->model->index(2, 0).data(Qt::DecorationRole).isNull()); // Ran.avi: in the archive
 
     f5->CBSDDATAF->setChecked(true);
     f5->SBSEARCH->click();
     EXPECT_EQ(f5->StatusPanel1->text(), "Trovati 0 Titoli doppi");
-    EXPECT_TRUE(f5->model->index(0, 0).data(Qt::DecorationRole).isNull());
+    EXPECT_TRUE(f5->model->index(0, 0).data(kStateIconRole).isNull());
 }
 
 TEST_F(MediaListTest, PlayDeleteAndDetailsActOnTheSelectedRow)
@@ -165,7 +171,9 @@ TEST_F(MediaListTest, PlayDeleteAndDetailsActOnTheSelectedRow)
     ASSERT_EQ(f5->model->rowCount(), 2);
     EXPECT_EQ(Cell(1, kColTitolo), "matrix [DVD].avi");
     EXPECT_EQ(f5->StatusPanel1->text(), "Titolo cancellato");
-    EXPECT_FALSE(f5->SBHDDEL->isEnabled());
+    // The title that took its place is selected: the buttons stay on.
+    EXPECT_EQ(f5->SelectedRow(), 1);
+    EXPECT_TRUE(f5->SBHDDEL->isEnabled());
 
     // A file that is gone already: the error box, the row stays.
     fs::remove(dir + "Media/Matrix.avi");
@@ -198,4 +206,50 @@ TEST_F(MediaListTest, OpensCentredFirstThenAtTheLeftEdge)
     EXPECT_NE(seen[0].x(), 0);
     EXPECT_EQ(seen[1].width(), form->width());
     EXPECT_EQ(f5->frameGeometry().x(), 0);
+}
+
+TEST_F(MediaListTest, SelectionAndScrollSurviveSortSearchAndDelete)
+{
+    // Enough titles to scroll: the selected one stays selected and in view
+    // when the rows move, and the buttons stay enabled.
+    std::vector<TMediaTitle> rows;
+    for (int i = 0; i < 300; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Film %03d.avi", i);
+        rows.push_back(Row(name, "01-01-2009", "-"));
+    }
+    form->state().MediaTitles = rows;
+    f5->Reload();
+    f5->resize(800, 400);
+    f5->show();
+    auto inView = [&](int row) {
+        return f5->LVSUC->viewport()->rect().intersects(f5->LVSUC->visualRect(f5->model->index(row, 0)));
+    };
+    const QModelIndex chosen = f5->model->index(250, 0);
+    f5->LVSUC->selectionModel()->setCurrentIndex(chosen, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    f5->LVSUC->scrollTo(chosen);
+    ASSERT_TRUE(f5->SBHDDEL->isEnabled());
+
+    emit f5->LVSUC->header()->sectionClicked(kColTitolo); // ascending: no move
+    emit f5->LVSUC->header()->sectionClicked(kColTitolo); // descending: row 250 goes to 49
+    EXPECT_EQ(Cell(0, kColTitolo), "Film 299.avi");
+    ASSERT_EQ(f5->SelectedRow(), 49);
+    EXPECT_EQ(Cell(49, kColTitolo), "Film 250.avi");
+    EXPECT_TRUE(inView(49));
+    EXPECT_TRUE(f5->SBHDPLAY->isEnabled());
+    EXPECT_TRUE(f5->SBHDDEL->isEnabled());
+
+    f5->SBSEARCH->click(); // sorts ascending again
+    ASSERT_EQ(f5->SelectedRow(), 250);
+    EXPECT_TRUE(inView(250));
+    EXPECT_TRUE(f5->SBHDDEL->isEnabled());
+
+    const int scroll = f5->LVSUC->verticalScrollBar()->value();
+    ui.replies = {true};
+    f5->SBHDDEL->click();
+    EXPECT_FALSE(FileExists(dir + "Media/Film 250.avi"));
+    EXPECT_EQ(f5->SelectedRow(), 250);
+    EXPECT_EQ(Cell(250, kColTitolo), "Film 251.avi");
+    EXPECT_NEAR(f5->LVSUC->verticalScrollBar()->value(), scroll, 1); // no jump
+    f5->hide();
 }

@@ -116,7 +116,7 @@ TEST_F(RenameWindowsTest, SingleRenameWithTheToolsAndEnter)
     EXPECT_EQ(ui.events.size(), 2u);
 }
 
-TEST_F(RenameWindowsTest, SingleRenameNeverReplacesAndClosesEitherWay)
+TEST_F(RenameWindowsTest, SingleRenameNeverReplacesAndKeepsTheDialogOnFailure)
 {
     File("a.avi", "a");
     File("b.avi", "b");
@@ -125,15 +125,21 @@ TEST_F(RenameWindowsTest, SingleRenameNeverReplacesAndClosesEitherWay)
 
     // Through Execute and the shell rows, as the main window opens it.
     VectorRows rows(folder, {{"a.avi"}, {"b.avi", true}});
+    // A refused rename says why on a second line and leaves the dialog
+    // open with the typed name.
     QTimer::singleShot(0, &d, [&] {
         EXPECT_TRUE(d.isVisible());
         EXPECT_FALSE(d.RBCD1->isChecked() || d.RBCD2->isChecked());
         d.EDNEWNAME->setText("a.avi");
         d.SBRENOK->click();
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(d.EDNEWNAME->text(), "a.avi");
+        d.SBRENABORT->click();
     });
     EXPECT_FALSE(d.Execute(rows));
     EXPECT_FALSE(d.isVisible());
-    EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Rinomina fallita !"});
+    EXPECT_EQ(ui.Messages(),
+              std::vector<std::string>{"Rinomina fallita !\nEsiste già un file o una cartella con questo nome."});
     EXPECT_EQ(Read("a.avi"), "a");
     EXPECT_EQ(Read("b.avi"), "b");
 
@@ -278,4 +284,41 @@ TEST_F(RenameWindowsTest, AssistedRenameStaysOpenWhenARenameFails)
     w.Execute(FolderRows(folder));
     EXPECT_TRUE(closedAtOnce);
     EXPECT_EQ(w.width(), form->width());
+}
+
+TEST_F(RenameWindowsTest, NameThatIsNotUtf8KeepsItsBytesWhereNotTyped)
+{
+    // "Caf\xE9 (1999).avi": a Latin-1 byte the edit shows as U+FFFD. Typing
+    // anywhere else in the name keeps that byte; a name where the
+    // replacement characters no longer stand one for one for the bytes
+    // they replaced is refused.
+    const std::string old = "Caf\xE9 (1999).avi";
+    File(old, "c");
+    TForm2& d = *form->Form2;
+    QTimer::singleShot(0, &d, [&] {
+        QString t = d.EDNEWNAME->text();
+        t.replace(QStringLiteral("1999"), QStringLiteral("2001"));
+        d.EDNEWNAME->setText(t);
+        EXPECT_EQ(d.EDNEWNAME->Name(), "Caf\xE9 (2001).avi");
+        EXPECT_FALSE(d.EDNEWNAME->LostBytes());
+        d.SBRENOK->click();
+    });
+    EXPECT_TRUE(d.Execute(folder, old));
+    EXPECT_EQ(Read("Caf\xE9 (2001).avi"), "c");
+
+    QTimer::singleShot(0, &d, [&] {
+        d.EDNEWNAME->setText(QStringLiteral("X") + d.EDNEWNAME->text() + QStringLiteral("Y"));
+        EXPECT_FALSE(d.EDNEWNAME->LostBytes()); // only the two ends were typed
+        EXPECT_EQ(d.EDNEWNAME->Name(), "XCaf\xE9 (2001).aviY");
+        // One more replacement character pasted in, typed on both sides.
+        d.EDNEWNAME->setText(QStringLiteral("K") + d.EDNEWNAME->text() + QChar(QChar::ReplacementCharacter));
+        EXPECT_TRUE(d.EDNEWNAME->LostBytes());
+        d.SBRENOK->click();
+        EXPECT_TRUE(d.isVisible());
+        d.SBRENABORT->click();
+    });
+    EXPECT_FALSE(d.Execute(folder, "Caf\xE9 (2001).avi"));
+    EXPECT_EQ(Read("Caf\xE9 (2001).avi"), "c");
+    ASSERT_FALSE(ui.Messages().empty());
+    EXPECT_EQ(ui.Messages().back().rfind("Rinomina fallita !\n", 0), 0u);
 }

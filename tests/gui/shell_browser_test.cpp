@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
@@ -73,7 +75,11 @@ TEST_F(ShellBrowserTest, SelectionEventsAndDoubleClicks)
     list.SetSelected(2, true);
     list.SetSelected(3, true);
     list.SetSelected(2, false);
-    EXPECT_EQ(events, (std::vector<std::pair<int, bool>>{{2, true}, {3, true}, {2, false}}));
+    list.SetSelected(3, false);
+    // One event per change; a change that leaves rows selected stands for
+    // a selection (row 3 is left), the last one leaves none.
+    EXPECT_EQ(events, (std::vector<std::pair<int, bool>>{{2, true}, {3, true}, {3, true}, {3, false}}));
+    list.SetSelected(3, true);
     EXPECT_EQ(list.FirstSelected(), 3);
 
     int opened = -1;
@@ -113,14 +119,19 @@ TEST_F(ShellBrowserTest, NewFolderAndRenameInPlace)
     EXPECT_TRUE(list.Selected(row));
 
     // The name being edited: a name already taken is refused with a message.
-    list.model().setData(list.model().index(row, 0), QStringLiteral("Film"), Qt::EditRole);
-    EXPECT_EQ(ui.Count("message"), 1);
+    auto* editor = list.viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("Film"));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(editor, &enter);
+    EXPECT_TRUE(WaitFor([&] { return ui.Count("message") == 1; })); // the commit is queued
     EXPECT_TRUE(fs::is_directory(dir + "/Nuova cartella (2)"));
     list.model().SetEditableRow(list.model().RowOf("Nuova cartella (2)"));
     list.model().setData(list.model().index(list.model().RowOf("Nuova cartella (2)"), 0), QStringLiteral("Città"),
                          Qt::EditRole);
     EXPECT_TRUE(fs::is_directory(dir + "/Citt\xC3\xA0"));
-    EXPECT_GE(list.model().RowOf("Citt\xC3\xA0"), 0);
+    // The list is refilled once the editor has closed.
+    EXPECT_TRUE(WaitFor([&] { return list.model().RowOf("Citt\xC3\xA0") >= 0; }));
 }
 
 TEST_F(ShellBrowserTest, FollowsChangesOnDisk)

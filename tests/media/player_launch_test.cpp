@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <sys/wait.h>
@@ -86,6 +88,22 @@ TEST(PlayerLaunch, NamesReachThePlayerUnchanged)
     } catch (const PlatformError& e) {
         EXPECT_EQ(std::string(e.what()), "File not found: " + t.Path("no-player"));
     }
+}
+
+TEST(PlayerLaunch, FinishedPlayerIsReapedAsItEnds)
+{
+    // A player that ends at once must not stay a zombie until the next
+    // start: its /proc entry goes once its status has been taken.
+    const pid_t pid = SpawnDetached({"true", {"x.avi"}});
+    ASSERT_GT(pid, 0);
+    const std::string proc = "/proc/" + std::to_string(pid);
+    bool gone = false;
+    for (int i = 0; i < 200 && !gone; ++i) {
+        gone = access(proc.c_str(), F_OK) != 0;
+        if (!gone)
+            usleep(10000);
+    }
+    EXPECT_TRUE(gone) << "player " << pid << " left as a zombie";
 }
 
 TEST(PlayerLaunch, BivisoreShowsBothFilesInOneMpvWindow)

@@ -73,10 +73,13 @@ TEST_F(SelectionInfoTest, FollowsTheSelectionRules)
          {"n.a.", "3", FormatSize(10, fs), false, std::nullopt, ""}},
         {"deselecting", {"vga.avi"}, "note.txt", false,
          {std::nullopt, std::nullopt, std::nullopt, false, false, ""}},
-        // The short header ends the event: Label4 keeps what the rows
-        // before it wrote, nothing else changes.
-        {"unreadable header", {"clip.mpg", "short.avi", "vga.avi"}, "vga.avi", true,
-         {"n.a.", std::nullopt, std::nullopt, std::nullopt, std::nullopt, "Read beyond end of file"}},
+        // Only the last selected row's header is read (Label4 shows it): a
+        // short header there ends the event and nothing changes ...
+        {"unreadable header of the last row", {"clip.mpg", "short.avi"}, "short.avi", true,
+         {std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, "Read beyond end of file"}},
+        // ... one before it is not read at all.
+        {"unreadable header before the last row", {"short.avi", "vga.avi"}, "vga.avi", true,
+         {"VGA.AVI : W = 640  H = 480", "2", FormatSize(143, fs), false, false, ""}},
     };
     for (const auto& c : cases) {
         VectorRows rows = Rows(c.selected);

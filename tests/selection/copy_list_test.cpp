@@ -163,7 +163,7 @@ TEST(CopyList, EmptyResultBeepsOnceNonEmptyRedisplays)
     EXPECT_EQ(ui.Count("beep"), 1);
 }
 
-TEST(CopyList, FullTableRefusesEachRowAndWarnsOnce)
+TEST(CopyList, FullTableRefusesWithOneBeepAndOneWarning)
 {
     TwoFolders t;
     ProgramState st;
@@ -176,7 +176,7 @@ TEST(CopyList, FullTableRefusesEachRowAndWarnsOnce)
     EXPECT_EQ(st.FileCount, kFileSlots);
     EXPECT_EQ(st.FileItems[0].Name, "f0");
     EXPECT_EQ(st.FileItems[kFileSlots - 1].Name, "f1000");
-    EXPECT_EQ(ui.Count("beep"), 2);
+    EXPECT_EQ(ui.Count("beep"), 1); // not one per refused row
     EXPECT_EQ(ui.eventTurns, 0); // the folder of a refused row is not walked
     ASSERT_EQ(ui.Messages().size(), 1u);
     EXPECT_EQ(ui.events.back().icon, MsgIcon::Warning);
@@ -190,6 +190,28 @@ TEST(CopyList, FullTableRefusesEachRowAndWarnsOnce)
     EXPECT_EQ(st.FileItems[kFileSlots - 1].Name, "Serie");
     EXPECT_EQ(ui2.Count("beep"), 1);
     EXPECT_EQ(ui2.Messages().size(), 1u);
+}
+
+TEST(CopyList, ClosingTheWindowStopsTheWholeAdd)
+{
+    // Two folders selected; the window closes during the first one's walk.
+    // The second folder is not walked and nothing more is added.
+    TempTree t;
+    const std::string top = t.Dir("Top");
+    for (const char* d : {"Top/One", "Top/One/a", "Top/One/b", "Top/Two", "Top/Two/c", "Top/Two/d"})
+        t.Dir(d);
+    ProgramState st;
+    HookUi ui;
+    ui.onEvents = [&] {
+        // What the main window's closeEvent does.
+        st.StopRequested = true;
+        st.Closing = true;
+    };
+    VectorRows rows(top, {{"One", true}, {"Two", true}});
+    EXPECT_FALSE(AddSelectedFiles(st, rows, ui, {}));
+    EXPECT_EQ(ui.eventTurns, 1);
+    EXPECT_EQ(st.FileCount, 0);
+    EXPECT_FALSE(st.FolderWalkRunning);
 }
 
 TEST(CopyList, WhatTheUserDoesDuringAWalk)

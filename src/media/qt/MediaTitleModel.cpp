@@ -1,10 +1,10 @@
 #include "media/qt/MediaTitleModel.h"
 
-#include <QPainter>
-#include <QPixmap>
+#include <unordered_map>
 
 #include "platform/qt/Icons.h"
 #include "platform/qt/QtUiServices.h"
+#include "platform/qt/Widgets.h"
 
 namespace vt {
 
@@ -13,19 +13,8 @@ namespace {
 const char* const kCaptions[kMediaColumnCount] = {"Titolo ^", "Dim MB ^", "Data ^", "Path ^", "DB", "Ris. W x H"};
 const int kWidths[kMediaColumnCount] = {300, 80, 100, 250, 40, 80};
 
-// The state image is drawn left of the small image, as a list view with
-// both image lists does; without a state image the small one stands alone.
-QIcon Combined(const QIcon& state, const QIcon& small)
-{
-    QPixmap pm(small.isNull() ? 16 : 34, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.drawPixmap(0, 0, state.pixmap(16, 16));
-    if (!small.isNull())
-        p.drawPixmap(18, 0, small.pixmap(16, 16));
-    p.end();
-    return QIcon(pm);
-}
+// A title's identity in the table: its full path.
+std::string KeyOf(const TMediaTitle& t) { return t.Path + '\0' + t.Titolo; }
 
 } // namespace
 
@@ -33,26 +22,20 @@ MediaTitleModel::MediaTitleModel(ProgramState& state, QObject* parent) : QAbstra
 {
     inArchive_ = VtIcon(QStringLiteral("database"));
     duplicate_ = VtIcon(QStringLiteral("dup"));
-    both_ = Combined(duplicate_, inArchive_);
+    rows_ = static_cast<int>(state_.MediaTitles.size());
 }
 
 int MediaTitleModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(state_.MediaTitles.size());
+    return parent.isValid() ? 0 : rows_;
 }
 
 int MediaTitleModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kMediaColumnCount; }
 
-QIcon MediaTitleModel::RowIcon(const TMediaTitle& t) const
-{
-    if (t.DuplicateMark)
-        return t.InArchive ? both_ : duplicate_;
-    return t.InArchive ? inArchive_ : QIcon();
-}
 
 QVariant MediaTitleModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= rowCount())
+    if (!index.isValid() || index.row() >= rowCount() || index.row() >= static_cast<int>(state_.MediaTitles.size()))
         return {};
     const TMediaTitle& t = state_.MediaTitles[static_cast<std::size_t>(index.row())];
     switch (role) {
@@ -66,14 +49,16 @@ QVariant MediaTitleModel::data(const QModelIndex& index, int role) const
         case kColRis: return ToQ(t.Ris);
         default: return {};
         }
+    // The duplicate mark and the archive mark are two pictures, each drawn
+    // at full size (ReportItemDelegate).
     case Qt::DecorationRole:
-        if (index.column() == kColTitolo) {
-            QIcon icon = RowIcon(t);
-            if (!icon.isNull())
-                return icon;
-        }
+        if (index.column() == kColTitolo && t.InArchive)
+            return inArchive_;
         return {};
-    case Qt::ForegroundRole: return QColor(Qt::black);
+    case kStateIconRole:
+        if (index.column() == kColTitolo && t.DuplicateMark)
+            return duplicate_;
+        return {};
     default: return {};
     }
 }
@@ -93,7 +78,42 @@ Qt::ItemFlags MediaTitleModel::flags(const QModelIndex& index) const
 void MediaTitleModel::Reload()
 {
     beginResetModel();
+    rows_ = static_cast<int>(state_.MediaTitles.size());
     endResetModel();
+}
+
+void MediaTitleModel::Rearrange(const std::function<void()>& change)
+{
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<std::string> keys;
+    keys.reserve(static_cast<std::size_t>(before.size()));
+    for (const QModelIndex& i : before)
+        keys.push_back(i.row() < static_cast<int>(state_.MediaTitles.size())
+                           ? KeyOf(state_.MediaTitles[static_cast<std::size_t>(i.row())])
+                           : std::string());
+    change();
+    rows_ = static_cast<int>(state_.MediaTitles.size());
+    std::unordered_map<std::string, int> rowOf;
+    for (int r = 0; r < rows_; ++r)
+        rowOf.emplace(KeyOf(state_.MediaTitles[static_cast<std::size_t>(r)]), r);
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (qsizetype k = 0; k < before.size(); ++k) {
+        auto it = rowOf.find(keys[static_cast<std::size_t>(k)]);
+        after.append(it == rowOf.end() ? QModelIndex() : index(it->second, before[k].column()));
+    }
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void MediaTitleModel::RowRemoved(int row)
+{
+    if (row < 0 || row >= rows_)
+        return;
+    beginRemoveRows({}, row, row);
+    rows_ = static_cast<int>(state_.MediaTitles.size());
+    endRemoveRows();
 }
 
 QString MediaTitleModel::Caption(int column) { return QString::fromUtf8(kCaptions[column]); }

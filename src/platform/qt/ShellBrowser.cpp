@@ -7,13 +7,47 @@
 #include <QKeyEvent>
 #include <QMimeDatabase>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/Error.h"
 #include "platform/Regional.h"
 #include "platform/qt/QtUiServices.h"
+#include "platform/qt/Widgets.h"
 
 namespace vt {
+
+// ---------------------------------------------------------------- icons
+
+NameOnlyIconProvider::NameOnlyIconProvider()
+{
+    QFileIconProvider std;
+    file_ = std.icon(QAbstractFileIconProvider::File);
+    folder_ = std.icon(QAbstractFileIconProvider::Folder);
+    drive_ = std.icon(QAbstractFileIconProvider::Drive);
+}
+
+QIcon NameOnlyIconProvider::icon(IconType type) const
+{
+    switch (type) {
+    case Folder: return folder_;
+    case Drive: return drive_;
+    default: return file_;
+    }
+}
+
+QIcon NameOnlyIconProvider::icon(const QFileInfo& info) const
+{
+    // QFileInfo has the stat already; nothing here opens the entry.
+    if (info.isRoot())
+        return drive_;
+    return info.isDir() ? folder_ : file_;
+}
+
+QString NameOnlyIconProvider::type(const QFileInfo& info) const
+{
+    return info.isDir() ? QStringLiteral("Cartella di file") : QStringLiteral("File");
+}
 
 // ---------------------------------------------------------------- model
 
@@ -73,30 +107,7 @@ QString ShellListModel::TypeText(const FolderEntry& e) const
     return text;
 }
 
-QIcon ShellListModel::RowIcon(int row) const
-{
-    const FolderEntry& e = Entry(row);
-    int state = states_[static_cast<std::size_t>(row)];
-    const QIcon& base = e.isFolder ? folderIcon_ : fileIcon_;
-    if (state < 0 || state >= stateIcons_.size())
-        return base;
-    // The state picture stands left of the file's own picture, as in a
-    // list view with state images.
-    int key = state * 2 + (e.isFolder ? 1 : 0);
-    auto it = iconCache_.find(key);
-    if (it != iconCache_.end())
-        return it->second;
-    QPixmap pm(34, 16);
-    pm.fill(Qt::transparent);
-    {
-        QPainter p(&pm);
-        p.drawPixmap(0, 0, stateIcons_[state].pixmap(16, 16));
-        p.drawPixmap(18, 0, base.pixmap(16, 16));
-    }
-    QIcon icon(pm);
-    iconCache_.emplace(key, icon);
-    return icon;
-}
+QIcon ShellListModel::RowIcon(int row) const { return Entry(row).isFolder ? folderIcon_ : fileIcon_; }
 
 QVariant ShellListModel::data(const QModelIndex& index, int role) const
 {
@@ -121,6 +132,15 @@ QVariant ShellListModel::data(const QModelIndex& index, int role) const
     case Qt::DecorationRole:
         if (index.column() == ColName)
             return RowIcon(index.row());
+        break;
+    case kStateIconRole:
+        // The state picture is drawn at full size left of the file's own
+        // picture, as in a list view with state images.
+        if (index.column() == ColName) {
+            const int state = states_[static_cast<std::size_t>(index.row())];
+            if (state >= 0 && state < stateIcons_.size())
+                return stateIcons_[state];
+        }
         break;
     case Qt::TextAlignmentRole:
         if (index.column() == ColSize)
@@ -181,13 +201,12 @@ void ShellListModel::SetStateImage(int row, int image)
         return;
     s = image;
     QModelIndex i = index(row, ColName);
-    emit dataChanged(i, i, {Qt::DecorationRole});
+    emit dataChanged(i, i, {kStateIconRole});
 }
 
 void ShellListModel::SetStateIcons(QList<QIcon> icons)
 {
     stateIcons_ = std::move(icons);
-    iconCache_.clear();
 }
 
 // ---------------------------------------------------------------- list
@@ -201,7 +220,9 @@ ShellList::ShellList(QWidget* parent) : QTreeView(parent)
     setAllColumnsShowFocus(true);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Only the row of a new folder takes a name in place (see the model's
+    // flags); F2 opens it again.
+    setEditTriggers(QAbstractItemView::EditKeyPressed);
     setSortingEnabled(false);
     header()->setStretchLastSection(false);
     header()->setSectionsClickable(false);
@@ -209,23 +230,17 @@ ShellList::ShellList(QWidget* parent) : QTreeView(parent)
     header()->resizeSection(ShellListModel::ColSize, 95);
     header()->resizeSection(ShellListModel::ColType, 100);
     header()->resizeSection(ShellListModel::ColDate, 120);
+    auto* delegate = new ReportItemDelegate(this, false);
+    delegate->SetReserveStateSlot(true); // the title check's marks
+    setItemDelegate(delegate);
     // The selection stays as visible when the list loses the focus.
-    QPalette pal = palette();
-    pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));
-    pal.setColor(QPalette::Inactive, QPalette::HighlightedText, pal.color(QPalette::Active, QPalette::HighlightedText));
-    setPalette(pal);
+    KeepSelectionVisible(this);
 
+    // One event per change of the selection, however many rows it touched:
+    // a select-all of 10,000 rows is one change, and the summary of the
+    // selection is worked out once for it, not once per row.
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this](const QItemSelection& sel, const QItemSelection& desel) {
-                for (const auto& r : desel)
-                    for (int row = r.top(); row <= r.bottom(); ++row)
-                        if (r.left() == 0)
-                            emit SelectItem(row, false);
-                for (const auto& r : sel)
-                    for (int row = r.top(); row <= r.bottom(); ++row)
-                        if (r.left() == 0)
-                            emit SelectItem(row, true);
-            });
+            [this](const QItemSelection& sel, const QItemSelection& desel) { OnSelectionChanged(sel, desel); });
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) { OpenRow(i.row()); });
     connect(&model_, &ShellListModel::renameRequested, this, &ShellList::OnRenameRequested);
 
@@ -235,6 +250,32 @@ ShellList::ShellList(QWidget* parent) : QTreeView(parent)
     refreshTimer_.setInterval(150);
     connect(&refreshTimer_, &QTimer::timeout, this, &ShellList::Refresh);
     connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { refreshTimer_.start(); });
+}
+
+void ShellList::OnSelectionChanged(const QItemSelection& sel, const QItemSelection& desel)
+{
+    if (sel.isEmpty() && desel.isEmpty())
+        return;
+    if (!selectionModel()->hasSelection()) {
+        int row = desel.isEmpty() ? -1 : desel.first().top();
+        if (row >= 0 && row < RowCount())
+            emit SelectItem(row, false);
+        return;
+    }
+    // The row that stands for the change: the one the user clicked (the
+    // current row) when it is selected, else the last row this change
+    // selected, else the first row that is still selected.
+    int row = -1;
+    const QModelIndex cur = currentIndex();
+    if (cur.isValid() && Selected(cur.row())) {
+        row = cur.row();
+    } else {
+        for (const auto& r : sel)
+            row = std::max(row, r.bottom());
+        if (row < 0 || !Selected(row))
+            row = selectionModel()->selectedRows().value(0).row();
+    }
+    emit SelectItem(row, true);
 }
 
 int ShellList::RowCount() const { return model_.rowCount(); }
@@ -255,14 +296,40 @@ void ShellList::Fill(std::vector<FolderEntry> entries, bool keepState)
 {
     std::vector<std::string> selectedNames;
     if (keepState)
-        for (int i = 0; i < RowCount(); ++i)
-            if (Selected(i))
-                selectedNames.push_back(Caption(i));
+        for (const QModelIndex& i : selectionModel()->selectedRows())
+            selectedNames.push_back(Caption(i.row()));
     model_.SetEntries(std::move(entries), keepState);
-    for (const auto& n : selectedNames) {
-        int row = model_.RowOf(n);
-        if (row >= 0)
-            SetSelected(row, true);
+    // The selection comes back as one change, not one per row.
+    QItemSelection keep;
+    if (!selectedNames.empty()) {
+        std::unordered_map<std::string, int> rowOf;
+        for (int i = 0; i < RowCount(); ++i)
+            rowOf.emplace(Caption(i), i);
+        std::vector<int> rows;
+        for (const auto& n : selectedNames) {
+            auto it = rowOf.find(n);
+            if (it != rowOf.end())
+                rows.push_back(it->second);
+        }
+        // Runs of neighbouring rows as one range each: the selection model
+        // tests a row against every range it holds.
+        std::sort(rows.begin(), rows.end());
+        for (std::size_t i = 0; i < rows.size();) {
+            std::size_t j = i;
+            while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1)
+                ++j;
+            keep.select(model_.index(rows[i], 0), model_.index(rows[j], 0));
+            i = j + 1;
+        }
+    }
+    if (!keep.isEmpty())
+        selectionModel()->select(keep, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    // Sizes and dates are never cut off: their columns widen to what the
+    // rows need in the font in use (names may be elided, as usual).
+    for (int c : {ShellListModel::ColSize, ShellListModel::ColDate}) {
+        const int need = static_cast<const QAbstractItemView*>(this)->sizeHintForColumn(c);
+        if (need > header()->sectionSize(c))
+            header()->resizeSection(c, need);
     }
     emit FillComplete();
 }
@@ -284,6 +351,13 @@ void ShellList::Refresh()
 {
     if (folder_.empty())
         return;
+    if (state() == EditingState) {
+        // Refilling would close the editor of a name being typed (the
+        // folder just made announces itself a moment after it is made):
+        // the list follows the disk once the name is done.
+        refreshTimer_.start();
+        return;
+    }
     try {
         Fill(ListFolder(folder_), true);
     } catch (const PlatformError&) {
@@ -404,13 +478,17 @@ void ShellList::OnRenameRequested(int row, const QString& newName)
                                    : SystemErrorText(err)));
         return;
     }
-    Refresh();
-    int r = model_.RowOf(name);
-    if (r >= 0) {
-        clearSelection();
-        SetSelected(r, true);
-        setCurrentIndex(model_.index(r, 0));
-    }
+    // The editor is still open while its text is taken: the list is
+    // refilled once it has closed.
+    QTimer::singleShot(0, this, [this, name] {
+        Refresh();
+        int r = model_.RowOf(name);
+        if (r >= 0) {
+            clearSelection();
+            SetSelected(r, true);
+            setCurrentIndex(model_.index(r, 0));
+        }
+    });
 }
 
 void ShellList::ReportError(const std::string& text)
@@ -423,6 +501,7 @@ void ShellList::ReportError(const std::string& text)
 
 ShellTree::ShellTree(QWidget* parent) : QTreeView(parent)
 {
+    fsModel_.setIconProvider(&icons_);
     fsModel_.setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::Drives);
     fsModel_.setRootPath(QStringLiteral("/"));
     fsModel_.setReadOnly(true);

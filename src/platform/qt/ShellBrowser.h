@@ -6,10 +6,12 @@
 // than QFileSystemModel: the logic needs the names as the bytes the file
 // system gives (a name that is not valid UTF-8 must still reach the file),
 // and the rows must come in the program's own order.
+#include <QAbstractFileIconProvider>
 #include <QAbstractTableModel>
 #include <QFileSystemModel>
 #include <QFileSystemWatcher>
 #include <QIcon>
+#include <QItemSelection>
 #include <QList>
 #include <QTimer>
 #include <QTreeView>
@@ -22,6 +24,20 @@
 #include "platform/UiServices.h"
 
 namespace vt {
+
+// Pictures and type names for the folder tree from the entry's kind alone.
+// The default provider guesses types from file contents, and reading a
+// file such as /proc/kmsg on the GUI thread never returns.
+class NameOnlyIconProvider : public QAbstractFileIconProvider {
+public:
+    NameOnlyIconProvider();
+    QIcon icon(IconType type) const override;
+    QIcon icon(const QFileInfo& info) const override;
+    QString type(const QFileInfo& info) const override;
+
+private:
+    QIcon file_, folder_, drive_;
+};
 
 class ShellListModel : public QAbstractTableModel {
     Q_OBJECT
@@ -60,7 +76,6 @@ private:
     QList<QIcon> stateIcons_;
     int editableRow_ = -1;
     mutable std::unordered_map<std::string, QString> typeCache_;
-    mutable std::unordered_map<int, QIcon> iconCache_;
     QIcon fileIcon_, folderIcon_;
 };
 
@@ -102,6 +117,9 @@ public:
     ShellListModel& model() { return model_; }
 
 signals:
+    // Once per change of the selection: `row` stands for the change (the
+    // current row when selected), `selected` says whether any row is
+    // selected now.
     void SelectItem(int row, bool selected);
     void FillComplete();
     // A double click on a row that is not a folder. A handler that sets
@@ -115,6 +133,7 @@ protected:
 
 private:
     void Fill(std::vector<FolderEntry> entries, bool keepState);
+    void OnSelectionChanged(const QItemSelection& sel, const QItemSelection& desel);
     void OpenRow(int row);
     void OnRenameRequested(int row, const QString& name);
     void ReportError(const std::string& text);
@@ -137,6 +156,7 @@ private:
     void ShowPath(const QString& path);
     void OnCurrentChanged(const QModelIndex& index);
 
+    NameOnlyIconProvider icons_;
     QFileSystemModel fsModel_;
     ShellList* list_ = nullptr;
     bool syncing_ = false;

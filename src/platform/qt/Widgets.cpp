@@ -1,5 +1,6 @@
 #include "platform/qt/Widgets.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QPainter>
 
@@ -84,8 +85,90 @@ QTreeWidget* MakeListView(QWidget* parent, const QString& objectName, const QStr
     lv->setSelectionMode(multiSelect ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
     lv->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lv->header()->setSectionsClickable(false);
-    lv->setStyleSheet(QStringLiteral("QTreeView::item { border-right: 1px solid #d8d8d8; border-bottom: 1px solid #d8d8d8; }"));
+    lv->setItemDelegate(new ReportItemDelegate(lv));
+    KeepSelectionVisible(lv);
     return lv;
+}
+
+namespace {
+constexpr int kStateIconSize = 16;
+constexpr int kStateIconGap = 2;
+
+QIcon StateIconOf(const QModelIndex& index)
+{
+    const QVariant v = index.data(kStateIconRole);
+    return v.canConvert<QIcon>() ? v.value<QIcon>() : QIcon();
+}
+} // namespace
+
+void ReportItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const QIcon state = StateIconOf(index);
+    const bool slot = !state.isNull() || (reserveState_ && index.column() == 0);
+    if (!slot) {
+        QStyledItemDelegate::paint(painter, option, index);
+    } else {
+        // The whole cell's background (the selection too) first, then the
+        // state picture, then the item itself in the rest of the cell.
+        QStyleOptionViewItem whole(option);
+        initStyleOption(&whole, index);
+        whole.text.clear();
+        whole.icon = QIcon();
+        whole.features &= ~QStyleOptionViewItem::HasDecoration;
+        const QWidget* w = option.widget;
+        QStyle* style = w ? w->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &whole, painter, w);
+        const QRect r = option.rect;
+        const QRect iconRect(r.left() + kStateIconGap, r.top() + (r.height() - kStateIconSize) / 2, kStateIconSize,
+                             kStateIconSize);
+        if (!state.isNull())
+            state.paint(painter, iconRect, Qt::AlignCenter,
+                        (option.state & QStyle::State_Selected) ? QIcon::Selected : QIcon::Normal);
+        QStyleOptionViewItem rest(option);
+        rest.rect.setLeft(iconRect.right() + 1 + kStateIconGap);
+        QStyledItemDelegate::paint(painter, rest, index);
+    }
+    if (gridLines_) {
+        painter->save();
+        painter->setPen(QColor(0xd8, 0xd8, 0xd8));
+        const QRect r = option.rect;
+        painter->drawLine(r.topRight(), r.bottomRight());
+        painter->drawLine(r.bottomLeft(), r.bottomRight());
+        painter->restore();
+    }
+}
+
+QSize ReportItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QSize s = QStyledItemDelegate::sizeHint(option, index);
+    if (!StateIconOf(index).isNull() || (reserveState_ && index.column() == 0))
+        s.setWidth(s.width() + kStateIconSize + 2 * kStateIconGap);
+    s.setHeight(std::max(s.height(), kStateIconSize + 2));
+    return s;
+}
+
+void KeepSelectionVisible(QAbstractItemView* view)
+{
+    QPalette pal = view->palette();
+    for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
+        pal.setColor(QPalette::Inactive, role, pal.color(QPalette::Active, role));
+    view->setPalette(pal);
+}
+
+void FitColumnsToContents(QTreeView* view)
+{
+    QHeaderView* h = view->header();
+    const int columns = view->model() ? view->model()->columnCount() : 0;
+    for (int c = 0; c < columns; ++c) {
+        const QHeaderView::ResizeMode mode = h->sectionResizeMode(c);
+        if (h->isSectionHidden(c) || mode == QHeaderView::Stretch || mode == QHeaderView::ResizeToContents)
+            continue;
+        if (c == columns - 1 && h->stretchLastSection())
+            continue;
+        const int need = std::max(static_cast<const QAbstractItemView*>(view)->sizeHintForColumn(c), h->sectionSizeHint(c));
+        if (need > h->sectionSize(c))
+            h->resizeSection(c, need);
+    }
 }
 
 namespace {
@@ -93,20 +176,19 @@ namespace {
 constexpr int kSmallRole = Qt::UserRole + 1;
 constexpr int kStateRole = Qt::UserRole + 2;
 
-QIcon RowIcon(int small, int state, const QList<QIcon>& smallImages, const QList<QIcon>& stateImages)
+QIcon Picture(int index, const QList<QIcon>& images)
 {
-    bool hasSmall = small >= 0 && small < smallImages.size();
-    bool hasState = state >= 0 && state < stateImages.size();
-    if (!hasState)
-        return hasSmall ? smallImages[small] : QIcon();
-    QPixmap pm(hasSmall ? 34 : 16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.drawPixmap(0, 0, stateImages[state].pixmap(16, 16));
-    if (hasSmall)
-        p.drawPixmap(18, 0, smallImages[small].pixmap(16, 16));
-    p.end();
-    return QIcon(pm);
+    return index >= 0 && index < images.size() ? images[index] : QIcon();
+}
+
+// The state picture and the small picture are two decorations, each drawn
+// at full size by ReportItemDelegate.
+void SetRowPictures(QTreeWidgetItem* item, int small, int state, const QList<QIcon>& smallImages,
+                    const QList<QIcon>& stateImages)
+{
+    item->setIcon(0, Picture(small, smallImages));
+    const QIcon st = Picture(state, stateImages);
+    item->setData(0, kStateIconRole, st.isNull() ? QVariant() : QVariant::fromValue(st));
 }
 
 } // namespace
@@ -126,10 +208,13 @@ void FillListView(QTreeWidget* view, const std::vector<ListRow>& rows, const QLi
             item->setTextAlignment(c, Qt::Alignment(view->headerItem()->textAlignment(c)));
         item->setData(0, kSmallRole, r.imageIndex);
         item->setData(0, kStateRole, r.stateIndex);
-        item->setIcon(0, RowIcon(r.imageIndex, r.stateIndex, smallImages, stateImages));
+        SetRowPictures(item, r.imageIndex, r.stateIndex, smallImages, stateImages);
         items.append(item);
     }
+    if (auto* d = qobject_cast<ReportItemDelegate*>(view->itemDelegate()))
+        d->SetReserveStateSlot(!stateImages.isEmpty());
     view->addTopLevelItems(items);
+    FitColumnsToContents(view);
 }
 
 void SetRowStateImage(QTreeWidget* view, int row, int stateIndex, const QList<QIcon>& smallImages,
@@ -139,7 +224,7 @@ void SetRowStateImage(QTreeWidget* view, int row, int stateIndex, const QList<QI
     if (!item)
         return;
     item->setData(0, kStateRole, stateIndex);
-    item->setIcon(0, RowIcon(item->data(0, kSmallRole).toInt(), stateIndex, smallImages, stateImages));
+    SetRowPictures(item, item->data(0, kSmallRole).toInt(), stateIndex, smallImages, stateImages);
 }
 
 std::vector<int> SelectedRows(const QTreeWidget* view)

@@ -7,6 +7,7 @@
 // rename tools work with.
 #include <QLineEdit>
 #include <string>
+#include <vector>
 
 namespace vt {
 
@@ -16,7 +17,14 @@ public:
     explicit NameEdit(QWidget* parent = nullptr);
 
     void SetName(const std::string& name);
+    // The name as bytes: the parts of the original name the user did not
+    // touch keep their bytes (also bytes that are not valid UTF-8), the
+    // typed part is UTF-8.
     std::string Name() const;
+    // True when the edited part still shows a replacement character for
+    // bytes of the original name: those bytes cannot be known from the
+    // text, and the name must not be used.
+    bool LostBytes() const;
 
     // Bytes before the selection (before the caret when nothing is
     // selected) and bytes selected.
@@ -40,6 +48,18 @@ protected:
 
 private:
     bool Pristine() const { return text() == shown_; }
+    // The text against the original: characters [0, same) and the last
+    // `tail` characters are untouched, the rest was typed.
+    struct Edit {
+        int same = 0, tail = 0;
+    };
+    Edit EditOf(const QString& now) const;
+    // Bytes of the original name that show as its first `chars` characters.
+    int OriginalBytesBefore(int chars) const;
+    // The bytes each replacement character of the shown original stands for.
+    std::vector<std::string> OriginalReplacements() const;
+    // The name's bytes for the first `chars` characters of the text `now`.
+    std::string BytesOf(const QString& now, int chars) const;
     int BytesBefore(int chars) const;
     int CharsBefore(int bytes) const;
 
