@@ -150,11 +150,11 @@ FilmArchive ParseFilmsText(std::string_view bytes, const std::string& fileName,
     auto eof = bytes.find('\x1A');
     if (eof != std::string_view::npos)
         bytes = bytes.substr(0, eof);
-    std::string text = DecodeLegacyText(bytes);
-    // A UTF-8 file saved by a text editor may begin with a byte-order mark:
-    // it is no part of the first title, which would otherwise never match.
-    if (text.starts_with("\xEF\xBB\xBF"))
-        text.erase(0, 3);
+    // A file saved by a text editor may begin with a UTF-8 byte-order mark,
+    // also before a Windows-1252 body: it is no part of the first title,
+    // which would otherwise never match, and it goes before the bytes are
+    // decoded.
+    std::string text = DecodeLegacyText(DropUtf8Bom(bytes));
     std::vector<std::string> lines = SplitTextLines(text);
     FilmArchive archive;
     for (std::size_t i = 0; i < lines.size(); ++i)
@@ -164,12 +164,12 @@ FilmArchive ParseFilmsText(std::string_view bytes, const std::string& fileName,
 
 FilmArchive ReadFilmArchive(const std::string& filmsFile, const FormatSettings& fs)
 {
-    std::string bytes = ReadWholeFile(filmsFile);
-    struct stat st {};
-    if (stat(filmsFile.c_str(), &st) != 0)
-        ThrowSystemError(errno, filmsFile);
+    // Only a regular file is read: a FIFO or a link to a device under the
+    // name would hang the start-up or fill the memory.
+    std::time_t modified = 0;
+    std::string bytes = ReadRegularFile(filmsFile, &modified);
     FilmArchive archive = ParseFilmsText(bytes, filmsFile, fs);
-    archive.SetFileDate(FromTimeT(st.st_mtime));
+    archive.SetFileDate(FromTimeT(modified));
     return archive;
 }
 

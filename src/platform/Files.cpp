@@ -75,23 +75,71 @@ std::string ReadWholeFile(const std::string& path)
     return data;
 }
 
+std::string ReadRegularFile(const std::string& path, std::time_t* modified)
+{
+    // Non-blocking, so that a FIFO under the name cannot hang the open;
+    // the test on the open descriptor then refuses anything but a file (a
+    // FIFO, a link to /dev/zero, a folder) before a byte is read.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        ThrowSystemError(errno, path);
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        int err = errno;
+        close(fd);
+        ThrowSystemError(err, path);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        close(fd);
+        throw PlatformError("Not a regular file: " + path);
+    }
+    if (modified)
+        *modified = st.st_mtime;
+    std::string data;
+    char buf[65536];
+    try {
+        for (;;) {
+            ssize_t n = read(fd, buf, sizeof buf);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                ThrowSystemError(errno, path);
+            }
+            if (n == 0)
+                break;
+            data.append(buf, static_cast<std::size_t>(n));
+        }
+    } catch (const std::bad_alloc&) {
+        close(fd);
+        throw PlatformError("Out of memory reading " + path);
+    } catch (...) {
+        close(fd);
+        throw;
+    }
+    close(fd);
+    return data;
+}
+
 std::vector<std::string> SplitTextLines(std::string_view text)
 {
     auto eof = text.find('\x1A');
     if (eof != std::string_view::npos)
         text = text.substr(0, eof);
     std::vector<std::string> lines;
+    // A text with CRs and no LF at all comes from an old Mac editor: there
+    // the CR is the line end.
+    const char lineEnd = text.find('\n') == std::string_view::npos && text.find('\r') != std::string_view::npos ? '\r' : '\n';
     std::string cur;
     bool open = false; // characters seen since the last line break
     for (char c : text) {
-        if (c == '\r') {
-            open = true;
-            continue;
-        }
-        if (c == '\n') {
+        if (c == lineEnd) {
             lines.push_back(std::move(cur));
             cur.clear();
             open = false;
+            continue;
+        }
+        if (c == '\r') {
+            open = true;
             continue;
         }
         cur += c;
