@@ -42,6 +42,9 @@ int Failure(const std::string& message);
 int ParsePathArgs(const std::string& subcommand, const std::vector<std::string>& args,
                   const std::string& missingText, std::vector<std::string>& paths);
 
+// "cartella non letta: PATH (reason)" for a folder a walk could not read.
+std::string SkippedFolderText(const std::string& folder, int err);
+
 // Writes a line of TAB-separated fields to stdout, the bytes as they are.
 void PrintRecord(const std::vector<std::string>& fields);
 

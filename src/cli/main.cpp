@@ -65,6 +65,11 @@ int ParsePathArgs(const std::string& subcommand, const std::vector<std::string>&
     return -1;
 }
 
+std::string SkippedFolderText(const std::string& folder, int err)
+{
+    return "cartella non letta: " + folder + " (" + vt::SystemErrorText(err) + ")";
+}
+
 void PrintRecord(const std::vector<std::string>& fields)
 {
     std::string line;

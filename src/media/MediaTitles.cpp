@@ -147,7 +147,8 @@ void SortMediaTitlesByColumn(ProgramState& state, int column, const FormatSettin
     SortMediaTitles(state, fs);
 }
 
-int FindDuplicateTitles(ProgramState& state, const DuplicateCriteria& criteria, const FormatSettings& fs)
+int FindDuplicateTitles(ProgramState& state, const DuplicateCriteria& criteria, const FormatSettings& fs,
+                        bool (*cancel)())
 {
     state.MediaSort.column = kColTitolo;
     state.MediaSort.ascending[kColTitolo] = true;
@@ -166,12 +167,25 @@ int FindDuplicateTitles(ProgramState& state, const DuplicateCriteria& criteria, 
                (!criteria.resolution || a.Ris == b.Ris);
     };
     int found = 0;
+    // A run of titles with one initial costs the square of its length;
+    // the cancel test every few thousand comparisons keeps Ctrl-C prompt
+    // (well under 100 ms) and costs nothing measurable.
+    constexpr unsigned kCancelEvery = 4096;
+    unsigned sinceAsked = 0;
+    auto cancelled = [&] {
+        if (!cancel || ++sinceAsked < kCancelEvery)
+            return false;
+        sinceAsked = 0;
+        return cancel();
+    };
     for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
         if (rows[i].DuplicateMark)
             continue;
         const std::string& k = keys[i];
         const char c = firstChar(k);
         for (std::size_t j = i + 1; j < rows.size(); ++j) {
+            if (cancelled())
+                return found;
             if (keys[j] == k && sameDetails(rows[i], rows[j])) {
                 rows[i].DuplicateMark = true;
                 rows[j].DuplicateMark = true;

@@ -48,7 +48,7 @@ SelectionInfo ComputeSelectionInfo(ProgramState& state, const ShellRows& rows, c
             total += static_cast<std::int64_t>(st.st_size);
         try {
             if (folder.empty() && UpperAscii(FileExtOf(path)) == ".AVI")
-                throw PlatformError("File not found");
+                throw PlatformError("File not found: " + caption);
             info.label4 = AviInfoText(state, folder, caption);
         } catch (const PlatformError& e) {
             info.error = e.what();

@@ -36,14 +36,14 @@ TEST(AviHeader, TakesWidthAndHeightFromBytes64To71)
         {"vga.avi", 640, 480, nullptr},           // bytes 80 02 00 00 E0 01 00 00
         {"Il Gladiatore.AVI", 720, 576, nullptr}, // from an ffmpeg file of 720 x 576
         {"negative.avi", -1, 480, nullptr},       // FF FF FF FF is signed
-        {"short.avi", 0, 0, "Read beyond end of file"},
-        {"missing.avi", 0, 0, "File not found"},
+        {"short.avi", 0, 0, "Read beyond end of file: "}, // the errors name the file
+        {"missing.avi", 0, 0, "File not found: "},
     };
     for (const auto& c : cases) {
         TAviHeader h;
         const std::string err = ReadError(MediaData(c.file), h);
         if (c.error) {
-            EXPECT_EQ(err, c.error) << c.file;
+            EXPECT_EQ(err, c.error + MediaData(c.file)) << c.file;
             continue;
         }
         EXPECT_EQ(err, "") << c.file;
@@ -62,11 +62,11 @@ TEST(AviHeader, FailingReadsLeaveNoFileOpen)
     ASSERT_EQ(mkfifo(t.Path("pipe.avi").c_str(), 0644), 0);
     const int before = OpenDescriptors();
     TAviHeader h;
-    EXPECT_EQ(ReadError(MediaData("short.avi"), h), "Read beyond end of file");
+    EXPECT_EQ(ReadError(MediaData("short.avi"), h), "Read beyond end of file: " + MediaData("short.avi"));
     // A folder with an .avi name opens but cannot be read.
-    EXPECT_EQ(ReadError(t.Path("Extra.avi"), h), SystemErrorText(EISDIR));
+    EXPECT_EQ(ReadError(t.Path("Extra.avi"), h), SystemErrorText(EISDIR) + ": " + t.Path("Extra.avi"));
     // A FIFO with nobody writing must fail at once rather than hang.
-    EXPECT_EQ(ReadError(t.Path("pipe.avi"), h), "Read beyond end of file");
+    EXPECT_EQ(ReadError(t.Path("pipe.avi"), h), "Read beyond end of file: " + t.Path("pipe.avi"));
     EXPECT_EQ(ReadError(MediaData("vga.avi"), h), "");
     EXPECT_EQ(OpenDescriptors(), before);
 }
@@ -96,7 +96,7 @@ TEST(AviHeader, BatchReadsGiveWhatSingleReadsGive)
     }
     const int before = OpenDescriptors();
     const std::vector<HeaderResult> ring = ReadAviHeaders(paths);
-    const std::vector<HeaderResult> single = ReadAviHeaders(paths, false);
+    const std::vector<HeaderResult> single = ReadAviHeaders(paths, {false, {}});
     EXPECT_EQ(OpenDescriptors(), before);
     ASSERT_EQ(ring.size(), paths.size());
     ASSERT_EQ(single.size(), paths.size());

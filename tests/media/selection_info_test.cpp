@@ -76,7 +76,8 @@ TEST_F(SelectionInfoTest, FollowsTheSelectionRules)
         // The short header ends the event: Label4 keeps what the rows
         // before it wrote, nothing else changes.
         {"unreadable header", {"clip.mpg", "short.avi", "vga.avi"}, "vga.avi", true,
-         {"n.a.", std::nullopt, std::nullopt, std::nullopt, std::nullopt, "Read beyond end of file"}},
+         {"n.a.", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+          "Read beyond end of file: " + t.Path("short.avi")}}, // the box names the file
     };
     for (const auto& c : cases) {
         VectorRows rows = Rows(c.selected);
@@ -102,5 +103,5 @@ TEST_F(SelectionInfoTest, ListOutsideTheFileSystemFindsNothing)
 {
     // No folder: "/" + caption must not reach a file of the root folder.
     VectorRows rows(std::string(), {{"x.avi", true}});
-    EXPECT_EQ(ComputeSelectionInfo(state, rows, "x.avi", true, ItalianFormat()).error, "File not found");
+    EXPECT_EQ(ComputeSelectionInfo(state, rows, "x.avi", true, ItalianFormat()).error, "File not found: x.avi");
 }
