@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "MediaFixtures.h"
@@ -110,4 +111,49 @@ TEST(AviHeader, BatchReadsGiveWhatSingleReadsGive)
     }
     EXPECT_EQ(ok, 360);
     EXPECT_EQ(ResolutionText(ring[1].header), "720 x 576");
+}
+
+TEST(AviHeader, BatchNeitherHangsOnAFifoNorLosesFilesToTheDescriptorLimit)
+{
+    // 300 valid headers, with a FIFO that has a writer (a reader that waits
+    // for data would wait for ever) among them; each way of reading runs
+    // in a child so that a hang fails the test instead of stopping it.
+    TempTree t;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 300; ++i) {
+        paths.push_back(t.Path(std::to_string(i) + ".avi"));
+        CopyFixture("vga.avi", paths.back());
+    }
+    const std::string fifo = t.Path("pipe.avi");
+    paths.insert(paths.begin() + 20, fifo);
+    FifoWithWriter writer(fifo);
+    ASSERT_GE(writer.fd, 0);
+
+    struct Case {
+        const char* what;
+        rlim_t openFiles; // RLIMIT_NOFILE in the child; 0 leaves it
+    } cases[] = {
+        {"usual limit", 0},
+        {"ulimit -n 64", 64},
+        {"ulimit -n 16", 16},
+    };
+    for (const auto& c : cases) {
+        ChildResult r = RunInChild([&] {
+            if (c.openFiles) {
+                struct rlimit rl {};
+                getrlimit(RLIMIT_NOFILE, &rl);
+                rl.rlim_cur = c.openFiles;
+                if (setrlimit(RLIMIT_NOFILE, &rl) != 0)
+                    return std::string("setrlimit failed");
+            }
+            std::string out;
+            for (const auto& h : ReadAviHeaders(paths))
+                out += !h.read ? '?' : h.ok ? (ResolutionText(h.header) == "640 x 480" ? '.' : 'x') : '!';
+            return out;
+        });
+        ASSERT_TRUE(r.finished) << c.what << ": the header pass hung";
+        std::string want(300, '.');
+        want.insert(want.begin() + 20, '!'); // the FIFO fails at once
+        EXPECT_EQ(r.text, want) << c.what;
+    }
 }
