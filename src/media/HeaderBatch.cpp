@@ -85,12 +85,13 @@ private:
 
 constexpr std::uint64_t kCloseTag = std::uint64_t{1} << 32;
 
-// One round over [from, to): opens the files, keeps the regular ones (with
-// O_NONBLOCK taken off again, since io_uring would honour it on a file
-// whose pages are not in memory yet), reads 72 bytes of each and closes it
-// (the close is hard-linked to the read, so it runs whatever the read
-// gave). Files it did not settle go into `single`. False when the ring
-// failed; the caller then reads this round one by one.
+// One round over [from, to): opens the files, keeps the regular ones,
+// reads 72 bytes of each and closes it (the close is hard-linked to the
+// read, so it runs whatever the read gave). Files it did not settle go
+// into `single`: not regular, not opened, or a read the ring refused (a
+// file system that cannot read without waiting answers EAGAIN to the
+// non-blocking descriptor). False when the ring failed; the caller then
+// reads this round one by one.
 bool ReadRound(Ring& ring, const std::vector<std::string>& paths, std::size_t from, std::size_t to,
                std::vector<HeaderResult>& out, std::vector<std::size_t>& single)
 {
@@ -119,8 +120,7 @@ bool ReadRound(Ring& ring, const std::vector<std::string>& paths, std::size_t fr
     for (unsigned k = 0; k < n; ++k) {
         int& fd = fds[k];
         struct stat st {};
-        const bool regular = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                             fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0;
+        const bool regular = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
         if (!regular) {
             if (fd >= 0)
                 close(fd);
