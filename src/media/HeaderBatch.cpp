@@ -28,6 +28,9 @@ unsigned BatchSize()
 
 bool Stopped(const HeaderReadOptions& o) { return o.stop && o.stop(); }
 
+constexpr std::uint64_t kCloseTag = std::uint64_t{1} << 32;
+constexpr std::uint64_t kCancelTag = std::uint64_t{1} << 33;
+
 void ReadOne(const std::string& path, HeaderResult& r)
 {
     r.read = true;
@@ -54,22 +57,35 @@ public:
     io_uring_sqe* Next() { return io_uring_get_sqe(&ring_); }
 
     // Submits what was prepared and hands each of `expected` completions
-    // to done(user_data, res). Every request is for a regular file or an
-    // open, which end by themselves, so a signal (EINTR) only means
-    // waiting on. False when the kernel refused the submission.
+    // to done(user_data, res). The requests are opens and reads of regular
+    // files, which end by themselves, so a signal (EINTR) means waiting on
+    // unless `stop` then asks the pass to end: the requests in flight are
+    // cancelled (they complete at once with ECANCELED, so no buffer is
+    // written after the call) and `stopped` is set. False when the kernel
+    // refused the submission.
     template <class F>
-    bool Run(unsigned expected, F&& done)
+    bool Run(unsigned expected, const HeaderReadOptions& options, bool& stopped, F&& done)
     {
         unsigned seen = 0;
+        bool cancelling = false;
         while (seen < expected) {
             const int r = io_uring_submit_and_wait(&ring_, 1);
             if (r < 0 && r != -EINTR)
                 return false;
+            if (r == -EINTR && !cancelling && Stopped(options)) {
+                if (io_uring_sqe* c = io_uring_get_sqe(&ring_)) {
+                    io_uring_prep_cancel64(c, 0, IORING_ASYNC_CANCEL_ANY);
+                    io_uring_sqe_set_data64(c, kCancelTag);
+                    ++expected;
+                    cancelling = stopped = true;
+                }
+            }
             unsigned head = 0, n = 0;
             io_uring_cqe* cqe = nullptr;
             io_uring_for_each_cqe(&ring_, head, cqe)
             {
-                done(cqe->user_data, cqe->res);
+                if (cqe->user_data != kCancelTag)
+                    done(cqe->user_data, cqe->res);
                 ++n;
             }
             io_uring_cq_advance(&ring_, n);
@@ -83,7 +99,6 @@ private:
     bool ready_ = false;
 };
 
-constexpr std::uint64_t kCloseTag = std::uint64_t{1} << 32;
 
 // One round over [from, to): opens the files, keeps the regular ones,
 // reads 72 bytes of each and closes it (the close is hard-linked to the
@@ -93,11 +108,19 @@ constexpr std::uint64_t kCloseTag = std::uint64_t{1} << 32;
 // non-blocking descriptor). False when the ring failed; the caller then
 // reads this round one by one.
 bool ReadRound(Ring& ring, const std::vector<std::string>& paths, std::size_t from, std::size_t to,
-               std::vector<HeaderResult>& out, std::vector<std::size_t>& single)
+               const HeaderReadOptions& options, std::vector<HeaderResult>& out, std::vector<std::size_t>& single,
+               bool& stopped)
 {
+    auto kind = [&](std::size_t i) { return i < options.kinds.size() ? options.kinds[i] : FileKind::Unknown; };
     const unsigned n = static_cast<unsigned>(to - from);
     std::vector<int> fds(n, -1);
+    std::vector<bool> alone(n, false); // left to the single reads
     for (unsigned k = 0; k < n; ++k) {
+        if (kind(from + k) == FileKind::Other) {
+            alone[k] = true;
+            single.push_back(from + k);
+            continue;
+        }
         io_uring_sqe* e = ring.Next();
         if (!e)
             return false;
@@ -109,18 +132,25 @@ bool ReadRound(Ring& ring, const std::vector<std::string>& paths, std::size_t fr
             if (fd >= 0)
                 close(fd), fd = -1;
     };
-    if (!ring.Run(n, [&](std::uint64_t k, int res) { fds[k] = res; })) {
+    const unsigned opens = n - static_cast<unsigned>(single.size());
+    if (!ring.Run(opens, options, stopped, [&](std::uint64_t k, int res) { fds[k] = res; })) {
         closeAll();
         return false;
+    }
+    if (stopped) {
+        closeAll();
+        return true;
     }
 
     unsigned expected = 0;
     std::vector<int> got(n, -1);
-    std::vector<bool> alone(n, false); // left to the single reads
     for (unsigned k = 0; k < n; ++k) {
+        if (alone[k])
+            continue;
         int& fd = fds[k];
         struct stat st {};
-        const bool regular = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        const bool regular =
+            fd >= 0 && (kind(from + k) == FileKind::Regular || (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)));
         if (!regular) {
             if (fd >= 0)
                 close(fd);
@@ -142,14 +172,18 @@ bool ReadRound(Ring& ring, const std::vector<std::string>& paths, std::size_t fr
         io_uring_sqe_set_data64(cl, kCloseTag | k);
         expected += 2;
     }
-    if (!ring.Run(expected, [&](std::uint64_t tag, int res) {
+    if (!ring.Run(expected, options, stopped, [&](std::uint64_t tag, int res) {
             if ((tag & kCloseTag) == 0)
                 got[tag] = res;
-            else
-                fds[tag & ~kCloseTag] = -1; // closed by the ring
+            else if (res == 0)
+                fds[tag & ~kCloseTag] = -1; // closed by the ring (a cancelled close is left to closeAll)
         })) {
         closeAll();
         return false;
+    }
+    if (stopped) {
+        closeAll();
+        return true;
     }
     // One read of 72 bytes from offset 0, as ReadAviHeader does it; fewer
     // bytes of a regular file is a file too short. A read the ring could
@@ -194,8 +228,16 @@ std::vector<HeaderResult> ReadAviHeaders(const std::vector<std::string>& paths, 
             return out;
         const std::size_t to = std::min(paths.size(), from + batch);
         std::vector<std::size_t> single;
-        if (!ReadRound(ring, paths, from, to, out, single)) {
+        bool stopped = false;
+        if (!ReadRound(ring, paths, from, to, options, out, single, stopped)) {
             oneByOne(from);
+            return out;
+        }
+        if (stopped) {
+            // What the round had not finished stays unread.
+            for (std::size_t i = from; i < to; ++i)
+                if (!out[i].ok)
+                    out[i].read = false;
             return out;
         }
         std::sort(single.begin(), single.end());

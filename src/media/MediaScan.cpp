@@ -57,11 +57,16 @@ public:
         return WalkFolders(path, ui_, state_.StopRequested, steps);
     }
 
+    // What the walk saw of each title it appended, in table order, so the
+    // header pass need not look at the files again.
+    std::vector<FileKind> kinds;
+
 private:
     struct Found {
         std::string name;
         std::int64_t size = 0;
         std::time_t mtime = 0;
+        bool regular = false;
     };
 
     // Appends the titles of one folder, in name order, and collects its
@@ -98,7 +103,7 @@ private:
                     isDir = lookAt(dfd, n, own, AT_SYMLINK_NOFOLLOW) && S_ISDIR(own.st_mode);
                 }
                 titles.push_back({std::string(n, len), S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : 0,
-                                  st.st_mtime});
+                                  st.st_mtime, S_ISREG(st.st_mode)});
             }
             if (isDir && !hidden)
                 subfolders.emplace_back(n, len);
@@ -119,6 +124,7 @@ private:
                           inArchive,
                           false};
             state_.MediaTitles.push_back(std::move(t));
+            kinds.push_back(f.regular ? FileKind::Regular : FileKind::Other);
         }
         return listing != 0 ? listing : failed;
     }
@@ -150,9 +156,11 @@ bool ScanMedium(ProgramState& state, const std::string& path, UiServices& ui, co
     // take a while on a large medium and serves no events.
     BusyCursor busy(ui);
     bool done = false;
+    const std::size_t before = state.MediaTitles.size();
+    MediaWalker walker(state, ui, options);
     {
         FlagOn walking(state.FolderWalkRunning);
-        done = ScanFolder(state, path, ui, options);
+        done = walker.Walk(path);
     }
     if (options.readResolution && !state.MediaTitles.empty()) {
         std::vector<std::string> files;
@@ -163,6 +171,12 @@ bool ScanMedium(ProgramState& state, const std::string& path, UiServices& ui, co
         // their "-".
         HeaderReadOptions how;
         how.stop = [&ui] { return ui.CancelRequested(); };
+        // The walk's own look at the titles it added; rows that were there
+        // before it are looked at again.
+        if (state.MediaTitles.size() == before + walker.kinds.size()) {
+            how.kinds.assign(before, FileKind::Unknown);
+            how.kinds.insert(how.kinds.end(), walker.kinds.begin(), walker.kinds.end());
+        }
         const std::vector<HeaderResult> headers = ReadAviHeaders(files, how);
         for (std::size_t i = 0; i < headers.size(); ++i)
             if (headers[i].read)
