@@ -67,7 +67,6 @@ int ForEachFolderEntry(int dirFd, const std::function<void(int dirFd, const char
         close(own);
         return err;
     }
-    rewinddir(dir);
     int err = 0;
     for (;;) {
         errno = 0;
