@@ -1,5 +1,11 @@
 #include "app/Settings.h"
 
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "platform/Error.h"
 #include "platform/Files.h"
 #include "platform/TextCodec.h"
@@ -79,13 +85,94 @@ SettingsReadResult ParseSettingsLines(const std::vector<std::string>& lines, con
 
 SettingsReadResult ReadSettingsFile(const std::string& path, const SettingsValues& current, const FormatSettings& fs)
 {
-    std::string text = DecodeLegacyText(ReadWholeFile(path));
-    return ParseSettingsLines(SplitTextLines(text), current, fs);
+    // Each line is decoded by itself: an old file edited by hand may hold
+    // one Windows-1252 line (an accented folder) among UTF-8 ones, and
+    // that line must not garble the others. A byte-order mark goes first,
+    // or it would stay in the player path of line 1. Only a regular file is
+    // read, so a FIFO under the name cannot hang the start-up.
+    const std::string bytes = ReadRegularFile(path);
+    std::vector<std::string> lines = SplitTextLines(DropUtf8Bom(bytes));
+    for (auto& line : lines)
+        line = DecodeLegacyText(line);
+    SettingsReadResult r = ParseSettingsLines(lines, current, fs);
+    if (!r.ok())
+        r.error = "File delle impostazioni \"" + path + "\", riga " + std::to_string(r.linesApplied + 1) + ": " +
+                  r.error;
+    return r;
 }
+
+namespace {
+
+// The file a save writes: a symbolic link is followed to the file it
+// names (also through further links, and also when that file does not
+// exist yet), so the save replaces that file beside it and the link stays
+// a link.
+std::string SaveTarget(const std::string& path)
+{
+    std::string p = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return p;
+        std::vector<char> buf(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
+        const ssize_t n = readlink(p.c_str(), buf.data(), buf.size());
+        if (n < 0)
+            ThrowSystemError(errno, path);
+        const std::string target(buf.data(), static_cast<std::size_t>(n));
+        p = !target.empty() && target.front() == PathDelim ? target : ExtractFilePath(p) + target;
+    }
+    ThrowSystemError(ELOOP, path);
+}
+
+// Writes over the file where it stands: the last resort for a folder in
+// which no temporary file can be made while the file itself may be
+// written. The bytes go in from the start, the rest is cut and the file
+// is flushed to the disk.
+void WriteInPlace(const std::string& path, std::string_view data)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        ThrowSystemError(errno, path);
+    auto fail = [&](int err) {
+        close(fd);
+        ThrowSystemError(err, path);
+    };
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = pwrite(fd, data.data() + done, data.size() - done, static_cast<off_t>(done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(errno);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (ftruncate(fd, static_cast<off_t>(data.size())) != 0 || fsync(fd) != 0)
+        fail(errno);
+    if (close(fd) != 0)
+        ThrowSystemError(errno, path);
+}
+
+} // namespace
 
 void WriteSettingsFile(const std::string& path, const SettingsValues& v, const FormatSettings& fs)
 {
-    WriteFileAtomic(path, FormatSettingsFile(v, fs));
+    const std::string target = SaveTarget(path);
+    const std::string data = FormatSettingsFile(v, fs);
+    try {
+        WriteFileAtomic(target, data);
+        return;
+    } catch (const PlatformError&) {
+        // No temporary file could be made in the folder (the program's
+        // folder may be read-only to the user while the file is not):
+        // then the file is written where it stands. Any other failure
+        // (a full disk) keeps the old file whole and is reported.
+        const std::string folder = ExtractFilePath(target);
+        if (!FileExists(target) || access(folder.empty() ? "." : folder.c_str(), W_OK) == 0 ||
+            access(target.c_str(), W_OK) != 0)
+            throw;
+    }
+    WriteInPlace(target, data);
 }
 
 } // namespace vt

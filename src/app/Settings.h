@@ -56,14 +56,20 @@ struct SettingsReadResult {
 SettingsReadResult ParseSettingsLines(const std::vector<std::string>& lines, const SettingsValues& current,
                                       const FormatSettings& fs);
 
-// The whole file read: the bytes taken as UTF-8, or as Windows-1252 when they
-// are not valid UTF-8, split into lines (CR LF or LF), then parsed.
-// Throws PlatformError when the file cannot be read.
+// The whole file read: a UTF-8 byte-order mark dropped, the bytes split into
+// lines (CR LF or LF, or CR alone in a file without LF), each line taken as
+// UTF-8, or as Windows-1252 when it is not valid UTF-8, then parsed. A
+// conversion error names the file and the line: 'File delle impostazioni
+// "<path>", riga 5: ...'. Throws PlatformError when the file cannot be read
+// or is not a regular file.
 SettingsReadResult ReadSettingsFile(const std::string& path, const SettingsValues& current,
                                     const FormatSettings& fs);
 
 // Writes the file through a temporary file renamed into place, so a failed
-// write leaves the old file whole. Throws PlatformError on failure.
+// write leaves the old file whole. A symbolic link is followed: the file it
+// names is replaced and the link stays. When no temporary file can be made
+// in the folder (not writable by the user) but the file itself is writable,
+// the file is written in place and flushed. Throws PlatformError on failure.
 void WriteSettingsFile(const std::string& path, const SettingsValues& v, const FormatSettings& fs);
 
 } // namespace vt

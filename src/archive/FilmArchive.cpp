@@ -331,12 +331,12 @@ FilmArchive ParseFilmsText(std::string_view bytes, const std::string& fileName,
 
 FilmArchive ReadFilmArchive(const std::string& filmsFile, const FormatSettings& fs)
 {
-    std::string bytes = ReadWholeFile(filmsFile);
-    struct stat st {};
-    if (stat(filmsFile.c_str(), &st) != 0)
-        ThrowSystemError(errno, filmsFile);
+    // Only a regular file is read: a FIFO or a link to a device under the
+    // name would hang the start-up or fill the memory.
+    std::time_t modified = 0;
+    std::string bytes = ReadRegularFile(filmsFile, &modified);
     FilmArchive archive = FilmsTextReader{filmsFile, fs}.Parse(std::move(bytes));
-    archive.SetFileDate(FromTimeT(st.st_mtime));
+    archive.SetFileDate(FromTimeT(modified));
     return archive;
 }
 

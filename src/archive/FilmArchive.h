@@ -148,9 +148,9 @@ private:
 };
 
 // Texts of films.txt after the cut at Ctrl-Z, decoded (UTF-8 when valid,
-// else Windows-1252; a UTF-8 byte-order mark is dropped), into a new
-// archive. Lines end with CR LF or LF; every
-// line is a title. `fileName` names the file in the error messages.
+// else Windows-1252; a UTF-8 byte-order mark is dropped first), into a new
+// archive. Lines end with CR LF or LF, or with CR in a file that has no LF
+// at all; every line is a title. `fileName` names the file in the error messages.
 // Throws PlatformError naming the file, the line and the bad field's text
 // when a line lacks a field or its date, size or number does not convert.
 // The archive has no file date.
@@ -158,7 +158,8 @@ FilmArchive ParseFilmsText(std::string_view bytes, const std::string& fileName,
                            const FormatSettings& fs);
 
 // Reads the file `filmsFile` into a new archive with the file's last-write
-// date. Throws PlatformError on a read or conversion error.
+// date. Throws PlatformError on a read or conversion error, and when the
+// name holds anything but a regular file (a FIFO, a link to a device).
 FilmArchive ReadFilmArchive(const std::string& filmsFile, const FormatSettings& fs);
 
 // The user name carried by the first title's posizione: the text before its

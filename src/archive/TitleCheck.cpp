@@ -159,6 +159,10 @@ bool RunTitleCheck(CheckMode mode, const TitleCheckOptions& opt, ShellRows& rows
     const MediaKeyIndex mediaIndex(mode == CheckMode::Media ? media : std::vector<TMediaTitle>{});
 
     for (int i = 0; i < rows.RowCount(); ++i) {
+        // Ctrl-C in the CLI: every row costs a look-up and perhaps a header
+        // read, so asking once per row is prompt enough.
+        if (ui.CancelRequested())
+            return true;
         CheckedFile file;
         file.name = rows.Caption(i);
         if (Contains(UpperAscii(file.name), "CD2"))

@@ -99,7 +99,9 @@ struct ComparisonSink {
 // Runs the check over the rows of the shell list. Returns false, having
 // changed nothing, when the check type is "Nessuno" or none. A file whose
 // header cannot be read (media check with the resolution test) stops the
-// check with PlatformError; what was set before it stays.
+// check with PlatformError naming the file; what was set before it stays.
+// The check also ends before the next row when ui.CancelRequested()
+// (Ctrl-C in the CLI), with what was set so far.
 bool RunTitleCheck(CheckMode mode, const TitleCheckOptions& opt, ShellRows& rows, const FilmArchive& archive,
                    const std::vector<TMediaTitle>& media, std::int32_t& mediaPixels, UiServices& ui,
                    const ComparisonSink& sink);

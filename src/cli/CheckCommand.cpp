@@ -59,6 +59,7 @@ int RunCheck(const std::vector<std::string>& args)
         return UsageError("check", "cartella non trovata: " + folder);
 
     ProgramState state;
+    int skipped = 0; // folders of the medium the scan could not read
     const CheckMode mode = archive.empty() ? CheckMode::Media : CheckMode::Archive;
     if (mode == CheckMode::Archive) {
         SetArchivePaths(state, archive);
@@ -69,7 +70,7 @@ int RunCheck(const std::vector<std::string>& args)
         m.medium = medium;
         m.resolution = opt.testResolution;
         bool stopped = false;
-        if (int rc = RunMediaScan(m, state, stopped); rc >= 0)
+        if (int rc = RunMediaScan(m, state, stopped, skipped); rc >= 0)
             return rc;
     }
 
@@ -83,7 +84,10 @@ int RunCheck(const std::vector<std::string>& args)
                             if (m.outcome != kOutcomeNotFound)
                                 matched[static_cast<std::size_t>(row)] = std::to_string(m.index);
                         }};
+    ConsoleUi::CatchInterrupt();
     RunTitleCheck(mode, opt, rows, state.FilmArchive, state.MediaTitles, state.MediaPixels, ui, sink);
+    if (ConsoleUi::Interrupted())
+        return kExitInterrupted;
 
     if (details) {
         for (const auto& r : found) {
@@ -91,12 +95,12 @@ int RunCheck(const std::vector<std::string>& args)
             fields.insert(fields.end(), r.subItems.begin(), r.subItems.end());
             PrintRecord(fields);
         }
-        return kExitOk;
+        return skipped > 0 ? kExitFailed : kExitOk;
     }
     for (int i = 0; i < rows.RowCount(); ++i)
         PrintRecord({ResultWord(rows, i), matched[static_cast<std::size_t>(i)], rows.Caption(i)});
     FlushRecords();
-    return kExitOk;
+    return skipped > 0 ? kExitFailed : kExitOk;
 }
 
 const RegisterSubcommand reg({"check", kUsage,

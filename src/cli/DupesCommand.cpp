@@ -20,10 +20,13 @@ int RunDupes(const std::vector<std::string>& args)
         return rc;
     ProgramState state;
     bool stopped = false;
-    if (int rc = RunMediaScan(a, state, stopped); rc >= 0)
+    int skipped = 0;
+    if (int rc = RunMediaScan(a, state, stopped, skipped); rc >= 0)
         return rc;
     const auto t0 = std::chrono::steady_clock::now();
-    const int found = FindDuplicateTitles(state, {a.date, a.size, a.res}, ItalianFormat());
+    const int found = FindDuplicateTitles(state, {a.date, a.size, a.res}, ItalianFormat(), &ConsoleUi::Interrupted);
+    if (ConsoleUi::Interrupted())
+        return kExitInterrupted;
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - t0;
     if (a.timing)
         std::fprintf(stderr, "CERCA: %zu titoli, %.1f ms\n", state.MediaTitles.size(), took.count());
@@ -35,7 +38,7 @@ int RunDupes(const std::vector<std::string>& args)
     }
     PrintRecord({DuplicatesFoundText(found)});
     FlushRecords();
-    return kExitOk;
+    return skipped > 0 ? kExitFailed : kExitOk;
 }
 
 const RegisterSubcommand reg({"dupes", "dupes MEDIA [--date] [--size] [--res] [--archive DIR] [--no-res] [--timing]",

@@ -30,7 +30,7 @@ int RunInfo(const std::vector<std::string>& args)
             PrintRecord({AviInfoText(state, folder, name)});
         } catch (const PlatformError& e) {
             FlushRecords();
-            Failure(file + ": " + e.what());
+            Failure(e.what()); // the message names the file
             status = kExitFailed;
         }
     }

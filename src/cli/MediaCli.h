@@ -74,8 +74,10 @@ inline int ParseMediaArgs(const std::string& cmd, const std::vector<std::string>
 
 // Loads the archive when one was given, then scans the medium as
 // PUMHDEXEC does. Returns -1 when the titles are in state.MediaTitles,
-// else the exit status.
-inline int RunMediaScan(const MediaArgs& a, ProgramState& state, bool& stopped)
+// else the exit status. Each folder the walk could not read is named on
+// stderr and counted in `skippedFolders`: the caller exits 1 after its
+// output when any was.
+inline int RunMediaScan(const MediaArgs& a, ProgramState& state, bool& stopped, int& skippedFolders)
 {
     if (!a.archive.empty()) {
         SetArchivePaths(state, a.archive);
@@ -88,7 +90,12 @@ inline int RunMediaScan(const MediaArgs& a, ProgramState& state, bool& stopped)
     ConsoleUi::CatchInterrupt();
     ConsoleUi ui;
     ui.StopOnInterrupt(state.StopRequested);
-    stopped = !ScanMedium(state, state.MediaPath, ui, {a.resolution, {}});
+    skippedFolders = 0;
+    MediaScanOptions options{a.resolution, {}, [&](const std::string& folder, int err) {
+                                 Failure(SkippedFolderText(folder, err));
+                                 ++skippedFolders;
+                             }};
+    stopped = !ScanMedium(state, state.MediaPath, ui, options);
     if (ConsoleUi::Interrupted())
         return kExitInterrupted;
     return -1;

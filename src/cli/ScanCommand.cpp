@@ -16,13 +16,14 @@ int RunScan(const std::vector<std::string>& args)
         return rc;
     ProgramState state;
     bool stopped = false;
-    if (int rc = RunMediaScan(a, state, stopped); rc >= 0)
+    int skipped = 0;
+    if (int rc = RunMediaScan(a, state, stopped, skipped); rc >= 0)
         return rc;
     for (const auto& t : state.MediaTitles)
         PrintRecord(MediaColumns(t));
     PrintRecord({MediaCountText(state)});
     FlushRecords();
-    return kExitOk;
+    return skipped > 0 ? kExitFailed : kExitOk;
 }
 
 const RegisterSubcommand reg({"scan", "scan MEDIA [--archive DIR] [--no-res]",

@@ -35,8 +35,14 @@ int RunSize(const std::vector<std::string>& args)
     ConsoleUi ui;
     ui.StopOnInterrupt(state.StopRequested);
     int status = kExitOk;
+    // The window passes an unreadable folder over in silence; here each is
+    // named, and the size printed is then known to be short.
+    const SkippedFolderSink skipped = [&](const std::string& folder, int err) {
+        Failure(SkippedFolderText(folder, err));
+        status = kExitFailed;
+    };
     for (const auto& path : paths) {
-        MeasuredEntry m = MeasureEntry(state, path, ui);
+        MeasuredEntry m = MeasureEntry(state, path, ui, {}, skipped);
         if (ConsoleUi::Interrupted())
             return kExitInterrupted;
         if (!m.found) {

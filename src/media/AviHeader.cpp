@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "platform/Error.h"
+#include "platform/FolderWalk.h"
 
 namespace vt {
 
@@ -20,9 +21,9 @@ struct FdCloser {
 
 void ReadAviHeader(const std::string& path, TAviHeader& header)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int fd = OpenAnyLength(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
-        ThrowSystemError(errno);
+        ThrowSystemError(errno, path);
     FdCloser closer{fd};
     std::size_t got = 0;
     while (got < kAviHeaderSize) {
@@ -30,10 +31,10 @@ void ReadAviHeader(const std::string& path, TAviHeader& header)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            ThrowSystemError(errno);
+            ThrowSystemError(errno, path);
         }
         if (n == 0)
-            throw PlatformError("Read beyond end of file");
+            throw PlatformError("Read beyond end of file: " + path);
         got += static_cast<std::size_t>(n);
     }
 }

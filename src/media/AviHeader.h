@@ -33,8 +33,10 @@ private:
 // The file is opened read-only (Linux lets other programs read and write it
 // meanwhile) and non-blocking, so a FIFO that happens to carry an ".avi"
 // name fails instead of hanging the program; it is closed in every case.
-// Throws PlatformError: "Read beyond end of file" for a shorter file,
-// "File not found", or the system's text for any other failure. A failed
+// Throws PlatformError naming the file: "Read beyond end of file: <path>"
+// for a shorter file, "File not found: <path>", or the system's text and
+// the path for any other failure. A path longer than the system's limit is
+// opened folder by folder. A failed
 // read may leave `header` partly overwritten: callers use it only after a
 // successful read.
 void ReadAviHeader(const std::string& path, TAviHeader& header);

@@ -1,13 +1,11 @@
 #include "media/HeaderBatch.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
-#include <linux/io_uring.h>
-#include <sys/mman.h>
-#include <sys/syscall.h>
+#include <liburing.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/Error.h"
@@ -16,214 +14,237 @@ namespace vt {
 
 namespace {
 
-constexpr unsigned kBatch = 256;             // files per round
-constexpr unsigned kRingEntries = 2 * kBatch; // a read and a close per file
+constexpr unsigned kMaxBatch = 256; // files per round
 
-// A minimal io_uring: one submission and one completion ring, mapped as
-// the kernel describes them. Only what the header reads need.
+// Files per round: at most a quarter of the descriptors the process may
+// hold, so a low `ulimit -n` makes smaller rounds rather than failed opens.
+unsigned BatchSize()
+{
+    struct rlimit rl {};
+    if (getrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY)
+        return kMaxBatch;
+    return static_cast<unsigned>(std::clamp<rlim_t>(rl.rlim_cur / 4, 1, kMaxBatch));
+}
+
+bool Stopped(const HeaderReadOptions& o) { return o.stop && o.stop(); }
+
+constexpr std::uint64_t kCloseTag = std::uint64_t{1} << 32;
+constexpr std::uint64_t kCancelTag = std::uint64_t{1} << 33;
+
+void ReadOne(const std::string& path, HeaderResult& r)
+{
+    r.read = true;
+    try {
+        ReadAviHeader(path, r.header);
+        r.ok = true;
+    } catch (const PlatformError&) {
+        r.ok = false;
+    }
+}
+
 class Ring {
 public:
-    Ring()
-    {
-        io_uring_params p{};
-        fd_ = static_cast<int>(syscall(__NR_io_uring_setup, kRingEntries, &p));
-        if (fd_ < 0)
-            return;
-        sqSize_ = p.sq_off.array + p.sq_entries * sizeof(unsigned);
-        cqSize_ = p.cq_off.cqes + p.cq_entries * sizeof(io_uring_cqe);
-        const bool single = (p.features & IORING_FEAT_SINGLE_MMAP) != 0;
-        if (single)
-            sqSize_ = cqSize_ = std::max(sqSize_, cqSize_);
-        sq_ = mmap(nullptr, sqSize_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd_, IORING_OFF_SQ_RING);
-        if (sq_ == MAP_FAILED) {
-            sq_ = nullptr;
-            return;
-        }
-        cq_ = single ? sq_ : mmap(nullptr, cqSize_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd_, IORING_OFF_CQ_RING);
-        if (cq_ == MAP_FAILED) {
-            cq_ = nullptr;
-            return;
-        }
-        sqesSize_ = p.sq_entries * sizeof(io_uring_sqe);
-        void* s = mmap(nullptr, sqesSize_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd_, IORING_OFF_SQES);
-        if (s == MAP_FAILED)
-            return;
-        sqes_ = static_cast<io_uring_sqe*>(s);
-        auto* sq = static_cast<char*>(sq_);
-        auto* cq = static_cast<char*>(cq_);
-        sqTail_ = reinterpret_cast<unsigned*>(sq + p.sq_off.tail);
-        sqMask_ = *reinterpret_cast<unsigned*>(sq + p.sq_off.ring_mask);
-        sqArray_ = reinterpret_cast<unsigned*>(sq + p.sq_off.array);
-        cqHead_ = reinterpret_cast<unsigned*>(cq + p.cq_off.head);
-        cqTail_ = reinterpret_cast<unsigned*>(cq + p.cq_off.tail);
-        cqMask_ = *reinterpret_cast<unsigned*>(cq + p.cq_off.ring_mask);
-        cqes_ = reinterpret_cast<io_uring_cqe*>(cq + p.cq_off.cqes);
-        ready_ = true;
-    }
+    explicit Ring(unsigned entries) { ready_ = io_uring_queue_init(entries, &ring_, 0) == 0; }
     ~Ring()
     {
-        if (sqes_)
-            munmap(sqes_, sqesSize_);
-        if (cq_ && cq_ != sq_)
-            munmap(cq_, cqSize_);
-        if (sq_)
-            munmap(sq_, sqSize_);
-        if (fd_ >= 0)
-            close(fd_);
+        if (ready_)
+            io_uring_queue_exit(&ring_);
     }
     Ring(const Ring&) = delete;
     Ring& operator=(const Ring&) = delete;
 
     bool ready() const { return ready_; }
+    io_uring_sqe* Next() { return io_uring_get_sqe(&ring_); }
 
-    // A cleared entry at the tail of the submission ring.
-    io_uring_sqe& Next()
-    {
-        const unsigned tail = *sqTail_ + pending_;
-        const unsigned idx = tail & sqMask_;
-        sqArray_[idx] = idx;
-        ++pending_;
-        io_uring_sqe& e = sqes_[idx];
-        std::memset(&e, 0, sizeof e);
-        return e;
-    }
-
-    // Submits what Next() prepared and hands every completion to `done`
-    // (user_data, res) until `expected` completions arrived. False when
-    // the kernel refused the submission.
+    // Submits what was prepared and hands each of `expected` completions
+    // to done(user_data, res). The requests are opens and reads of regular
+    // files, which end by themselves, so a signal (EINTR) means waiting on
+    // unless `stop` then asks the pass to end: the requests in flight are
+    // cancelled (they complete at once with ECANCELED, so no buffer is
+    // written after the call) and `stopped` is set. False when the kernel
+    // refused the submission.
     template <class F>
-    bool Run(unsigned expected, F&& done)
+    bool Run(unsigned expected, const HeaderReadOptions& options, bool& stopped, F&& done)
     {
-        std::atomic_ref<unsigned>(*sqTail_).store(*sqTail_ + pending_, std::memory_order_release);
-        unsigned toSubmit = pending_;
-        pending_ = 0;
         unsigned seen = 0;
+        bool cancelling = false;
         while (seen < expected) {
-            const long r = syscall(__NR_io_uring_enter, fd_, toSubmit, expected - seen, IORING_ENTER_GETEVENTS, nullptr, 0);
-            if (r < 0) {
-                if (errno == EINTR)
-                    continue;
+            const int r = io_uring_submit_and_wait(&ring_, 1);
+            if (r < 0 && r != -EINTR)
                 return false;
+            if (r == -EINTR && !cancelling && Stopped(options)) {
+                if (io_uring_sqe* c = io_uring_get_sqe(&ring_)) {
+                    io_uring_prep_cancel64(c, 0, IORING_ASYNC_CANCEL_ANY);
+                    io_uring_sqe_set_data64(c, kCancelTag);
+                    ++expected;
+                    cancelling = stopped = true;
+                }
             }
-            toSubmit -= static_cast<unsigned>(r) < toSubmit ? static_cast<unsigned>(r) : toSubmit;
-            unsigned head = *cqHead_;
-            const unsigned tail = std::atomic_ref<unsigned>(*cqTail_).load(std::memory_order_acquire);
-            for (; head != tail; ++head, ++seen) {
-                const io_uring_cqe& c = cqes_[head & cqMask_];
-                done(c.user_data, c.res);
+            unsigned head = 0, n = 0;
+            io_uring_cqe* cqe = nullptr;
+            io_uring_for_each_cqe(&ring_, head, cqe)
+            {
+                if (cqe->user_data != kCancelTag)
+                    done(cqe->user_data, cqe->res);
+                ++n;
             }
-            std::atomic_ref<unsigned>(*cqHead_).store(head, std::memory_order_release);
+            io_uring_cq_advance(&ring_, n);
+            seen += n;
         }
         return true;
     }
 
 private:
-    int fd_ = -1;
+    io_uring ring_{};
     bool ready_ = false;
-    void* sq_ = nullptr;
-    void* cq_ = nullptr;
-    std::size_t sqSize_ = 0, cqSize_ = 0, sqesSize_ = 0;
-    io_uring_sqe* sqes_ = nullptr;
-    unsigned* sqTail_ = nullptr;
-    unsigned* sqArray_ = nullptr;
-    unsigned sqMask_ = 0;
-    unsigned* cqHead_ = nullptr;
-    unsigned* cqTail_ = nullptr;
-    unsigned cqMask_ = 0;
-    io_uring_cqe* cqes_ = nullptr;
-    unsigned pending_ = 0;
 };
 
-void ReadOneByOne(const std::vector<std::string>& paths, std::size_t from, std::vector<HeaderResult>& out)
-{
-    for (std::size_t i = from; i < paths.size(); ++i) {
-        try {
-            ReadAviHeader(paths[i], out[i].header);
-            out[i].ok = true;
-        } catch (const PlatformError&) {
-            out[i].ok = false;
-        }
-    }
-}
 
-// One round: opens the files of [from, to), then reads 72 bytes of each
-// opened one and closes it (the close is hard-linked to the read, so it
-// runs whatever the read gave). False when the ring failed; the caller
-// then reads this round again one by one.
+// One round over [from, to): opens the files, keeps the regular ones,
+// reads 72 bytes of each and closes it (the close is hard-linked to the
+// read, so it runs whatever the read gave). Files it did not settle go
+// into `single`: not regular, not opened, or a read the ring refused (a
+// file system that cannot read without waiting answers EAGAIN to the
+// non-blocking descriptor). False when the ring failed; the caller then
+// reads this round one by one.
 bool ReadRound(Ring& ring, const std::vector<std::string>& paths, std::size_t from, std::size_t to,
-               std::vector<HeaderResult>& out)
+               const HeaderReadOptions& options, std::vector<HeaderResult>& out, std::vector<std::size_t>& single,
+               bool& stopped)
 {
+    auto kind = [&](std::size_t i) { return i < options.kinds.size() ? options.kinds[i] : FileKind::Unknown; };
     const unsigned n = static_cast<unsigned>(to - from);
     std::vector<int> fds(n, -1);
+    std::vector<bool> alone(n, false); // left to the single reads
     for (unsigned k = 0; k < n; ++k) {
-        io_uring_sqe& e = ring.Next();
-        e.opcode = IORING_OP_OPENAT;
-        e.fd = AT_FDCWD;
-        e.addr = reinterpret_cast<std::uintptr_t>(paths[from + k].c_str());
-        e.open_flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-        e.user_data = k;
+        if (kind(from + k) == FileKind::Other) {
+            alone[k] = true;
+            single.push_back(from + k);
+            continue;
+        }
+        io_uring_sqe* e = ring.Next();
+        if (!e)
+            return false;
+        io_uring_prep_openat(e, AT_FDCWD, paths[from + k].c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0);
+        io_uring_sqe_set_data64(e, k);
     }
-    if (!ring.Run(n, [&](std::uint64_t k, int res) { fds[k] = res; })) {
-        for (int fd : fds)
+    auto closeAll = [&] {
+        for (int& fd : fds)
             if (fd >= 0)
-                close(fd);
+                close(fd), fd = -1;
+    };
+    const unsigned opens = n - static_cast<unsigned>(single.size());
+    if (!ring.Run(opens, options, stopped, [&](std::uint64_t k, int res) { fds[k] = res; })) {
+        closeAll();
         return false;
+    }
+    if (stopped) {
+        closeAll();
+        return true;
     }
 
     unsigned expected = 0;
     std::vector<int> got(n, -1);
     for (unsigned k = 0; k < n; ++k) {
-        if (fds[k] < 0)
+        if (alone[k])
             continue;
-        io_uring_sqe& rd = ring.Next();
-        rd.opcode = IORING_OP_READ;
-        rd.fd = fds[k];
-        rd.addr = reinterpret_cast<std::uintptr_t>(out[from + k].header.bytes.data());
-        rd.len = kAviHeaderSize;
-        rd.off = 0;
-        rd.flags = IOSQE_IO_HARDLINK;
-        rd.user_data = k;
-        io_uring_sqe& cl = ring.Next();
-        cl.opcode = IORING_OP_CLOSE;
-        cl.fd = fds[k];
-        cl.user_data = std::uint64_t{1} << 32 | k;
-        expected += 2;
-    }
-    if (!ring.Run(expected, [&](std::uint64_t tag, int res) {
-            if ((tag >> 32) == 0)
-                got[tag] = res;
-        })) {
-        for (int fd : fds)
+        int& fd = fds[k];
+        struct stat st {};
+        const bool regular =
+            fd >= 0 && (kind(from + k) == FileKind::Regular || (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)));
+        if (!regular) {
             if (fd >= 0)
                 close(fd);
+            fd = -1;
+            alone[k] = true;
+            single.push_back(from + k);
+            continue;
+        }
+        io_uring_sqe* rd = ring.Next();
+        io_uring_sqe* cl = rd ? ring.Next() : nullptr;
+        if (!cl) {
+            closeAll();
+            return false;
+        }
+        io_uring_prep_read(rd, fd, out[from + k].header.bytes.data(), kAviHeaderSize, 0);
+        rd->flags |= IOSQE_IO_HARDLINK;
+        io_uring_sqe_set_data64(rd, k);
+        io_uring_prep_close(cl, fd);
+        io_uring_sqe_set_data64(cl, kCloseTag | k);
+        expected += 2;
+    }
+    if (!ring.Run(expected, options, stopped, [&](std::uint64_t tag, int res) {
+            if ((tag & kCloseTag) == 0)
+                got[tag] = res;
+            else if (res == 0)
+                fds[tag & ~kCloseTag] = -1; // closed by the ring (a cancelled close is left to closeAll)
+        })) {
+        closeAll();
         return false;
     }
+    if (stopped) {
+        closeAll();
+        return true;
+    }
     // One read of 72 bytes from offset 0, as ReadAviHeader does it; fewer
-    // bytes (a short file, a FIFO) is a failure.
-    for (unsigned k = 0; k < n; ++k)
+    // bytes of a regular file is a file too short. A read the ring could
+    // not do is done again one by one.
+    for (unsigned k = 0; k < n; ++k) {
+        if (alone[k])
+            continue;
+        if (got[k] < 0) {
+            single.push_back(from + k);
+            continue;
+        }
+        out[from + k].read = true;
         out[from + k].ok = got[k] == static_cast<int>(kAviHeaderSize);
+    }
     return true;
 }
 
 } // namespace
 
-std::vector<HeaderResult> ReadAviHeaders(const std::vector<std::string>& paths, bool allowRing)
+std::vector<HeaderResult> ReadAviHeaders(const std::vector<std::string>& paths, const HeaderReadOptions& options)
 {
     std::vector<HeaderResult> out(paths.size());
-    if (!allowRing || paths.size() < 16) {
-        ReadOneByOne(paths, 0, out);
+    auto oneByOne = [&](std::size_t from) {
+        for (std::size_t i = from; i < paths.size(); ++i) {
+            if (Stopped(options))
+                return;
+            ReadOne(paths[i], out[i]);
+        }
+    };
+    if (!options.allowRing || paths.size() < 16) {
+        oneByOne(0);
         return out;
     }
-    Ring ring;
+    const unsigned batch = BatchSize();
+    Ring ring(2 * batch); // a read and a close per file
     if (!ring.ready()) {
-        ReadOneByOne(paths, 0, out);
+        oneByOne(0);
         return out;
     }
-    for (std::size_t from = 0; from < paths.size(); from += kBatch) {
-        const std::size_t to = std::min(paths.size(), from + kBatch);
-        if (!ReadRound(ring, paths, from, to, out)) {
-            ReadOneByOne(paths, from, out);
-            break;
+    for (std::size_t from = 0; from < paths.size(); from += batch) {
+        if (Stopped(options))
+            return out;
+        const std::size_t to = std::min(paths.size(), from + batch);
+        std::vector<std::size_t> single;
+        bool stopped = false;
+        if (!ReadRound(ring, paths, from, to, options, out, single, stopped)) {
+            oneByOne(from);
+            return out;
+        }
+        if (stopped) {
+            // What the round had not finished stays unread.
+            for (std::size_t i = from; i < to; ++i)
+                if (!out[i].ok)
+                    out[i].read = false;
+            return out;
+        }
+        std::sort(single.begin(), single.end());
+        for (std::size_t i : single) {
+            if (Stopped(options))
+                return out;
+            ReadOne(paths[i], out[i]);
         }
     }
     return out;

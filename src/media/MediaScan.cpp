@@ -49,46 +49,61 @@ public:
 
     bool Walk(const std::string& path)
     {
-        FolderWalkSteps steps{options_.showPath, [this](const std::string& p, bool isTop, std::vector<std::string>& sub) {
-                                  ReadFolder(p, isTop, sub);
-                              }};
+        FolderWalkSteps steps{options_.showPath,
+                              [this](int dfd, const std::string& p, std::vector<std::string>& sub) {
+                                  return ReadFolder(dfd, p, sub);
+                              },
+                              options_.skipped};
         return WalkFolders(path, ui_, state_.StopRequested, steps);
     }
+
+    // What the walk saw of each title it appended, in table order, so the
+    // header pass need not look at the files again.
+    std::vector<FileKind> kinds;
 
 private:
     struct Found {
         std::string name;
         std::int64_t size = 0;
         std::time_t mtime = 0;
+        bool regular = false;
     };
 
     // Appends the titles of one folder, in name order, and collects its
-    // subfolders to enter. One folder is open at a time, so the depth of a
-    // tree is not limited by the number of open files.
-    void ReadFolder(const std::string& path, bool isTop, std::vector<std::string>& subfolders)
+    // subfolders to enter. Returns the error of an entry that could not be
+    // looked at (a title or a folder left out), 0 when all were.
+    int ReadFolder(int dirFd, const std::string& path, std::vector<std::string>& subfolders)
     {
         std::vector<Found> titles;
-        ForEachFolderEntry(path, isTop, [&](int dfd, const char* n, unsigned char type) {
+        int failed = 0;
+        auto lookAt = [&](int dfd, const char* n, struct stat& st, int flags) {
+            if (fstatat(dfd, n, &st, flags) == 0)
+                return true;
+            if (errno != ENOENT) // not gone meanwhile: something left out
+                failed = errno;
+            return false;
+        };
+        const int listing = ForEachFolderEntry(dirFd, [&](int dfd, const char* n, unsigned char type) {
             const bool hidden = n[0] == '.';
             const std::size_t len = std::char_traits<char>::length(n);
             const bool title = HasAviName(n, len);
             bool isDir = type == DT_DIR;
             if (type == DT_UNKNOWN && !hidden && !title) {
                 struct stat st {};
-                isDir = fstatat(dfd, n, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+                isDir = lookAt(dfd, n, st, AT_SYMLINK_NOFOLLOW) && S_ISDIR(st.st_mode);
             }
             if (title) {
                 // The entry as it is seen: a link by what it shows, a
                 // broken link as itself; a folder has no size.
                 struct stat st {};
-                if (fstatat(dfd, n, &st, 0) != 0 && fstatat(dfd, n, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                if (fstatat(dfd, n, &st, 0) != 0 && !lookAt(dfd, n, st, AT_SYMLINK_NOFOLLOW))
                     return;
                 if (type == DT_UNKNOWN) {
                     struct stat own {};
-                    isDir = fstatat(dfd, n, &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(own.st_mode);
+                    isDir = lookAt(dfd, n, own, AT_SYMLINK_NOFOLLOW) && S_ISDIR(own.st_mode);
                 }
                 titles.push_back({std::string(n, len), S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : 0,
-                                  st.st_mtime});
+                                  st.st_mtime, S_ISREG(st.st_mode)});
             }
             if (isDir && !hidden)
                 subfolders.emplace_back(n, len);
@@ -109,7 +124,9 @@ private:
                           inArchive,
                           false};
             state_.MediaTitles.push_back(std::move(t));
+            kinds.push_back(f.regular ? FileKind::Regular : FileKind::Other);
         }
+        return listing != 0 ? listing : failed;
     }
 
     ProgramState& state_;
@@ -139,18 +156,31 @@ bool ScanMedium(ProgramState& state, const std::string& path, UiServices& ui, co
     // take a while on a large medium and serves no events.
     BusyCursor busy(ui);
     bool done = false;
+    const std::size_t before = state.MediaTitles.size();
+    MediaWalker walker(state, ui, options);
     {
         FlagOn walking(state.FolderWalkRunning);
-        done = ScanFolder(state, path, ui, options);
+        done = walker.Walk(path);
     }
     if (options.readResolution && !state.MediaTitles.empty()) {
         std::vector<std::string> files;
         files.reserve(state.MediaTitles.size());
         for (const auto& t : state.MediaTitles)
             files.push_back(t.Path + t.Titolo);
-        const std::vector<HeaderResult> headers = ReadAviHeaders(files);
+        // Ctrl-C in the CLI ends the pass; the titles it did not reach keep
+        // their "-".
+        HeaderReadOptions how;
+        how.stop = [&ui] { return ui.CancelRequested(); };
+        // The walk's own look at the titles it added; rows that were there
+        // before it are looked at again.
+        if (state.MediaTitles.size() == before + walker.kinds.size()) {
+            how.kinds.assign(before, FileKind::Unknown);
+            how.kinds.insert(how.kinds.end(), walker.kinds.begin(), walker.kinds.end());
+        }
+        const std::vector<HeaderResult> headers = ReadAviHeaders(files, how);
         for (std::size_t i = 0; i < headers.size(); ++i)
-            state.MediaTitles[i].Ris = headers[i].ok ? ResolutionText(headers[i].header) : " a.d.";
+            if (headers[i].read)
+                state.MediaTitles[i].Ris = headers[i].ok ? ResolutionText(headers[i].header) : " a.d.";
     }
     return done;
 }

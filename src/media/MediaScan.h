@@ -17,6 +17,7 @@
 #include <string>
 
 #include "app/ProgramState.h"
+#include "platform/FolderWalk.h"
 #include "platform/Regional.h"
 #include "platform/UiServices.h"
 
@@ -29,6 +30,9 @@ using MediaPathSink = std::function<void(const std::string&)>;
 struct MediaScanOptions {
     bool readResolution = false; // CBDBRIS: read every title's frame size after the walk
     MediaPathSink showPath;      // Label4
+    // Told of every folder that could not be read whole; the window leaves
+    // it empty (such a folder gives what could be read), the CLI reports it.
+    SkippedFolderSink skipped = {};
 };
 
 inline constexpr const char* kNoMediumText = "Selezionare un Media";
@@ -45,7 +49,8 @@ std::string MediaSizeText(std::int64_t bytes, const FormatSettings& fs);
 // case: files (hidden ones too) and folders with such a name, each folder's
 // titles in name order before those of its subfolders. Hidden folders
 // (name beginning with ".") and links to folders are not entered; a folder
-// that cannot be read gives nothing. Hands the event loop one turn per
+// that cannot be read gives nothing and is told to options.skipped. Each
+// folder is opened from its parent, so no path is too long. Hands the event loop one turn per
 // folder, after its titles; when StopRequested is set then, no further
 // folder is entered. True when the walk was not stopped.
 bool ScanFolder(ProgramState& state, const std::string& path, UiServices& ui, const MediaScanOptions& options);
@@ -53,7 +58,9 @@ bool ScanFolder(ProgramState& state, const std::string& path, UiServices& ui, co
 // Clears StopRequested, walks `path` under the busy cursor (ScanFolder)
 // and, when readResolution is set, reads each title's header: Ris becomes
 // "W x H" or " a.d." when it cannot be read; that pass runs also after a
-// stopped walk and hands out no event turns. Record numbers come from the
+// stopped walk and hands out no event turns, but ends when
+// ui.CancelRequested() (Ctrl-C in the CLI), leaving "-" in the titles it
+// did not reach. Record numbers come from the
 // name index of state.FilmArchive. While the walk runs FolderWalkRunning is
 // set, so the copy list's folder walk is refused meanwhile. Returns the
 // walk's result.

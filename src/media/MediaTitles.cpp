@@ -154,17 +154,30 @@ void SortMediaTitlesByColumn(ProgramState& state, int column, const FormatSettin
     SortMediaTitles(state, fs);
 }
 
-int FindDuplicateTitles(ProgramState& state, const DuplicateCriteria& criteria, const FormatSettings& fs)
+int FindDuplicateTitles(ProgramState& state, const DuplicateCriteria& criteria, const FormatSettings& fs,
+                        bool (*cancel)())
 {
     state.MediaSort.column = kColTitolo;
     state.MediaSort.ascending[kColTitolo] = true;
     SortMediaTitles(state, fs);
 
     auto& rows = state.MediaTitles;
+    // Ctrl-C is asked every few thousand rows: well under 100 ms apart.
+    constexpr unsigned kCancelEvery = 4096;
+    unsigned sinceAsked = 0;
+    auto cancelled = [&] {
+        if (!cancel || ++sinceAsked < kCancelEvery)
+            return false;
+        sinceAsked = 0;
+        return cancel();
+    };
+    for (auto& r : rows)
+        r.DuplicateMark = false;
     std::vector<std::string> keys;
     keys.reserve(rows.size());
-    for (auto& r : rows) {
-        r.DuplicateMark = false;
+    for (const auto& r : rows) {
+        if (cancelled())
+            return 0;
         keys.push_back(SmartTitleKey(r.Titolo));
     }
     // Row i is compared with the rows after it up to and including the first
@@ -197,6 +210,8 @@ int FindDuplicateTitles(ProgramState& state, const DuplicateCriteria& criteria, 
             ++end;
         firstOfClass.clear();
         for (std::size_t i = start; i < end; ++i) {
+            if (cancelled())
+                return found;
             auto [it, isNew] = firstOfClass.try_emplace(classOf(i), i);
             if (isNew)
                 continue;

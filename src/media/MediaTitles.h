@@ -91,8 +91,12 @@ struct DuplicateCriteria {
 // compared with the rows after it for as long as their keys begin with the
 // same character as its own (so only neighbours in Titolo order are
 // found). Returns the number of pairs found: three copies of one title
-// give 2. Each row's key is computed once.
-int FindDuplicateTitles(ProgramState& state, const DuplicateCriteria& criteria, const FormatSettings& fs);
+// give 2. Each row's key is computed once; the search takes time in
+// proportion to the rows. `cancel`, when given, is asked every few
+// thousand rows (Ctrl-C in the CLI): when it answers true the search ends
+// there with the marks and the count found so far.
+int FindDuplicateTitles(ProgramState& state, const DuplicateCriteria& criteria, const FormatSettings& fs,
+                        bool (*cancel)() = nullptr);
 
 enum class DeleteOutcome { NoRow, Declined, Deleted, Failed };
 

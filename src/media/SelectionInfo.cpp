@@ -56,7 +56,7 @@ SelectionInfo ComputeSelectionInfo(ProgramState& state, const ShellRows& rows, c
         const std::string caption = rows.Caption(last);
         try {
             if (folder.empty() && UpperAscii(FileExtOf(caption)) == ".AVI")
-                throw PlatformError("File not found");
+                throw PlatformError("File not found: " + caption);
             info.label4 = AviInfoText(state, folder, caption);
         } catch (const PlatformError& e) {
             info.error = e.what();

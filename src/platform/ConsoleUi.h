@@ -26,6 +26,8 @@ public:
     }
     void StopOnInterrupt(bool& flag) { stopFlag_ = &flag; }
     void PlaySound(const std::string&) override {}
+    // Ctrl-C, once CatchInterrupt is in place.
+    bool CancelRequested() override { return Interrupted(); }
 
     // Installs a SIGINT handler that only raises Interrupted().
     static void CatchInterrupt();

@@ -69,9 +69,21 @@ DateParts DecodeDateTime(DateTime dt)
 
 DateTime FromTimeT(std::time_t t)
 {
+    // Some file systems (tmpfs, btrfs, NTFS) keep dates far outside the
+    // years the date-time holds; such a date is clamped to the first or the
+    // last moment it can show, so one odd file never makes a whole folder
+    // unreadable.
+    static const DateParts kFirst{1, 1, 1, 0, 0, 0, 0};
+    static const DateParts kLast{9999, 12, 31, 23, 59, 59, 0};
     std::tm tm{};
-    localtime_r(&t, &tm);
-    DateParts p{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, 0};
+    if (!localtime_r(&t, &tm)) // the year does not fit the broken-down time
+        return EncodeDateTime(t < 0 ? kFirst : kLast);
+    const long long year = static_cast<long long>(tm.tm_year) + 1900;
+    if (year < 1)
+        return EncodeDateTime(kFirst);
+    if (year > 9999)
+        return EncodeDateTime(kLast);
+    DateParts p{static_cast<int>(year), tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, 0};
     return EncodeDateTime(p);
 }
 

@@ -22,7 +22,9 @@ DateTime EncodeDate(int year, int month, int day);
 DateTime EncodeDateTime(const DateParts& p);
 DateParts DecodeDateTime(DateTime dt);
 
-// A time_t as local date-time; the local time zone of the machine.
+// A time_t as local date-time; the local time zone of the machine. A time
+// before year 1 or after year 9999 gives 01/01/0001 00:00:00 or
+// 31/12/9999 23:59:59.
 DateTime FromTimeT(std::time_t t);
 DateTime Now();
 

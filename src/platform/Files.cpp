@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <new>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -51,35 +52,75 @@ bool DirectoryExists(const std::string& path)
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+namespace {
+
+// Reads `fd` to its end and closes it. The buffer starts at the size the
+// file has, so a big archive is held once instead of being copied through
+// a growing string; a file that grew meanwhile is still read whole.
+std::string ReadToEnd(int fd, const std::string& path, std::size_t expect)
+{
+    std::string data;
+    std::size_t have = 0;
+    try {
+        data.resize(expect + 1);
+        for (;;) {
+            if (have == data.size())
+                data.resize(data.size() * 2 + 65536);
+            ssize_t n = read(fd, data.data() + have, data.size() - have);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                ThrowSystemError(errno, path);
+            }
+            if (n == 0)
+                break;
+            have += static_cast<std::size_t>(n);
+        }
+    } catch (const std::bad_alloc&) {
+        close(fd);
+        throw PlatformError("Out of memory reading " + path);
+    } catch (...) {
+        close(fd);
+        throw;
+    }
+    close(fd);
+    data.resize(have);
+    return data;
+}
+
+} // namespace
+
 std::string ReadWholeFile(const std::string& path)
 {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         ThrowSystemError(errno, path);
-    // Read straight into a buffer of the file's size: a big archive is then
-    // held once, not copied through a growing string.
     struct stat st {};
-    std::size_t expect = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0;
-    std::string data(expect + 1, '\0');
-    std::size_t have = 0;
-    for (;;) {
-        if (have == data.size())
-            data.resize(data.size() * 2 + 65536);
-        ssize_t n = read(fd, data.data() + have, data.size() - have);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            int err = errno;
-            close(fd);
-            ThrowSystemError(err, path);
-        }
-        if (n == 0)
-            break;
-        have += static_cast<std::size_t>(n);
+    const bool sized = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    return ReadToEnd(fd, path, sized ? static_cast<std::size_t>(st.st_size) : 0);
+}
+
+std::string ReadRegularFile(const std::string& path, std::time_t* modified)
+{
+    // Non-blocking, so that a FIFO under the name cannot hang the open;
+    // the test on the open descriptor then refuses anything but a file (a
+    // FIFO, a link to /dev/zero, a folder) before a byte is read.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        ThrowSystemError(errno, path);
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        int err = errno;
+        close(fd);
+        ThrowSystemError(err, path);
     }
-    close(fd);
-    data.resize(have);
-    return data;
+    if (!S_ISREG(st.st_mode)) {
+        close(fd);
+        throw PlatformError("Not a regular file: " + path);
+    }
+    if (modified)
+        *modified = st.st_mtime;
+    return ReadToEnd(fd, path, static_cast<std::size_t>(st.st_size));
 }
 
 std::vector<std::string> SplitTextLines(std::string_view text)
@@ -88,17 +129,20 @@ std::vector<std::string> SplitTextLines(std::string_view text)
     if (eof != std::string_view::npos)
         text = text.substr(0, eof);
     std::vector<std::string> lines;
+    // A text with CRs and no LF at all comes from an old Mac editor: there
+    // the CR is the line end.
+    const char lineEnd = text.find('\n') == std::string_view::npos && text.find('\r') != std::string_view::npos ? '\r' : '\n';
     std::string cur;
     bool open = false; // characters seen since the last line break
     for (char c : text) {
-        if (c == '\r') {
-            open = true;
-            continue;
-        }
-        if (c == '\n') {
+        if (c == lineEnd) {
             lines.push_back(std::move(cur));
             cur.clear();
             open = false;
+            continue;
+        }
+        if (c == '\r') {
+            open = true;
             continue;
         }
         cur += c;

@@ -3,6 +3,7 @@
 // for every file the program writes, existence tests, folder listings in the
 // shell list's order, and the rename that never replaces another file.
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,9 +28,17 @@ bool DirectoryExists(const std::string& path); // a folder, or a link to one
 // The whole file. Throws PlatformError ("File not found" or the system's text).
 std::string ReadWholeFile(const std::string& path);
 
+// The whole of a regular file, with its last-write time when asked. Any
+// other kind of entry under the name (a FIFO, a device, a folder) is refused
+// with "Not a regular file: <path>" before anything is read, so it can
+// neither hang the caller nor fill the memory. Throws PlatformError naming
+// the file.
+std::string ReadRegularFile(const std::string& path, std::time_t* modified = nullptr);
+
 // Lines of a text written on Windows or Linux: a line ends at LF, a CR is
 // dropped wherever it stands (so CR LF and a lone LF both end a line), and
-// Ctrl-Z (26) ends the text. A last line ended by its line break is followed
+// Ctrl-Z (26) ends the text. A text with CRs and no LF at all (an old Mac
+// editor's) ends its lines at CR. A last line ended by its line break is followed
 // by nothing: "a\r\nb\r\n" is two lines.
 std::vector<std::string> SplitTextLines(std::string_view text);
 

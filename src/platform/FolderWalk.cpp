@@ -1,5 +1,7 @@
 #include "platform/FolderWalk.h"
 
+#include <cerrno>
+#include <climits>
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,48 +10,122 @@
 
 namespace vt {
 
-bool ForEachFolderEntry(const std::string& path, bool isTop,
-                        const std::function<void(int dirFd, const char* name, unsigned char type)>& visit)
+int OpenAnyLength(const std::string& path, int flags)
 {
-    int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-    std::string openPath = path;
-    if (!isTop && openPath.size() > 1) {
-        // O_NOFOLLOW acts on the last component only without the trailing
-        // "/", which would make the kernel follow a link.
-        openPath.pop_back();
-        flags |= O_NOFOLLOW;
+    if (path.size() < PATH_MAX)
+        return open(path.c_str(), flags);
+    // Split at "/" into stretches the kernel takes, open each stretch of
+    // folders from the one before, then the last part with the flags.
+    int dfd = AT_FDCWD;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t rest = path.size() - from;
+        if (rest < PATH_MAX) {
+            const int fd = openat(dfd, path.c_str() + from, flags);
+            const int err = errno;
+            if (dfd != AT_FDCWD)
+                close(dfd);
+            errno = err;
+            return fd;
+        }
+        std::size_t cut = path.rfind(PathDelim, from + PATH_MAX - 2);
+        if (cut == std::string::npos || cut < from) {
+            // One name longer than any stretch: no file system holds it.
+            if (dfd != AT_FDCWD)
+                close(dfd);
+            errno = ENAMETOOLONG;
+            return -1;
+        }
+        if (cut == from && from > 0) { // "//": an empty name between two "/"
+            from = cut + 1;
+            continue;
+        }
+        const std::string part = cut == from ? std::string("/") : path.substr(from, cut - from);
+        const int next = openat(dfd, part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const int err = errno;
+        if (dfd != AT_FDCWD)
+            close(dfd);
+        if (next < 0) {
+            errno = err;
+            return -1;
+        }
+        dfd = next;
+        from = cut + 1;
     }
-    int dfd = open(openPath.c_str(), flags);
-    if (dfd < 0)
-        return false;
-    DIR* dir = fdopendir(dfd);
+}
+
+int ForEachFolderEntry(int dirFd, const std::function<void(int dirFd, const char* name, unsigned char type)>& visit)
+{
+    // The listing goes through a second descriptor of the folder, which
+    // closedir closes; the caller's stays open for the subfolders.
+    const int own = fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0)
+        return errno;
+    DIR* dir = fdopendir(own);
     if (!dir) {
-        close(dfd);
-        return false;
+        const int err = errno;
+        close(own);
+        return err;
     }
-    while (dirent* de = readdir(dir)) {
+    int err = 0;
+    for (;;) {
+        errno = 0;
+        dirent* de = readdir(dir);
+        if (!de) {
+            err = errno;
+            break;
+        }
         const char* n = de->d_name;
         if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
             continue;
-        visit(dfd, n, de->d_type);
+        visit(dirFd, n, de->d_type);
     }
     closedir(dir);
-    return true;
+    return err;
 }
 
-bool WalkFolders(const std::string& path, UiServices& ui, const bool& stop, const FolderWalkSteps& steps, bool isTop)
+namespace {
+
+// Gone since it was listed, or swapped for a link or a file: nothing of
+// what the user asked for is left out.
+bool VanishedMeanwhile(int err) { return err == ENOENT || err == ENOTDIR || err == ELOOP; }
+
+// Walks the folder open as `dfd` (which it closes) and its subfolders.
+bool WalkOpenFolder(int dfd, const std::string& path, UiServices& ui, const bool& stop, const FolderWalkSteps& steps)
 {
     if (steps.show)
         steps.show(path);
     std::vector<std::string> subfolders;
-    steps.read(path, isTop, subfolders);
+    if (dfd < 0) {
+        const int err = -dfd;
+        if (steps.skipped && !VanishedMeanwhile(err))
+            steps.skipped(path, err);
+    } else if (const int err = steps.read(dfd, path, subfolders); err != 0 && steps.skipped) {
+        steps.skipped(path, err);
+    }
     ui.ProcessEvents();
-    if (stop)
-        return false;
-    for (const auto& name : subfolders)
-        if (!WalkFolders(path + name + PathDelim, ui, stop, steps, false))
-            return false;
-    return true;
+    bool go = !stop;
+    for (std::size_t i = 0; go && i < subfolders.size(); ++i) {
+        int child = openat(dfd, subfolders[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (child < 0)
+            child = -errno;
+        go = WalkOpenFolder(child, path + subfolders[i] + PathDelim, ui, stop, steps);
+    }
+    if (dfd >= 0)
+        close(dfd);
+    return go;
+}
+
+} // namespace
+
+bool WalkFolders(const std::string& path, UiServices& ui, const bool& stop, const FolderWalkSteps& steps)
+{
+    // The folder the user picked may be reached through a link (the shell
+    // list shows a link to a folder as a folder).
+    int top = OpenAnyLength(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (top < 0)
+        top = -errno;
+    return WalkOpenFolder(top, path, ui, stop, steps);
 }
 
 } // namespace vt

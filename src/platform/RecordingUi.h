@@ -36,7 +36,17 @@ public:
     void ProcessEvents() override { ++eventTurns; }
     void PlaySound(const std::string& path) override { events.push_back({"sound", MsgIcon::None, path}); }
 
+    // What CancelRequested answers; `cancelAfter` asks first, so a test can
+    // cancel part-way through a loop (it counts the questions).
+    bool CancelRequested() override
+    {
+        ++cancelQuestions;
+        return cancelAfter >= 0 && cancelQuestions > cancelAfter;
+    }
+
     int eventTurns = 0;
+    int cancelQuestions = 0;
+    int cancelAfter = -1; // -1: never
 
     int Count(const std::string& kind) const
     {

@@ -94,4 +94,9 @@ std::string DecodeLegacyText(std::string_view bytes)
     return Windows1252ToUtf8(bytes);
 }
 
+std::string_view DropUtf8Bom(std::string_view bytes)
+{
+    return bytes.starts_with("\xEF\xBB\xBF") ? bytes.substr(3) : bytes;
+}
+
 } // namespace vt

@@ -27,6 +27,10 @@ public:
     virtual void ProcessEvents() = 0;
     // Plays a WAV file; a missing file or no audio device stays silent.
     virtual void PlaySound(const std::string& path) = 0;
+    // True when the user asked the whole operation to end now (Ctrl-C in
+    // the CLI). Long loops that hand out no event turns ask it, at least
+    // every 100 ms; the windows have their own stop buttons and answer no.
+    virtual bool CancelRequested() { return false; }
 
     void ShowError(const std::string& text) { Message(MsgIcon::Error, text); }
     void ShowWarning(const std::string& text) { Message(MsgIcon::Warning, text); }

@@ -36,16 +36,21 @@ private:
 
 class FolderWalker {
 public:
-    FolderWalker(ProgramState& state, UiServices& ui, const WalkPathSink& show) : state_(state), ui_(ui), show_(show) {}
+    FolderWalker(ProgramState& state, UiServices& ui, const WalkPathSink& show, const SkippedFolderSink& skipped)
+        : state_(state), ui_(ui), show_(show), skipped_(skipped)
+    {
+    }
 
     // `path` ends in "/". The folder the user picked may be reached through
     // a link (the shell list shows a link to a folder as a folder); below
     // it, links to folders are never entered.
     bool Walk(const std::string& path)
     {
-        FolderWalkSteps steps{show_, [this](const std::string& p, bool isTop, std::vector<std::string>& sub) {
-                                  ReadFolder(p, isTop, sub);
-                              }};
+        FolderWalkSteps steps{show_,
+                              [this](int dfd, const std::string&, std::vector<std::string>& sub) {
+                                  return ReadFolder(dfd, sub);
+                              },
+                              skipped_};
         return WalkFolders(path, ui_, state_.StopRequested, steps);
     }
 
@@ -53,10 +58,12 @@ public:
 
 private:
     // Adds the bytes of the files of one folder and collects the subfolders
-    // to enter. A folder that cannot be opened adds nothing.
-    void ReadFolder(const std::string& path, bool isTop, std::vector<std::string>& subfolders)
+    // to enter. Returns the error of an entry that could not be looked at
+    // (its bytes are missing from the total), 0 when all were.
+    int ReadFolder(int dirFd, std::vector<std::string>& subfolders)
     {
-        ForEachFolderEntry(path, isTop, [&](int dfd, const char* n, unsigned char type) {
+        int failed = 0;
+        const int listing = ForEachFolderEntry(dirFd, [&](int dfd, const char* n, unsigned char type) {
             const bool hidden = n[0] == '.';
             if (type == DT_DIR) {
                 if (!hidden)
@@ -64,8 +71,11 @@ private:
                 return;
             }
             struct stat st {};
-            if (fstatat(dfd, n, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            if (fstatat(dfd, n, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno != ENOENT) // not gone meanwhile: a file left uncounted
+                    failed = errno;
                 return;
+            }
             if (S_ISDIR(st.st_mode)) {
                 if (!hidden)
                     subfolders.emplace_back(n);
@@ -81,11 +91,13 @@ private:
         });
         std::sort(subfolders.begin(), subfolders.end(),
                   [](const std::string& a, const std::string& b) { return CompareNamesCaseBlind(a, b) < 0; });
+        return listing != 0 ? listing : failed;
     }
 
     ProgramState& state_;
     UiServices& ui_;
     const WalkPathSink& show_;
+    const SkippedFolderSink& skipped_;
 };
 
 // The entry as the shell list shows it: a link by what it points to, a
@@ -141,19 +153,21 @@ int FindFileItem(const ProgramState& state, const std::string& name, int kind, b
     return -1;
 }
 
-bool GetFolderSize(ProgramState& state, const std::string& path, UiServices& ui, const WalkPathSink& showPath)
+bool GetFolderSize(ProgramState& state, const std::string& path, UiServices& ui, const WalkPathSink& showPath,
+                   const SkippedFolderSink& skipped)
 {
     state.StopRequested = false;
     state.FolderBytes = 0;
     BusyCursor busy(ui);
     IdlePathOnExit idle(showPath);
-    FolderWalker walker(state, ui, showPath);
+    FolderWalker walker(state, ui, showPath, skipped);
     bool done = walker.Walk(FolderPathOf(path));
     state.FolderBytes = walker.bytes;
     return done;
 }
 
-MeasuredEntry MeasureEntry(ProgramState& state, const std::string& path, UiServices& ui, const WalkPathSink& showPath)
+MeasuredEntry MeasureEntry(ProgramState& state, const std::string& path, UiServices& ui, const WalkPathSink& showPath,
+                           const SkippedFolderSink& skipped)
 {
     MeasuredEntry m;
     struct stat st {};
@@ -163,7 +177,7 @@ MeasuredEntry MeasureEntry(ProgramState& state, const std::string& path, UiServi
     m.isFolder = S_ISDIR(st.st_mode);
     m.date = FromTimeT(st.st_mtime);
     if (m.isFolder) {
-        m.walkCompleted = GetFolderSize(state, FolderPathOf(path), ui, showPath);
+        m.walkCompleted = GetFolderSize(state, FolderPathOf(path), ui, showPath, skipped);
         m.size = state.FolderBytes;
     } else {
         m.size = S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : 0;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/ProgramState.h"
+#include "platform/FolderWalk.h"
 #include "platform/Regional.h"
 #include "platform/ShellRows.h"
 #include "platform/UiServices.h"
@@ -52,12 +53,16 @@ using WalkPathSink = std::function<void(const std::string&)>;
 // Size of the files below `path` (a folder path ending in "/"): files at
 // every level, hidden ones included, while hidden subfolders and links to
 // folders are not entered and a folder that cannot be read adds nothing.
+// Each folder is opened from its parent, so no path is too long. A folder
+// that could not be read whole (no permission, no descriptor left) is told
+// to `skipped`, which the window leaves empty and the CLI reports.
 // Clears StopRequested first, shows the busy cursor, hands the event loop
 // one turn per folder and stops between folders when StopRequested is set
 // (the window sets it for the media-scan button and when it closes). The
 // total so far is left in FolderBytes also when stopped; returns true when
 // the walk ran to its end.
-bool GetFolderSize(ProgramState& state, const std::string& path, UiServices& ui, const WalkPathSink& showPath = {});
+bool GetFolderSize(ProgramState& state, const std::string& path, UiServices& ui, const WalkPathSink& showPath = {},
+                   const SkippedFolderSink& skipped = {});
 
 // What the file system says about one entry, as AddSelectedFiles stores it.
 struct MeasuredEntry {
@@ -72,7 +77,7 @@ struct MeasuredEntry {
 // folder, runs GetFolderSize on it. The CLI's "size" uses it too, so both
 // give the same number.
 MeasuredEntry MeasureEntry(ProgramState& state, const std::string& path, UiServices& ui,
-                           const WalkPathSink& showPath = {});
+                           const WalkPathSink& showPath = {}, const SkippedFolderSink& skipped = {});
 
 struct AddFilesOptions {
     bool verifyInFile = true; // CBVERINFILE

@@ -154,6 +154,11 @@ std::optional<MountEntry> FindMount(const std::vector<MountEntry>& mounts, std::
 
 std::optional<MountEntry> MountOf(const std::string& path, const VolumeSource& src)
 {
+    // The mount is looked up by the folder the path really is: a link's
+    // own text may lie on another disk than its target, whose free space
+    // statvfs measures.
+    const std::string real = Canonical(path);
+    const std::string& where = real.empty() ? path : real;
     std::string text;
     try {
         text = ReadWholeFile(src.mountInfoPath);
@@ -162,7 +167,7 @@ std::optional<MountEntry> MountOf(const std::string& path, const VolumeSource& s
         // label; the free space is still read from the path itself.
         return std::nullopt;
     }
-    return FindMount(ParseMountInfo(text), path);
+    return FindMount(ParseMountInfo(text), where);
 }
 
 std::int64_t FreeBytesOf(const std::string& path)

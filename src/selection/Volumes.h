@@ -35,8 +35,9 @@ std::vector<MountEntry> ParseMountInfo(std::string_view text);
 // the last one, which is the one in view. nullopt when none matches.
 std::optional<MountEntry> FindMount(const std::vector<MountEntry>& mounts, std::string_view path);
 
-// The mount of `path`, read from src.mountInfoPath; nullopt when the table
-// cannot be read or holds no mount for it.
+// The mount of `path` with its links resolved (realpath), read from
+// src.mountInfoPath, so a link gives the mount of its target; nullopt when
+// the table cannot be read or holds no mount for it.
 std::optional<MountEntry> MountOf(const std::string& path, const VolumeSource& src = {});
 
 // Free bytes available to the user on the file system that holds `path`

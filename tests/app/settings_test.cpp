@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include "app/WindowSize.h"
 #include "platform/Error.h"
 #include "platform/Files.h"
+#include "support/TestSupport.h"
 
 using namespace vt;
 namespace fs = std::filesystem;
@@ -207,4 +210,99 @@ TEST(WindowSize, Placements)
     };
     for (const auto& c : cases)
         EXPECT_EQ(PlaceWindow(c.p, c.w, c.h), c.r) << c.w << "x" << c.h;
+}
+
+TEST(SettingsFile, OddFilesReadLineByLineOrAreRefusedByName)
+{
+    const std::string lines7 = "Verif_Files_Sel_ON\r\nVerif_Dest_Sel_OFF\r\nOverWrite\r\n5\r\nFileByFile\r\nVocal_OFF\r\n";
+    struct Case {
+        const char* what;
+        std::string bytes;      // the file; empty: a FIFO with a writer
+        std::string expected;   // player | archive folder, or the error
+    } cases[] = {
+        // A byte-order mark, then one Windows-1252 line among UTF-8 ones:
+        // each line is decoded by itself.
+        {"BOM and one Windows-1252 line", "\xEF\xBB\xBF/opt/lettor\xE9\r\n" + lines7 + "/Citt\xC3\xA0\r\n1\r\n",
+         "/opt/lettor\xC3\xA9|/Citt\xC3\xA0"},
+        {"CR-only line ends", "/bin/mpv\r" + std::string("Verif_Files_Sel_ON\rVerif_Dest_Sel_OFF\rOverWrite\r5\r"
+                                                         "FileByFile\rVocal_OFF\r/film\r1\r"),
+         "/bin/mpv|/film"},
+        {"conversion error", "p\r\n" + lines7.substr(0, lines7.find("5\r\n")) + "cinque\r\n",
+         "File delle impostazioni \"@\", riga 5: 'cinque' is not a valid floating point value"},
+        {"FIFO", "", "Not a regular file: @"},
+    };
+    for (const auto& c : cases) {
+        std::string dir = TempDir("odd");
+        const std::string file = dir + "VT_CFG.cfg";
+        std::string expected = c.expected;
+        if (auto at = expected.find('@'); at != std::string::npos)
+            expected.replace(at, 1, file);
+        vt::test::ChildResult r = vt::test::RunInChild([&] {
+            if (c.bytes.empty()) {
+                // The writer end stays open in the child, so a read would wait.
+                if (mkfifo(file.c_str(), 0644) != 0 || open(file.c_str(), O_RDWR | O_CLOEXEC) < 0)
+                    return std::string("no FIFO");
+            } else {
+                std::ofstream(file, std::ios::binary) << c.bytes;
+            }
+            try {
+                auto s = ReadSettingsFile(file, SettingsValues{}, ItalianFormat());
+                return s.ok() ? s.values.player + "|" + s.values.archiveFolder : s.error;
+            } catch (const PlatformError& e) {
+                return std::string(e.what());
+            }
+        });
+        EXPECT_TRUE(r.finished) << c.what << ": the read hung";
+        EXPECT_EQ(r.text, expected) << c.what;
+        fs::remove_all(dir);
+    }
+}
+
+TEST(SettingsFile, SaveFollowsLinksAndWritesInPlaceInAReadOnlyFolder)
+{
+    SettingsValues v;
+    v.player = "/usr/bin/mpv";
+    const std::string want = FormatSettingsFile(v, ItalianFormat());
+
+    // The settings beside the program are a link to a file kept elsewhere
+    // (relative, and a link to a file not made yet): the file it names is
+    // written, the link stays a link.
+    for (const char* target : {"../conf/VT_CFG.cfg", "../conf/new.cfg"}) {
+        std::string dir = TempDir("link");
+        fs::create_directories(dir + "prog");
+        fs::create_directories(dir + "conf");
+        if (std::string(target).find("new") == std::string::npos)
+            std::ofstream(dir + "conf/VT_CFG.cfg") << "old\r\n";
+        fs::create_symlink(target, dir + "prog/VT_CFG.cfg");
+        WriteSettingsFile(dir + "prog/VT_CFG.cfg", v, ItalianFormat());
+        EXPECT_TRUE(fs::is_symlink(dir + "prog/VT_CFG.cfg")) << target;
+        EXPECT_EQ(ReadWholeFile(dir + "prog/" + target), want) << target;
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir + "prog"), fs::directory_iterator{}), 1) << target;
+        fs::remove_all(dir);
+    }
+
+    // A folder the user may not write in, with a file he may: the save
+    // writes the file where it stands. Run by a user other than root, for
+    // whom every folder is writable.
+    std::string dir = TempDir("ro");
+    const std::string file = dir + "VT_CFG.cfg";
+    std::ofstream(file) << std::string(400, 'x') << "\r\n";
+    chmod(file.c_str(), 0666);
+    chmod(dir.c_str(), 0555);
+    vt::test::ChildResult r = vt::test::RunInChild([&] {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            return std::string("no unprivileged user");
+        try {
+            WriteSettingsFile(file, v, ItalianFormat());
+        } catch (const PlatformError& e) {
+            return std::string(e.what());
+        }
+        return std::string("saved");
+    });
+    chmod(dir.c_str(), 0755);
+    if (r.text == "no unprivileged user")
+        GTEST_SKIP() << r.text;
+    EXPECT_EQ(r.text, "saved");
+    EXPECT_EQ(ReadWholeFile(file), want);
+    fs::remove_all(dir);
 }

@@ -40,3 +40,16 @@ TEST(CheckCli, ArchiveCheckPrintsEachRowAndTheDetails)
     EXPECT_EQ(RunCli("check '" + dir + "/films' --archive '" + dir + "/films'").status, 1);
     fs::remove_all(dir);
 }
+
+TEST(CheckCli, MediumCheckNamesTheFileWhoseHeaderCannotBeRead)
+{
+    std::string dir = (fs::temp_directory_path() / ("vt_checkmed_" + std::to_string(getpid()))).string();
+    fs::remove_all(dir);
+    fs::create_directories(dir + "/medium");
+    fs::create_directories(dir + "/films");
+    std::ofstream(dir + "/films/Corto.avi") << std::string(60, 'x'); // shorter than a header
+    auto r = RunCli("check '" + dir + "/films' --medium '" + dir + "/medium'", dir + "/err");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "vantaro-cli: Read beyond end of file: " + dir + "/films/Corto.avi\n");
+    fs::remove_all(dir);
+}

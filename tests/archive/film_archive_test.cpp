@@ -4,9 +4,12 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <sys/time.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include "app/ProgramState.h"
 #include "archive/FilmArchive.h"
@@ -216,6 +219,60 @@ TEST(FilmArchiveReader, EncodingUtf8ElseWindows1252)
     arc = Parse("\xEF\xBB\xBF" + Line("Perch\xE9.avi"));
     EXPECT_EQ(arc[1].titolo, "Perch\xC3\xA9.avi");
     EXPECT_EQ(FindFilmByName(arc, "perch\xC3\xA9.avi"), 1);
+}
+
+TEST(FilmArchiveState, OddFilesAreReadOrRefusedByName)
+{
+    // Each case makes films.txt in its own way; a refused one names the
+    // file, and nothing may hang or read without end.
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& file)> make;
+        std::vector<std::string> titles; // empty: refused
+    } cases[] = {
+        {"FIFO with a writer", [](const std::string& f) {
+             // The writer end stays open in the child, so a read would wait.
+             if (mkfifo(f.c_str(), 0644) != 0 || open(f.c_str(), O_RDWR | O_CLOEXEC) < 0)
+                 throw std::runtime_error("no FIFO");
+         }, {}},
+        {"link to /dev/zero", [](const std::string& f) { fs::create_symlink("/dev/zero", f); }, {}},
+        {"CR-only line ends", [](const std::string& f) {
+             WriteBytes(f, Line("A.avi") + "\r" + Line("B.avi") + "\r" + Line("C.avi") + "\r");
+         }, {"A.avi", "B.avi", "C.avi"}},
+        {"BOM before a Windows-1252 body", [](const std::string& f) {
+             WriteBytes(f, "\xEF\xBB\xBF" + Line("Perch\xE9.avi") + "\r\n" + Line("B.avi") + "\r\n");
+         }, {"Perch\xC3\xA9.avi", "B.avi"}},
+    };
+    for (const auto& c : cases) {
+        TempFolder t;
+        const std::string file = t / "films.txt";
+        vt::test::ChildResult r = vt::test::RunInChild([&] {
+            c.make(file); // in the child: the FIFO's writer lives as long as it does
+            ProgramState st;
+            SetArchivePaths(st, t.path.string());
+            std::string out;
+            try {
+                if (!LoadFilmArchive(st))
+                    return std::string("not loaded");
+                for (std::int32_t i = 1; i <= st.FilmArchive.Count(); ++i)
+                    out += std::string(st.FilmArchive[i].titolo) + "|";
+                if (st.FilmArchive.Count() > 0 && FindFilmByName(st.FilmArchive, st.FilmArchive[1].titolo) != 1)
+                    out += "first title not found";
+            } catch (const PlatformError& e) {
+                out = std::string("error: ") + e.what();
+            }
+            return out;
+        });
+        ASSERT_TRUE(r.finished) << c.what << ": the load hung or crashed";
+        if (c.titles.empty()) {
+            EXPECT_EQ(r.text, "error: Not a regular file: " + file) << c.what;
+        } else {
+            std::string want;
+            for (const auto& title : c.titles)
+                want += title + "|";
+            EXPECT_EQ(r.text, want) << c.what;
+        }
+    }
 }
 
 TEST(FilmArchiveReader, Windows1252FixtureMatchesUtf8FileNames)

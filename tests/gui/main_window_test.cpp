@@ -152,7 +152,8 @@ TEST_F(MainWindowTest, ConversionErrorStopsTheStartButTheWindowOpens)
     WriteSettingsText(Settings("dieci", "1"));
     TForm1& f = Open();
     ASSERT_EQ(ui.Messages().size(), 1u);
-    EXPECT_EQ(ui.Messages()[0], "'dieci' is not a valid floating point value");
+    EXPECT_EQ(ui.Messages()[0], "File delle impostazioni \"" + f.state().SettingsFile +
+                                    "\", riga 5: 'dieci' is not a valid floating point value");
     EXPECT_EQ(ui.events[0].icon, MsgIcon::Error);
     // Lines before the bad one are applied, none after it.
     EXPECT_TRUE(f.RBOVERWRITE->isChecked());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "MediaFixtures.h"
@@ -36,14 +37,14 @@ TEST(AviHeader, TakesWidthAndHeightFromBytes64To71)
         {"vga.avi", 640, 480, nullptr},           // bytes 80 02 00 00 E0 01 00 00
         {"Il Gladiatore.AVI", 720, 576, nullptr}, // from an ffmpeg file of 720 x 576
         {"negative.avi", -1, 480, nullptr},       // FF FF FF FF is signed
-        {"short.avi", 0, 0, "Read beyond end of file"},
-        {"missing.avi", 0, 0, "File not found"},
+        {"short.avi", 0, 0, "Read beyond end of file: "}, // the errors name the file
+        {"missing.avi", 0, 0, "File not found: "},
     };
     for (const auto& c : cases) {
         TAviHeader h;
         const std::string err = ReadError(MediaData(c.file), h);
         if (c.error) {
-            EXPECT_EQ(err, c.error) << c.file;
+            EXPECT_EQ(err, c.error + MediaData(c.file)) << c.file;
             continue;
         }
         EXPECT_EQ(err, "") << c.file;
@@ -62,11 +63,11 @@ TEST(AviHeader, FailingReadsLeaveNoFileOpen)
     ASSERT_EQ(mkfifo(t.Path("pipe.avi").c_str(), 0644), 0);
     const int before = OpenDescriptors();
     TAviHeader h;
-    EXPECT_EQ(ReadError(MediaData("short.avi"), h), "Read beyond end of file");
+    EXPECT_EQ(ReadError(MediaData("short.avi"), h), "Read beyond end of file: " + MediaData("short.avi"));
     // A folder with an .avi name opens but cannot be read.
-    EXPECT_EQ(ReadError(t.Path("Extra.avi"), h), SystemErrorText(EISDIR));
+    EXPECT_EQ(ReadError(t.Path("Extra.avi"), h), SystemErrorText(EISDIR) + ": " + t.Path("Extra.avi"));
     // A FIFO with nobody writing must fail at once rather than hang.
-    EXPECT_EQ(ReadError(t.Path("pipe.avi"), h), "Read beyond end of file");
+    EXPECT_EQ(ReadError(t.Path("pipe.avi"), h), "Read beyond end of file: " + t.Path("pipe.avi"));
     EXPECT_EQ(ReadError(MediaData("vga.avi"), h), "");
     EXPECT_EQ(OpenDescriptors(), before);
 }
@@ -96,7 +97,7 @@ TEST(AviHeader, BatchReadsGiveWhatSingleReadsGive)
     }
     const int before = OpenDescriptors();
     const std::vector<HeaderResult> ring = ReadAviHeaders(paths);
-    const std::vector<HeaderResult> single = ReadAviHeaders(paths, false);
+    const std::vector<HeaderResult> single = ReadAviHeaders(paths, {false, {}});
     EXPECT_EQ(OpenDescriptors(), before);
     ASSERT_EQ(ring.size(), paths.size());
     ASSERT_EQ(single.size(), paths.size());
@@ -110,4 +111,49 @@ TEST(AviHeader, BatchReadsGiveWhatSingleReadsGive)
     }
     EXPECT_EQ(ok, 360);
     EXPECT_EQ(ResolutionText(ring[1].header), "720 x 576");
+}
+
+TEST(AviHeader, BatchNeitherHangsOnAFifoNorLosesFilesToTheDescriptorLimit)
+{
+    // 300 valid headers, with a FIFO that has a writer (a reader that waits
+    // for data would wait for ever) among them; each way of reading runs
+    // in a child so that a hang fails the test instead of stopping it.
+    TempTree t;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 300; ++i) {
+        paths.push_back(t.Path(std::to_string(i) + ".avi"));
+        CopyFixture("vga.avi", paths.back());
+    }
+    const std::string fifo = t.Path("pipe.avi");
+    paths.insert(paths.begin() + 20, fifo);
+    FifoWithWriter writer(fifo);
+    ASSERT_GE(writer.fd, 0);
+
+    struct Case {
+        const char* what;
+        rlim_t openFiles; // RLIMIT_NOFILE in the child; 0 leaves it
+    } cases[] = {
+        {"usual limit", 0},
+        {"ulimit -n 64", 64},
+        {"ulimit -n 16", 16},
+    };
+    for (const auto& c : cases) {
+        ChildResult r = RunInChild([&] {
+            if (c.openFiles) {
+                struct rlimit rl {};
+                getrlimit(RLIMIT_NOFILE, &rl);
+                rl.rlim_cur = c.openFiles;
+                if (setrlimit(RLIMIT_NOFILE, &rl) != 0)
+                    return std::string("setrlimit failed");
+            }
+            std::string out;
+            for (const auto& h : ReadAviHeaders(paths))
+                out += !h.read ? '?' : h.ok ? (ResolutionText(h.header) == "640 x 480" ? '.' : 'x') : '!';
+            return out;
+        });
+        ASSERT_TRUE(r.finished) << c.what << ": the header pass hung";
+        std::string want(300, '.');
+        want.insert(want.begin() + 20, '!'); // the FIFO fails at once
+        EXPECT_EQ(r.text, want) << c.what;
+    }
 }

@@ -17,7 +17,7 @@ TEST(MediaCli, InfoPrintsTheStatusLabel)
                       t.Path("err"));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "ILGLADIATORE.AVI : W = 720  H = 576\nVGA.AVI : W = 640  H = 480\nn.a.\n");
-    EXPECT_EQ(r.err, "vantaro-cli: " + MediaData("short.avi") + ": Read beyond end of file\n");
+    EXPECT_EQ(r.err, "vantaro-cli: Read beyond end of file: " + MediaData("short.avi") + "\n");
 
     EXPECT_EQ(RunCli("info", t.Path("err")).status, 2);
 }

@@ -193,3 +193,29 @@ TEST(MediaScan, MediaPathAndSizeTexts)
         EXPECT_EQ(MediaSizeText(s.bytes, ItalianFormat()), s.text) << s.bytes;
     EXPECT_EQ(MediaSizeText(2500000, PeriodFormat()), "2.5");
 }
+
+TEST(MediaScan, AFifoTitleWithAWriterFailsAtOnceAmongManyTitles)
+{
+    // 16 titles or more go through the batched reads; the FIFO (its
+    // writer end held open, so a read would wait) must not stop them.
+    TempTree t;
+    const std::string medium = t.Dir("m") + "/";
+    for (int i = 0; i < 40; ++i)
+        CopyFixture("vga.avi", medium + "t" + std::to_string(10 + i) + ".avi");
+    FifoWithWriter fifo(medium + "pipe.avi");
+    ASSERT_GE(fifo.fd, 0);
+    ChildResult r = RunInChild([&] {
+        ProgramState state;
+        RecordingUi ui;
+        ScanMedium(state, medium, ui, {true, {}});
+        std::string out;
+        for (const auto& title : state.MediaTitles)
+            out += title.Titolo + "=" + title.Ris + ";";
+        return out;
+    });
+    ASSERT_TRUE(r.finished) << "the scan hung";
+    std::string want = "pipe.avi= a.d.;";
+    for (int i = 0; i < 40; ++i)
+        want += "t" + std::to_string(10 + i) + ".avi=640 x 480;";
+    EXPECT_EQ(r.text, want);
+}

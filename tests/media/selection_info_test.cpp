@@ -76,7 +76,7 @@ TEST_F(SelectionInfoTest, FollowsTheSelectionRules)
         // Only the last selected row's header is read (Label4 shows it): a
         // short header there ends the event and nothing changes ...
         {"unreadable header of the last row", {"clip.mpg", "short.avi"}, "short.avi", true,
-         {std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, "Read beyond end of file"}},
+         {std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, "Read beyond end of file: " + t.Path("short.avi")}}, // the box names the file
         // ... one before it is not read at all.
         {"unreadable header before the last row", {"short.avi", "vga.avi"}, "vga.avi", true,
          {"VGA.AVI : W = 640  H = 480", "2", FormatSize(143, fs), false, false, ""}},
@@ -105,5 +105,5 @@ TEST_F(SelectionInfoTest, ListOutsideTheFileSystemFindsNothing)
 {
     // No folder: "/" + caption must not reach a file of the root folder.
     VectorRows rows(std::string(), {{"x.avi", true}});
-    EXPECT_EQ(ComputeSelectionInfo(state, rows, "x.avi", true, ItalianFormat()).error, "File not found");
+    EXPECT_EQ(ComputeSelectionInfo(state, rows, "x.avi", true, ItalianFormat()).error, "File not found: x.avi");
 }

@@ -40,7 +40,11 @@ TEST(TextLines, LineEndsCtrlZAndTheLastLine)
         {"a\rb\r\n", {"ab"}},           // a lone CR is dropped
         {"a\r\nb\x1A" "c\r\n", {"a", "b"}}, // Ctrl-Z ends the text
         {"", {}},
-        {"\r", {}},
+        // CRs and no LF at all (an old Mac editor): CR ends the lines.
+        {"a\rb\r", {"a", "b"}},
+        {"a\r\rb", {"a", "", "b"}},
+        {"\r", {""}},
+        {"a\rb\x1A\rc", {"a", "b"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SplitTextLines(c.text), c.lines) << ::testing::PrintToString(c.text);

@@ -101,6 +101,17 @@ TEST(Volumes, LabelFromFakeByLabelFolder)
     EXPECT_EQ(v.label, "ARCHIVIO");
     EXPECT_GE(v.freeBytes, 0);
     EXPECT_EQ(GetVolumeLabel(t.Path("mnt/Film"), {t.Path("no-mountinfo"), byLabel}), "");
+
+    // A link outside the mount to a folder inside it (and the reverse):
+    // the label is that of the disk the folder is on, the one whose free
+    // space is measured.
+    t.Link(t.Path("mnt/Film"), "ToFilm");
+    t.Dir("home");
+    t.Link(t.Path("home"), "mnt/ToHome");
+    EXPECT_EQ(GetVolumeLabel(t.Path("ToFilm"), src), "ARCHIVIO");
+    EXPECT_EQ(ProbeVolume(t.Path("ToFilm"), src).mountPoint, t.Path("mnt"));
+    EXPECT_EQ(GetVolumeLabel(t.Path("mnt/ToHome"), src), "");
+    EXPECT_EQ(ProbeVolume(t.Path("mnt/ToHome"), src).mountPoint, "/");
 }
 
 TEST(Volumes, FreeBytesAndTheRealMountTable)

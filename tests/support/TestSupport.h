@@ -10,6 +10,8 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <csignal>
+#include <unistd.h>
 
 namespace vt::test {
 
@@ -53,6 +55,91 @@ inline CliRun RunCli(const std::string& args, const std::string& errFile)
 }
 
 #endif // VT_CLI_PATH
+
+// Runs `work` in a forked child and gives back the text it returned, so a
+// test can try something that would hang or change process limits without
+// putting the test run at risk. `finished` is false when the child had not
+// ended after `seconds` (it is then killed) or died.
+struct ChildResult {
+    bool finished = false;
+    std::string text;
+};
+
+template <class F>
+ChildResult RunInChild(F&& work, int seconds = 10)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        std::string text;
+        try {
+            text = work();
+        } catch (const std::exception& e) {
+            text = std::string("exception: ") + e.what();
+        }
+        std::size_t done = 0;
+        while (done < text.size()) {
+            const ssize_t n = write(fds[1], text.data() + done, text.size() - done);
+            if (n <= 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    ChildResult r;
+    if (pid < 0) {
+        close(fds[0]);
+        return r;
+    }
+    fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    const std::time_t end = std::time(nullptr) + seconds;
+    int status = 0;
+    bool exited = false;
+    char buf[4096];
+    for (;;) {
+        ssize_t n;
+        while ((n = read(fds[0], buf, sizeof buf)) > 0)
+            r.text.append(buf, static_cast<std::size_t>(n));
+        if (exited)
+            break;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            exited = true;
+            continue; // read what is left
+        }
+        if (std::time(nullptr) > end) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            close(fds[0]);
+            return r;
+        }
+        usleep(10000);
+    }
+    close(fds[0]);
+    r.finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return r;
+}
+
+// A FIFO at `path` with a writer end held open, as long as the object
+// lives: a reader that waits for data would wait for ever.
+struct FifoWithWriter {
+    int fd = -1;
+    explicit FifoWithWriter(const std::string& path)
+    {
+        if (mkfifo(path.c_str(), 0644) == 0)
+            fd = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    }
+    ~FifoWithWriter()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+    FifoWithWriter(const FifoWithWriter&) = delete;
+    FifoWithWriter& operator=(const FifoWithWriter&) = delete;
+};
 
 // A path quoted for the shell (paths of the tests hold no single quote).
 inline std::string Q(const std::string& s) { return "'" + s + "'"; }
