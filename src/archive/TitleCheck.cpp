@@ -1,6 +1,8 @@
 #include "archive/TitleCheck.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "archive/TitleKey.h"
 #include "media/AviHeader.h"
 #include "platform/Error.h"
+#include "platform/Files.h"
 #include "platform/Regional.h"
 #include "rename/NameTransforms.h"
 
@@ -157,6 +160,9 @@ bool RunTitleCheck(CheckMode mode, const TitleCheckOptions& opt, ShellRows& rows
     if (sink.clear)
         sink.clear();
     const MediaKeyIndex mediaIndex(mode == CheckMode::Media ? media : std::vector<TMediaTitle>{});
+    // Without the folder's descriptor each row is looked up by its path.
+    const int dirfd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    FdCloser closeFolder{dirfd};
 
     for (int i = 0; i < rows.RowCount(); ++i) {
         // Ctrl-C in the CLI: every row costs a look-up and perhaps a header
@@ -171,10 +177,25 @@ bool RunTitleCheck(CheckMode mode, const TitleCheckOptions& opt, ShellRows& rows
         if (LowerAscii(SplitNameExt(file.key).ext) != ".avi")
             continue;
         const std::string path = folder + file.name;
+        // Looked up from the folder's descriptor: one name to resolve, not
+        // the whole path, for each of what may be 200,000 rows.
+        const int at = dirfd >= 0 ? dirfd : AT_FDCWD;
+        const char* name = dirfd >= 0 ? file.name.c_str() : path.c_str();
         struct stat st {};
+        int headerFd = -1;
+        if (mode == CheckMode::Media && opt.testResolution) {
+            headerFd = openat(at, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+            if (headerFd < 0) {
+                const int err = errno;
+                // Gone since the list was filled: not examined, below.
+                if (fstatat(at, name, &st, 0) == 0)
+                    ThrowSystemError(err, path);
+            }
+        }
+        FdCloser closeHeader{headerFd};
         // A file gone since the list was filled is not examined: it keeps
         // its row as it was.
-        if (stat(path.c_str(), &st) != 0)
+        if (headerFd >= 0 ? fstat(headerFd, &st) != 0 : fstatat(at, name, &st, 0) != 0)
             continue;
         file.day = WholeDay(FromTimeT(st.st_mtime));
         file.sizeMB = S_ISDIR(st.st_mode) ? 0.0 : static_cast<double>(st.st_size) / 1000000.0;
@@ -185,9 +206,9 @@ bool RunTitleCheck(CheckMode mode, const TitleCheckOptions& opt, ShellRows& rows
             m = MatchInArchive(archive, file, opt);
         } else {
             file.pixels = -1;
-            if (opt.testResolution) {
+            if (headerFd >= 0) {
                 TAviHeader header;
-                ReadAviHeader(path, header);
+                ReadAviHeaderFrom(headerFd, path, header);
                 file.pixels = static_cast<std::int32_t>(static_cast<long long>(header.Width()) * header.Height());
             }
             m = MatchInMedia(media, mediaIndex, file, opt, mediaPixels);

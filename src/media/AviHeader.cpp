@@ -5,19 +5,10 @@
 #include <unistd.h>
 
 #include "platform/Error.h"
+#include "platform/Files.h"
 #include "platform/FolderWalk.h"
 
 namespace vt {
-
-namespace {
-
-// Closes the descriptor however the read ends.
-struct FdCloser {
-    int fd;
-    ~FdCloser() { close(fd); }
-};
-
-} // namespace
 
 void ReadAviHeader(const std::string& path, TAviHeader& header)
 {
@@ -25,6 +16,11 @@ void ReadAviHeader(const std::string& path, TAviHeader& header)
     if (fd < 0)
         ThrowSystemError(errno, path);
     FdCloser closer{fd};
+    ReadAviHeaderFrom(fd, path, header);
+}
+
+void ReadAviHeaderFrom(int fd, const std::string& path, TAviHeader& header)
+{
     std::size_t got = 0;
     while (got < kAviHeaderSize) {
         ssize_t n = read(fd, header.bytes.data() + got, kAviHeaderSize - got);

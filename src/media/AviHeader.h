@@ -40,6 +40,9 @@ private:
 // read may leave `header` partly overwritten: callers use it only after a
 // successful read.
 void ReadAviHeader(const std::string& path, TAviHeader& header);
+// The same read from a file already opened that way (the position at its
+// start); `path` names it in the messages. The descriptor stays open.
+void ReadAviHeaderFrom(int fd, const std::string& path, TAviHeader& header);
 
 // "640 x 480": the resolution text of the media titles.
 std::string ResolutionText(const TAviHeader& header);

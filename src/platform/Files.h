@@ -6,11 +6,26 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/DateTime.h"
 
 namespace vt {
+
+// Closes a descriptor, when there is one (-1 is none), however the scope
+// ends.
+struct FdCloser {
+    int fd;
+    FdCloser(int d) : fd(d) {}
+    FdCloser(const FdCloser&) = delete;
+    FdCloser& operator=(const FdCloser&) = delete;
+    ~FdCloser()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+};
 
 constexpr char PathDelim = '/';
 
