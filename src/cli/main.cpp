@@ -5,6 +5,7 @@
 
 #include "app/Version.h"
 #include "cli/Cli.h"
+#include "copy/Signals.h"
 #include "platform/Error.h"
 
 namespace vt::cli {
@@ -82,6 +83,9 @@ void PrintRecord(const std::vector<std::string>& fields)
 int main(int argc, char** argv)
 {
     using namespace vt::cli;
+    // A closed pipe or a file-size limit makes a write fail with its reason
+    // instead of killing the command in the middle of its work.
+    vt::IgnoreWriteSignals();
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
         PrintHelp(stderr);

@@ -27,7 +27,8 @@ public:
     void StopOnInterrupt(bool& flag) { stopFlag_ = &flag; }
     void PlaySound(const std::string&) override {}
 
-    // Installs a SIGINT handler that only raises Interrupted().
+    // Installs a SIGINT, SIGTERM and SIGHUP handler that only raises
+    // Interrupted().
     static void CatchInterrupt();
     static bool Interrupted();
 
