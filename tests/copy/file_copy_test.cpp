@@ -291,7 +291,7 @@ TEST_P(CopyPathsTest, SkipModeLeavesFilesOfAMergedFolder)
         ScratchDir src, dst;
         WriteFile(src / "Serie/ep1.avi", "vecchio");
         WriteFile(src / "Serie/ep2.avi", "nuovo episodio");
-        ASSERT_EQ(symlink("ep1.avi", (src / "Serie/ultimo").c_str()), 0);
+        ASSERT_EQ(symlink("manca", (src / "Serie/ultimo").c_str()), 0); // a broken link is copied as a link
         SetMtime(src / "Serie/ep1.avi", 1000000000);
         WriteFile(dst / "Serie/ep1.avi", "più recente e più grande");
         ASSERT_EQ(symlink("altro", (dst / "Serie/ultimo").c_str()), 0);
@@ -300,7 +300,7 @@ TEST_P(CopyPathsTest, SkipModeLeavesFilesOfAMergedFolder)
         ASSERT_FALSE(r.failed) << r.error;
         EXPECT_EQ(ReadFile(dst / "Serie/ep1.avi"), skip ? "più recente e più grande" : "vecchio");
         EXPECT_EQ(ReadFile(dst / "Serie/ep2.avi"), "nuovo episodio");
-        EXPECT_EQ(std::filesystem::read_symlink(dst / "Serie/ultimo").string(), skip ? "altro" : "ep1.avi");
+        EXPECT_EQ(std::filesystem::read_symlink(dst / "Serie/ultimo").string(), skip ? "altro" : "manca");
         EXPECT_EQ(r.skipped, skip ? (std::vector<std::string>{dst / "Serie/ep1.avi", dst / "Serie/ultimo"})
                                   : std::vector<std::string>{});
         EXPECT_EQ(m.done, m.total); // what was passed over counts as done
