@@ -312,6 +312,10 @@ void TForm1::BuildCopyTab()
     P100TOT = MakeLabel(TabSheet2, QStringLiteral("0%"), QStringLiteral("P100TOT"));
     bottom->addWidget(P100TOT);
     v->addLayout(bottom);
+    LRIEPILOGO = MakeLabel(TabSheet2, QString(), QStringLiteral("LRIEPILOGO"));
+    LRIEPILOGO->setWordWrap(true);
+    LRIEPILOGO->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    v->addWidget(LRIEPILOGO);
 }
 
 void TForm1::BuildSettingTab()
@@ -1017,7 +1021,7 @@ void TForm1::NAVPLAYERClick()
 
 void TForm1::SBCOPIAClick()
 {
-    QtCopyJobView view({LISTASORG, LDEST, PBTOT, TPASSATO, SBCOPIA});
+    QtCopyJobView view({LISTASORG, LDEST, PBTOT, TPASSATO, SBCOPIA, LRIEPILOGO});
     QtFileCopier copier(this);
     CopyJobOptions opt;
     opt.skipExisting = RBSKIPFILE->isChecked();

@@ -162,6 +162,7 @@ public:
     QTreeWidget* LDEST;
     QProgressBar* PBTOT;
     QLabel* P100TOT;
+    QLabel* LRIEPILOGO; // what the last copy job did, kept after it ends
 
     // ---- tab 3 "Setting"
     QWidget* TabSheet3;

@@ -1,9 +1,14 @@
 // Vantaro: copies, checks, scans and renames a collection of video files.
 #include <QApplication>
+#include <QSocketNotifier>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "app/VT_U1.h"
+#include "copy/Signals.h"
 #include "platform/qt/QtUiServices.h"
 
 namespace {
@@ -18,6 +23,35 @@ bool HaveDisplay()
     const char* wl = std::getenv("WAYLAND_DISPLAY");
     return (x && *x) || (wl && *wl);
 }
+// SIGTERM and SIGHUP (logout, `kill`, a closed terminal) end the program
+// through its event loop, like closing the window: a running copy is
+// cancelled and cleaned up rather than cut in the middle.
+int g_quitPipe[2] = {-1, -1};
+void OnQuitSignal(int)
+{
+    const char c = 1;
+    (void)!write(g_quitPipe[1], &c, 1);
+}
+
+void QuitOnSignals(QApplication& app)
+{
+    if (pipe2(g_quitPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(g_quitPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
+        char buf[16];
+        while (read(g_quitPipe[0], buf, sizeof buf) > 0) {
+        }
+        QApplication::closeAllWindows();
+        QApplication::quit();
+    });
+    struct sigaction sa {};
+    sa.sa_handler = OnQuitSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -27,7 +61,9 @@ int main(int argc, char** argv)
                              "Avviare il programma da una sessione grafica.\n");
         return 1;
     }
+    vt::IgnoreWriteSignals();
     QApplication app(argc, argv);
+    QuitOnSignals(app);
     QApplication::setApplicationName(QStringLiteral("Vantaro"));
     vt::InstallItalianTranslation(app);
 

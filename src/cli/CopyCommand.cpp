@@ -3,7 +3,10 @@
 // makes it, each DEST a destination; existing files are skipped unless
 // --overwrite. As each entry ends at a destination: "copied|skipped|failed
 // TAB TARGET"; as each destination ends: "DIRECTORY TAB TEMPO TAB MB/S";
-// at the end "Tempo totale : HH:MM:SS". Ctrl-C cancels like "Annulla".
+// at the end "Tempo totale : HH:MM:SS". A file left as it was inside a
+// merged folder gets its own "skipped TAB TARGET". Ctrl-C, SIGTERM and
+// SIGHUP cancel like "Annulla" (exit 130); anything asked for and not done
+// gives exit 1.
 #include <chrono>
 #include <cstdio>
 #include <sys/stat.h>
@@ -19,6 +22,7 @@
 #include "platform/ShellRows.h"
 #include "selection/CopyList.h"
 #include "selection/DestList.h"
+#include "selection/SelectionTypes.h"
 
 namespace vt::cli {
 
@@ -120,6 +124,11 @@ public:
             Print({"Tempo totale : " + text});
     }
     void SetStartEnabled(bool) override {}
+    void EntrySkippedInside(int, const std::vector<std::string>& targets) override
+    {
+        for (const auto& t : targets)
+            Print({"skipped", t});
+    }
 
 private:
     static void Print(const std::vector<std::string>& fields)
@@ -185,18 +194,61 @@ int RunCopy(const std::vector<std::string>& args)
     ConsoleUi::CatchInterrupt();
     ProgramState state;
     InterruptibleUi ui(state);
+    // Whatever was asked and cannot be done makes the exit status 1, with
+    // one warning that gives the reason.
+    bool incomplete = false;
+    std::vector<std::string> notAdded;
     for (const auto& r : rows) {
+        if (state.FileCount >= kFileSlots) {
+            notAdded.push_back(r.folder + PathDelim + r.caption);
+            continue;
+        }
         VectorRows shell(r.folder, {{r.caption, true, -1}});
         const int before = state.FileCount;
         AddSelectedFiles(state, shell, ui, AddFilesOptions{});
         if (ConsoleUi::Interrupted())
             return kExitInterrupted;
-        if (state.FileCount == before)
+        if (state.FileCount > before)
+            continue;
+        // The same path twice is already in the list: nothing is lost.
+        bool same = false;
+        for (int i = 0; i < state.FileCount; ++i) {
+            const auto& e = state.FileItems[static_cast<std::size_t>(i)];
+            same = same || (e.Folder == r.folder && e.Name == r.caption);
+        }
+        if (!same) {
             ui.ShowWarning("non aggiunto alla lista (già presente un elemento con lo stesso nome): " + r.folder +
                            PathDelim + r.caption);
+            incomplete = true;
+        }
     }
-    for (const auto& d : dests)
-        AddDestination(state, NormalizeFolderPath(d), ui, AddDestOptions{});
+    if (!notAdded.empty()) {
+        ui.ShowWarning("La lista dei files da copiare è piena (" + std::to_string(kFileSlots) + " elementi): " +
+                       std::to_string(notAdded.size()) + " sorgenti non verranno copiate, dalla prima: " +
+                       notAdded.front());
+        incomplete = true;
+    }
+    std::vector<std::string> destsLeft;
+    for (const auto& d : dests) {
+        const std::string folder = NormalizeFolderPath(d);
+        bool listed = false;
+        for (int i = 0; i < state.DestCount; ++i)
+            listed = listed || state.DestItems[static_cast<std::size_t>(i)].Directory == folder;
+        if (listed)
+            continue; // the same folder twice gets one copy
+        if (state.DestCount >= kDestSlots) {
+            destsLeft.push_back(folder);
+            continue;
+        }
+        if (!AddDestination(state, folder, ui, AddDestOptions{}))
+            incomplete = true; // refused with its own warning
+    }
+    if (!destsLeft.empty()) {
+        ui.ShowWarning("La lista delle destinazioni è piena (" + std::to_string(kDestSlots) + " destinazioni): " +
+                       std::to_string(destsLeft.size()) + " destinazioni non verranno usate, dalla prima: " +
+                       destsLeft.front());
+        incomplete = true;
+    }
     BuildFileListView(state, ItalianFormat()); // TotalBytes, as the window's redisplay leaves it
 
     TerminalProgress progress;
@@ -204,12 +256,15 @@ int RunCopy(const std::vector<std::string>& args)
     CopyJobOptions options;
     options.skipExisting = !overwrite;
     options.vocal = false;
+    options.stopRequested = &ConsoleUi::Interrupted;
     PrintingView view(state);
     CopyJobResult r = RunCopyJob(state, options, view, ui, copier);
     ClearProgressLine();
-    if (r.aborted || ConsoleUi::Interrupted())
+    // A job that was stopped never reports success; one that finished
+    // never reports a stop, however late the Ctrl-C came.
+    if (r.aborted)
         return kExitInterrupted;
-    return r.failed > 0 ? kExitFailed : kExitOk;
+    return r.failed > 0 || incomplete ? kExitFailed : kExitOk;
 }
 
 const RegisterSubcommand kCopy({"copy", "copy [--overwrite] --to DEST [--to DEST...] SOURCE...",

@@ -5,6 +5,7 @@
 
 #include "app/Version.h"
 #include "cli/Cli.h"
+#include "copy/Signals.h"
 #include "platform/Error.h"
 
 namespace vt::cli {
@@ -136,6 +137,9 @@ int RunCli(const std::vector<std::string>& args)
 
 int main(int argc, char** argv)
 {
+    // A closed pipe or a file-size limit makes a write fail with its reason
+    // instead of killing the command in the middle of its work.
+    vt::IgnoreWriteSignals();
     // Whatever the subcommand did, stdout is checked here once more: data
     // that never reached it is a failure, not a success.
     return vt::cli::FinishStdout(RunCli(std::vector<std::string>(argv + 1, argv + argc)));

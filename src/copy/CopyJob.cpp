@@ -1,5 +1,7 @@
 #include "copy/CopyJob.h"
 
+#include <algorithm>
+
 #include "copy/Stopwatch.h"
 #include "platform/Files.h"
 
@@ -43,6 +45,37 @@ private:
 
 } // namespace
 
+namespace {
+std::string Count(int n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); }
+} // namespace
+
+std::string JobSummaryText(const ProgramState& state, const CopyJobResult& r)
+{
+    std::string out = r.aborted ? "Copia interrotta: nessun altro file è stato iniziato."
+                                : "Copia terminata in " + r.totalTime + ".";
+    const int n = static_cast<int>(r.dests.size());
+    for (int d = 0; d < n; ++d) {
+        const DestTally& t = r.dests[static_cast<std::size_t>(d)];
+        out += "\nDestinazione " + std::to_string(d + 1) + " di " + std::to_string(n) + " (" +
+               state.DestItems[static_cast<std::size_t>(d)].Directory + "): ";
+        if (!t.started) {
+            out += "non toccata";
+            continue;
+        }
+        out += Count(t.copied, "copiato", "copiati") + ", " + Count(t.skipped, "saltato", "saltati") + ", " +
+               Count(t.failed, "non riuscito", "non riusciti");
+        if (t.finished)
+            out += "; tempo " + t.time + ", " + t.throughput + " MB/s";
+        else
+            out += "; interrotta dopo " + std::to_string(t.done) + " di " + std::to_string(state.FileCount) +
+                   " elementi";
+    }
+    if (r.skippedInside > 0)
+        out += "\n" + Count(r.skippedInside, "file già presente lasciato", "file già presenti lasciati") +
+               " com'era nelle cartelle";
+    return out;
+}
+
 CopyJobResult RunCopyJob(ProgramState& state, const CopyJobOptions& options, CopyJobView& view, UiServices& ui,
                          FileCopier& copier)
 {
@@ -59,7 +92,9 @@ CopyJobResult RunCopyJob(ProgramState& state, const CopyJobOptions& options, Cop
         view.SetDestTexts(d, kUnknownColumnText, kUnknownColumnText);
     }
     view.SetTotalTime(kUnknownTotalText);
-    view.SetProgressMax(state.TotalBytes * state.DestCount / 1000);
+    view.SetSummary("");
+    const std::int64_t jobBytes = state.TotalBytes * state.DestCount;
+    view.SetProgressMax(jobBytes / 1000);
     view.SetProgressPosition(0);
     view.SetStartEnabled(false);
 
@@ -67,9 +102,24 @@ CopyJobResult RunCopyJob(ProgramState& state, const CopyJobOptions& options, Cop
     state.CopyRunning = true;
     RunningJob running(state, view);
     state.CopyTimer = ticks();
+    result.dests.resize(static_cast<std::size_t>(state.DestCount));
 
+    // An abort leaves the screen as it stood and says what was done.
+    auto endAborted = [&] {
+        result.aborted = true;
+        const std::string text = JobSummaryText(state, result);
+        view.SetSummary(text);
+        ui.ShowInfo(text);
+        return result;
+    };
+
+    std::int64_t doneBytes = 0; // entries finished over all destinations, whatever their outcome
     for (int d = 0; d < state.DestCount; ++d) {
         const std::string dir = state.DestItems[static_cast<std::size_t>(d)].Directory;
+        DestTally& tally = result.dests[static_cast<std::size_t>(d)];
+        if (options.stopRequested && options.stopRequested())
+            return endAborted();
+        tally.started = true;
         view.SetDestState(d, kDestCopying);
         const std::int32_t startSecs = elapsedSecs();
         for (int e = 0; e < state.FileCount; ++e)
@@ -80,6 +130,8 @@ CopyJobResult RunCopyJob(ProgramState& state, const CopyJobOptions& options, Cop
         std::int64_t destBytes = 0;
         for (int e = 0; e < state.FileCount; ++e) {
             const FileItem item = state.FileItems[static_cast<std::size_t>(e)];
+            if (options.stopRequested && options.stopRequested())
+                return endAborted();
             view.ScrollEntryIntoView(e);
             view.SetEntryState(e, kEntryCopying);
             const std::string source = item.Folder + PathDelim + item.Name;
@@ -87,33 +139,75 @@ CopyJobResult RunCopyJob(ProgramState& state, const CopyJobOptions& options, Cop
             if (options.skipExisting && FileExists(target)) { // a file, not a folder
                 view.SetEntryState(e, kEntrySkipped);
                 ++result.skipped;
+                ++tally.skipped;
+                ++tally.done;
+                doneBytes += item.Size;
                 continue;
             }
-            const std::uint32_t r = ShellCopy(state, source, dir, false, options.hideApi, ui, copier);
-            if (r == 0) {
-                view.SetEntryState(e, kEntryCopied);
-                ++result.copied;
-                state.CopiedBytes += item.Size;
-                destBytes += item.Size;
+            JobPlace place;
+            place.dest = d;
+            place.destCount = state.DestCount;
+            place.entry = e;
+            place.entryCount = state.FileCount;
+            place.destFolder = dir;
+            place.jobBytes = jobBytes;
+            place.doneBytes = doneBytes;
+            place.copiedBytes = state.CopiedBytes;
+            place.advanced = [&view, copied = state.CopiedBytes, size = item.Size](std::int64_t n) {
+                // The bar moves within a large file, never past the entry.
+                view.SetProgressPosition((copied + std::min(n, size)) / 1000);
+            };
+            CopyOutcome outcome;
+            const std::uint32_t r =
+                ShellCopy(state, source, dir, false, options.hideApi, ui, copier, options.skipExisting, &place, &outcome);
+            doneBytes += item.Size;
+            // A cancel that came once the copy was whole leaves a whole entry:
+            // it counts as copied, and the job still ends there.
+            const bool done = r == 0 || (!(r & kCopyFailed) && outcome.complete);
+            if (done || (r & kCopyFailed))
+                ++tally.done;
+            if (done) {
+                const bool itselfSkipped = outcome.skipped.size() == 1 && outcome.skipped[0] == target;
+                if (itselfSkipped) {
+                    view.SetEntryState(e, kEntrySkipped);
+                    ++result.skipped;
+                    ++tally.skipped;
+                } else {
+                    if (!outcome.skipped.empty()) {
+                        view.EntrySkippedInside(e, outcome.skipped);
+                        result.skippedInside += static_cast<int>(outcome.skipped.size());
+                    }
+                    view.SetEntryState(e, kEntryCopied);
+                    ++result.copied;
+                    ++tally.copied;
+                    state.CopiedBytes += item.Size;
+                    destBytes += item.Size;
+                }
                 view.SetProgressPosition(state.CopiedBytes / 1000);
-                continue;
+                if (r == 0)
+                    continue;
             }
             if (r & kCopyFailed) {
                 view.SetEntryState(e, kEntryFailed);
                 ++result.failed;
+                ++tally.failed;
+                view.SetProgressPosition(state.CopiedBytes / 1000);
             }
-            if (!state.CopyRunning) {
-                result.aborted = true;
-                return result;
-            }
+            if (!state.CopyRunning)
+                return endAborted();
         }
         const std::int32_t secs = elapsedSecs() - startSecs;
+        tally.finished = true;
+        tally.time = FormatHMS(static_cast<std::uint32_t>(secs));
+        tally.throughput = ThroughputText(destBytes, secs, options.format);
         view.SetDestState(d, kDestDone);
-        view.SetDestTexts(d, FormatHMS(static_cast<std::uint32_t>(secs)), ThroughputText(destBytes, secs, options.format));
+        view.SetDestTexts(d, tally.time, tally.throughput);
         PlayVoice(ui, options.vocal, options.programFolder, kDestVoice);
     }
-    view.SetTotalTime(FormatHMS(static_cast<std::uint32_t>(elapsedSecs())));
-    view.SetProgressPosition(state.TotalBytes * state.DestCount / 1000);
+    result.totalTime = FormatHMS(static_cast<std::uint32_t>(elapsedSecs()));
+    view.SetTotalTime(result.totalTime);
+    view.SetProgressPosition(jobBytes / 1000);
+    view.SetSummary(JobSummaryText(state, result));
     state.CopyRunning = false;
     view.SetStartEnabled(true);
     PlayVoice(ui, options.vocal, options.programFolder, kJobVoice);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/ProgramState.h"
 #include "copy/ShellCopy.h"
@@ -53,6 +54,11 @@ public:
     virtual void SetProgressPosition(std::int64_t position) = 0;
     virtual void SetTotalTime(const std::string& text) = 0; // TPASSATO
     virtual void SetStartEnabled(bool enabled) = 0;        // SBCOPIA
+    // Files inside a folder entry that were already at the destination and
+    // stayed as they were (skip mode).
+    virtual void EntrySkippedInside(int /*row*/, const std::vector<std::string>& /*targets*/) {}
+    // What the job did, kept on screen after it ends (several lines).
+    virtual void SetSummary(const std::string& /*text*/) {}
 };
 
 struct CopyJobOptions {
@@ -63,12 +69,28 @@ struct CopyJobOptions {
     // Stopwatch ticks; empty: the steady clock (tests drive their own).
     std::function<std::uint32_t()> ticks;
     FormatSettings format = ItalianFormat();
+    // Asked before each entry: true ends the job there as a cancel would
+    // (the CLI's Ctrl-C, SIGTERM, SIGHUP).
+    std::function<bool()> stopRequested;
+};
+
+// What one destination got.
+struct DestTally {
+    int copied = 0, skipped = 0, failed = 0, done = 0; // entries
+    bool started = false, finished = false;
+    std::string time, throughput; // as LDEST shows them once finished
 };
 
 struct CopyJobResult {
     bool aborted = false; // the user cancelled a copy: the job ended there
     int copied = 0, skipped = 0, failed = 0; // entries, over all destinations
+    int skippedInside = 0;                   // files inside folder entries left as they were
+    std::vector<DestTally> dests;
+    std::string totalTime; // empty when aborted
 };
+
+// The lines the job leaves on screen: one per destination, and the outcome.
+std::string JobSummaryText(const ProgramState& state, const CopyJobResult& r);
 
 // SBCOPIAClick. Runs on the calling thread to its end or to an abort; the
 // copier may run the event loop meanwhile (its progress window), so a

@@ -1,19 +1,33 @@
 #include "copy/FileCopy.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cctype>
 #include <cerrno>
+#include <climits>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <optional>
 #include <set>
+#include <stdio.h>
+#include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include "platform/Error.h"
 #include "platform/Files.h"
+#include "platform/Regional.h"
+#include "selection/CopyList.h"
 
 namespace vt {
 
@@ -21,8 +35,11 @@ namespace {
 
 constexpr const char* kTempSuffix = ".vtpart";
 constexpr std::size_t kNameMax = 255;
-// Up to this many files a batch is flushed file by file.
+// Up to this many files (or folders) are flushed one by one rather than
+// with a flush of the whole file system.
 constexpr std::size_t kFewFiles = 16;
+// Files below this size get no space reservation: it costs more than it saves.
+constexpr std::int64_t kReserveFrom = 1 << 20;
 
 struct Cancelled {};
 struct CopyFailure {
@@ -43,24 +60,21 @@ std::string NameOf(const std::string& path)
     return p == std::string::npos ? path : path.substr(p + 1);
 }
 
+std::string CopyText(const std::string& source, const std::string& target, const std::string& reason)
+{
+    return "Impossibile copiare " + source + " in " + FolderOf(target) + ": " + reason;
+}
+
 [[noreturn]] void FailCopy(int err, const std::string& source, const std::string& target)
 {
-    throw CopyFailure{"Impossibile copiare " + source + " in " + FolderOf(target) + ": " + SystemErrorText(err)};
+    throw CopyFailure{CopyText(source, target, SystemErrorText(err))};
 }
 
-[[noreturn]] void FailRead(int err, const std::string& path)
-{
-    throw CopyFailure{"Impossibile leggere " + path + ": " + SystemErrorText(err)};
-}
+std::string ReadText(int err, const std::string& path) { return "Impossibile leggere " + path + ": " + SystemErrorText(err); }
 
-enum class Kind { Folder, File, Link };
-
-struct Item {
-    Kind kind = Kind::File;
-    std::string src, dst;
-    struct stat st {};
-    std::string linkText; // Link only
-};
+// Mode and date changes that the file system does not take (FAT, exFAT,
+// NTFS through FUSE, some network shares): the copy is whole without them.
+bool AttributeRefused(int err) { return err == EPERM || err == ENOTSUP || err == EOPNOTSUPP; }
 
 // Errors of copy_file_range that mean "not here": the read/write loop takes
 // over from the same offset.
@@ -74,12 +88,73 @@ bool CopyRangeRefused(int err)
 // file system cannot reserve space, and the copy goes on without it.
 bool ReserveRefused(int err) { return err == ENOSPC || err == EFBIG || err == EDQUOT; }
 
+// Answers of open(O_TMPFILE) from a file system (or kernel) without unnamed files.
+bool UnnamedRefused(int err) { return err == EOPNOTSUPP || err == EISDIR || err == EINVAL || err == ENOENT; }
+
+int DefaultChangeMode(int fd, mode_t mode) { return fchmod(fd, mode) == 0 ? 0 : errno; }
+
+// The byte length of the longest prefix of `s` no longer than `max` bytes
+// that does not cut a UTF-8 sequence.
+std::size_t CharBoundary(const std::string& s, std::size_t max)
+{
+    if (s.size() <= max)
+        return s.size();
+    std::size_t n = max;
+    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80)
+        --n;
+    return n;
+}
+
+// A hidden name for `name` that no other copy uses: a random token, so that
+// neither a file of the source nor one of another copy can be hit; the
+// creation itself is exclusive, so a clash only means another try.
+std::string UniqueTempName(const std::string& name)
+{
+    static std::atomic<std::uint64_t> counter{0};
+    static const std::uint64_t seed = [] {
+        std::uint64_t s = 0;
+        if (getrandom(&s, sizeof s, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof s))
+            s = static_cast<std::uint64_t>(getpid()) * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(time(nullptr));
+        return s;
+    }();
+    std::uint64_t x = seed + 0x9E3779B97F4A7C15ull * ++counter;
+    x ^= x >> 31;
+    x *= 0xBF58476D1CE4E5B9ull;
+    x ^= x >> 29;
+    char token[16];
+    std::snprintf(token, sizeof token, ".%08x", static_cast<unsigned>(x));
+    const std::size_t fixed = 1 + std::strlen(token) + std::strlen(kTempSuffix);
+    return "." + name.substr(0, CharBoundary(name, kNameMax - fixed)) + token + kTempSuffix;
+}
+
+enum class Kind { Folder, File, Link };
+
+struct Item {
+    Kind kind = Kind::File;
+    std::string src, dst;
+    struct stat st {};
+    std::string linkText; // Link only
+};
+
+// The real path of a folder, or empty.
+std::string RealPath(const std::string& path)
+{
+    char* p = realpath(path.c_str(), nullptr);
+    if (!p)
+        return {};
+    std::string s(p);
+    std::free(p);
+    return s;
+}
+
 // Everything the sources hold, folders before their content. Measuring the
 // whole request first gives the progress window its total, and a copy into
-// a folder below the source cannot chase its own new entries.
+// a folder below the source cannot chase its own new entries. What cannot
+// be copied is noted and left out; the rest is planned as usual.
 class Planner {
 public:
     std::vector<Item> items;
+    std::vector<std::string> failures;
     std::int64_t totalBytes = 0;
     int fileCount = 0;
 
@@ -88,9 +163,11 @@ public:
         while (src.size() > 1 && src.back() == PathDelim)
             src.pop_back();
         const std::string name = NameOf(src);
-        if (name.empty() || name == "." || name == "..")
-            throw CopyFailure{"Impossibile copiare " + src + ": indicare il file o la cartella per nome"};
         const std::string dst = (destFolder == "/" ? std::string() : destFolder) + PathDelim + name;
+        if (name.empty() || name == "." || name == "..") {
+            failures.push_back("Impossibile copiare " + src + ": indicare il file o la cartella per nome");
+            return;
+        }
         struct stat st {};
         if (stat(src.c_str(), &st) != 0) {
             int err = errno;
@@ -98,14 +175,29 @@ public:
                 AddLink(src, dst, st);
                 return;
             }
-            FailCopy(err, src, dst);
+            failures.push_back(CopyText(src, dst, SystemErrorText(err)));
+            return;
         }
-        if (S_ISDIR(st.st_mode))
+        if (S_ISDIR(st.st_mode)) {
+            // A folder copied into itself or below itself would hold a new
+            // copy of itself at every run (and chase its own entries).
+            const std::string real = RealPath(src), dest = RealPath(destFolder);
+            if (!real.empty() && !dest.empty() &&
+                (dest == real || dest.starts_with(real == "/" ? real : real + PathDelim))) {
+                failures.push_back("Impossibile copiare " + src + " in " + destFolder +
+                                   ": la destinazione è dentro la cartella da copiare");
+                return;
+            }
+            if (!real.empty() && RealPath(dst) == real) {
+                failures.push_back(CopyText(src, dst, "origine e destinazione sono la stessa cartella"));
+                return;
+            }
             AddTree(src, dst, st);
-        else if (S_ISREG(st.st_mode))
+        } else if (S_ISREG(st.st_mode)) {
             AddFile(src, dst, st);
-        else
-            throw CopyFailure{"Impossibile copiare " + src + ": non è un file né una cartella"};
+        } else {
+            failures.push_back(CopyText(src, dst, "non è un file né una cartella"));
+        }
     }
 
 private:
@@ -120,8 +212,10 @@ private:
     {
         std::string text(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 0) + 256, '\0');
         ssize_t n = readlink(src.c_str(), text.data(), text.size());
-        if (n < 0)
-            FailRead(errno, src);
+        if (n < 0) {
+            failures.push_back(ReadText(errno, src));
+            return;
+        }
         text.resize(static_cast<std::size_t>(n));
         items.push_back({Kind::Link, src, dst, st, std::move(text)});
     }
@@ -130,8 +224,10 @@ private:
     {
         items.push_back({Kind::Folder, src, dst, st, {}});
         DIR* dir = opendir(src.c_str());
-        if (!dir)
-            FailRead(errno, src);
+        if (!dir) {
+            failures.push_back(ReadText(errno, src));
+            return;
+        }
         std::vector<std::string> names;
         errno = 0;
         while (dirent* de = readdir(dir)) {
@@ -144,15 +240,15 @@ private:
         int readErr = errno;
         closedir(dir);
         if (readErr != 0)
-            FailRead(readErr, src);
+            failures.push_back(ReadText(readErr, src));
         std::sort(names.begin(), names.end());
         for (const auto& n : names) {
             const std::string s = src + PathDelim + n;
             const std::string d = dst + PathDelim + n;
             struct stat cst {};
-            if (lstat(s.c_str(), &cst) != 0)
-                FailCopy(errno, s, d);
-            if (S_ISDIR(cst.st_mode)) {
+            if (lstat(s.c_str(), &cst) != 0) {
+                failures.push_back(CopyText(s, d, SystemErrorText(errno)));
+            } else if (S_ISDIR(cst.st_mode)) {
                 AddTree(s, d, cst);
             } else if (S_ISREG(cst.st_mode)) {
                 AddFile(s, d, cst);
@@ -166,7 +262,7 @@ private:
                 else
                     AddLink(s, d, cst);
             } else {
-                throw CopyFailure{"Impossibile copiare " + s + ": non è un file né una cartella"};
+                failures.push_back(CopyText(s, d, "non è un file né una cartella"));
             }
         }
     }
@@ -183,91 +279,293 @@ public:
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     int get() const { return fd_; }
-    // Closes now and reports the error a close can carry (a delayed write
-    // error on some file systems).
-    int Close()
+    int Release()
     {
         int fd = fd_;
         fd_ = -1;
-        return close(fd) == 0 ? 0 : errno;
+        return fd;
     }
 
 private:
     int fd_;
 };
 
-// Removes the temporary file unless the copy got as far as renaming it.
-class TempGuard {
-public:
-    explicit TempGuard(std::string path) : path_(std::move(path)) {}
-    ~TempGuard()
-    {
-        if (!path_.empty())
-            unlink(path_.c_str());
+// A complete copy waiting to be made durable and named.
+struct Staged {
+    int fd = -1;         // open for the flush; an unnamed file has no other handle
+    std::string tmp;     // its hidden name; empty for an unnamed file
+    std::string src, dst;
+    std::int64_t size = 0;
+    std::int64_t oldSize = -1; // the file it replaces, -1 when there was none
+    dev_t dev = 0;
+};
+
+// Drops a staged copy that will not be named: an unnamed file vanishes
+// with its descriptor, a hidden name is removed.
+void Discard(Staged& s)
+{
+    if (s.fd >= 0)
+        close(s.fd);
+    s.fd = -1;
+    if (!s.tmp.empty())
+        unlink(s.tmp.c_str());
+    s.tmp.clear();
+}
+
+// Links an unnamed file under `path`; 0 or the errno (EEXIST when the name
+// is taken: a link never replaces anything).
+int LinkUnnamed(int fd, const std::string& path)
+{
+    char proc[64];
+    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+    if (linkat(AT_FDCWD, proc, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return 0;
+    int err = errno;
+    if (err != ENOENT)
+        return err;
+    // Without /proc, the direct form (which needs a capability).
+    if (linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0)
+        return 0;
+    return errno == ENOENT ? err : errno;
+}
+
+enum class Placed { Named, Skipped };
+
+// Gives a durable copy its final name: in skip mode only where the name is
+// free at that moment, otherwise replacing what is there by one rename.
+Placed Place(Staged& s, bool skip)
+{
+    const std::string dir = FolderOf(s.dst);
+    if (s.tmp.empty()) {
+        int err = LinkUnnamed(s.fd, s.dst);
+        if (err == 0)
+            return Placed::Named;
+        if (err != EEXIST)
+            FailCopy(err, s.src, s.dst);
+        if (skip)
+            return Placed::Skipped;
+        // The name is taken and is to be replaced: through a hidden name of
+        // its own, then one rename over the old file.
+        for (int tries = 0;; ++tries) {
+            std::string tmp = dir + PathDelim + UniqueTempName(NameOf(s.dst));
+            err = LinkUnnamed(s.fd, tmp);
+            if (err == 0) {
+                s.tmp = std::move(tmp);
+                break;
+            }
+            if (err != EEXIST || tries > 100)
+                FailCopy(err, s.src, s.dst);
+        }
+    } else if (skip) {
+        if (renameat2(AT_FDCWD, s.tmp.c_str(), AT_FDCWD, s.dst.c_str(), RENAME_NOREPLACE) == 0) {
+            s.tmp.clear();
+            return Placed::Named;
+        }
+        int err = errno;
+        if (err == EEXIST)
+            return Placed::Skipped;
+        if (err != EINVAL && err != ENOSYS && err != ENOTSUP && err != EOPNOTSUPP)
+            FailCopy(err, s.src, s.dst);
+        // A file system without the flag: look, then rename.
+        struct stat st {};
+        if (lstat(s.dst.c_str(), &st) == 0)
+            return Placed::Skipped;
     }
-    void Release() { path_.clear(); }
-    TempGuard(const TempGuard&) = delete;
-    TempGuard& operator=(const TempGuard&) = delete;
+    if (rename(s.tmp.c_str(), s.dst.c_str()) != 0)
+        FailCopy(errno, s.src, s.dst);
+    s.tmp.clear();
+    return Placed::Named;
+}
+
+// The outcome of one file, collected where the work happened.
+struct Tally {
+    std::vector<std::string> failures;
+    std::vector<std::string> skipped;
+    int copied = 0;
+    void Merge(Tally&& o)
+    {
+        failures.insert(failures.end(), std::make_move_iterator(o.failures.begin()),
+                        std::make_move_iterator(o.failures.end()));
+        skipped.insert(skipped.end(), std::make_move_iterator(o.skipped.begin()),
+                       std::make_move_iterator(o.skipped.end()));
+        copied += o.copied;
+    }
+};
+
+// The last steps of a large file (its final flush, its name, the flush of
+// its folder) on a second thread, so the next file is copied meanwhile.
+// One file at most waits, so the order of the files on the disk stays the
+// order of the copy.
+class Finisher {
+public:
+    explicit Finisher(bool skip) : skip_(skip) {}
+    ~Finisher() { Drain(); }
+
+    void Hand(Staged s)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!thread_.joinable())
+            thread_ = std::thread([this] { Loop(); });
+        idle_.wait(lock, [this] { return !job_ && !busy_; });
+        job_ = std::move(s);
+        wake_.notify_one();
+    }
+
+    // Waits for the file in hand; returns what was done since the last call.
+    Tally Drain()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (thread_.joinable()) {
+            idle_.wait(lock, [this] { return !job_ && !busy_; });
+            stop_ = true;
+            wake_.notify_one();
+            lock.unlock();
+            thread_.join();
+            lock.lock();
+            stop_ = false;
+        }
+        Tally t = std::move(tally_);
+        tally_ = {};
+        return t;
+    }
 
 private:
-    std::string path_;
+    void Loop()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return job_ || stop_; });
+            if (!job_)
+                return;
+            Staged s = std::move(*job_);
+            job_.reset();
+            busy_ = true;
+            lock.unlock();
+            Tally t;
+            Finish(s, t);
+            lock.lock();
+            busy_ = false;
+            tally_.Merge(std::move(t));
+            idle_.notify_all();
+        }
+    }
+
+    void Finish(Staged& s, Tally& t)
+    {
+        try {
+            if (fsync(s.fd) != 0)
+                FailCopy(errno, s.src, s.dst);
+            if (Place(s, skip_) == Placed::Skipped) {
+                t.skipped.push_back(s.dst);
+            } else {
+                ++t.copied;
+                Fd dir(open(FolderOf(s.dst).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+                if (dir.get() < 0 || fsync(dir.get()) != 0)
+                    FailCopy(errno, s.src, s.dst);
+            }
+        } catch (const CopyFailure& f) {
+            t.failures.push_back(f.text);
+        }
+        Discard(s);
+    }
+
+    const bool skip_;
+    std::mutex mutex_;
+    std::condition_variable wake_, idle_;
+    std::optional<Staged> job_;
+    bool busy_ = false, stop_ = false;
+    Tally tally_;
+    std::thread thread_;
 };
 
 class Executor {
 public:
-    Executor(CopyMonitor& monitor, const CopyTuning& tuning) : monitor_(monitor), tuning_(tuning) {}
+    Executor(CopyMonitor& monitor, const CopyTuning& tuning, Existing existing)
+        : monitor_(monitor), tuning_(tuning), skip_(existing == Existing::Skip), finisher_(skip_)
+    {
+        changeMode_ = tuning.changeMode ? tuning.changeMode : DefaultChangeMode;
+        // Every waiting small file holds a descriptor: stay well inside the
+        // process's limit.
+        struct rlimit lim {};
+        maxPending_ = tuning.batchFiles;
+        if (getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY)
+            maxPending_ = std::max<long long>(1, std::min<long long>(maxPending_, static_cast<long long>(lim.rlim_cur) / 2 - 32));
+    }
 
     ~Executor()
     {
-        // Whatever was not renamed yet is not a copy anyone asked for.
-        for (const auto& p : pending_)
-            unlink(p.tmp.c_str());
+        // Whatever was not named yet is not a copy anyone asked for.
+        for (auto& p : pending_)
+            Discard(p);
     }
+
+    Tally& tally() { return tally_; }
 
     void Run(const std::vector<Item>& items)
     {
         for (const auto& item : items) {
-            switch (item.kind) {
-            case Kind::Folder: MakeFolder(item); break;
-            case Kind::File: CopyFile(item); break;
-            case Kind::Link: CopyLink(item); break;
+            if (InFailedFolder(item.dst))
+                continue;
+            try {
+                switch (item.kind) {
+                case Kind::Folder: MakeFolder(item); break;
+                case Kind::File: CopyFile(item); break;
+                case Kind::Link: CopyLink(item); break;
+                }
+            } catch (const CopyFailure& f) {
+                tally_.failures.push_back(f.text);
             }
         }
-        FlushFiles();
+        Complete();
         // Each created folder gets its source's time after the last change
         // of its entries, the deepest first, since creating a subfolder
         // changes the parent's time.
         for (auto it = created_.rbegin(); it != created_.rend(); ++it) {
             const Item& f = **it;
-            chmod(f.dst.c_str(), f.st.st_mode & 07777);
+            if (chmod(f.dst.c_str(), f.st.st_mode & 07777) != 0 && !AttributeRefused(errno))
+                tally_.failures.push_back(CopyText(f.src, f.dst, SystemErrorText(errno)));
             const struct timespec times[2] = {f.st.st_atim, f.st.st_mtim};
-            if (utimensat(AT_FDCWD, f.dst.c_str(), times, 0) != 0)
-                FailCopy(errno, f.src, f.dst);
+            if (utimensat(AT_FDCWD, f.dst.c_str(), times, 0) != 0 && !AttributeRefused(errno))
+                tally_.failures.push_back(CopyText(f.src, f.dst, SystemErrorText(errno)));
             dirtyDirs_.insert(f.dst);
         }
         SyncDirs();
     }
 
-    // After a cancel or an error: the files already complete still reach
-    // their final names; if that fails too, they are dropped.
-    void SalvageCompleted()
+    // After a cancel: the files already complete still reach their final
+    // names; one that fails now is reported.
+    void Complete()
     {
         try {
             FlushFiles();
-            SyncDirs();
-        } catch (const CopyFailure&) {
+        } catch (const CopyFailure& f) {
+            tally_.failures.push_back(f.text);
+        }
+        tally_.Merge(finisher_.Drain());
+    }
+
+    void SyncDirs()
+    {
+        try {
+            SyncFolders();
+        } catch (const CopyFailure& f) {
+            tally_.failures.push_back(f.text);
         }
     }
 
 private:
-    struct Pending {
-        std::string tmp, dst;
-    };
-
     void CheckCancel()
     {
         if (monitor_.CancelRequested())
             throw Cancelled{};
+    }
+
+    bool InFailedFolder(const std::string& dst) const
+    {
+        for (const auto& f : failedFolders_)
+            if (dst.size() > f.size() && dst.compare(0, f.size(), f) == 0 && dst[f.size()] == PathDelim)
+                return true;
+        return false;
     }
 
     void MakeFolder(const Item& f)
@@ -284,30 +582,88 @@ private:
         struct stat st {};
         if (err == EEXIST && stat(f.dst.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
             return; // merge into the folder that is there
+        failedFolders_.push_back(f.dst);
         FailCopy(err == EEXIST ? ENOTDIR : err, f.src, f.dst);
     }
 
-    // Checks that the final name may be replaced by a file.
-    void CheckTarget(const Item& item, const struct stat& srcSt)
+    void Skipped(const Item& item, std::int64_t size)
     {
-        struct stat t {};
-        if (lstat(item.dst.c_str(), &t) != 0)
-            return;
-        if (S_ISDIR(t.st_mode))
-            FailCopy(EISDIR, item.src, item.dst);
-        struct stat tf {};
-        if (stat(item.dst.c_str(), &tf) == 0 && tf.st_dev == srcSt.st_dev && tf.st_ino == srcSt.st_ino)
-            throw CopyFailure{"Impossibile copiare " + item.src + " in " + FolderOf(item.dst) +
-                              ": origine e destinazione sono lo stesso file"};
+        tally_.skipped.push_back(item.dst);
+        monitor_.Advanced(size);
+    }
+
+    // A write that found the disk full while an old file still holds its
+    // space: the safe replacement needs room for both for a moment.
+    [[noreturn]] void FailWrite(int err, const Item& item, std::int64_t size, std::int64_t oldSize)
+    {
+        if ((err == ENOSPC || err == EDQUOT) && oldSize >= 0) {
+            const FormatSettings fs = ItalianFormat();
+            auto sz = [&](std::int64_t n) { return n > 0 ? FormatSize(n, fs) : std::string("0  B"); };
+            throw CopyFailure{CopyText(item.src, item.dst,
+                                       "spazio insufficiente: la sostituzione sicura richiede lo spazio del nuovo "
+                                       "file (" + sz(size) + ") oltre a quello del file da sostituire (" +
+                                           sz(oldSize) + "), che resta intatto fino alla fine della copia")};
+        }
+        FailCopy(err, item.src, item.dst);
+    }
+
+    // A file to write the copy into: unnamed where the file system has
+    // them, else under a hidden name made for it alone.
+    Staged CreateTarget(const Item& item, const std::string& dir)
+    {
+        Staged s;
+        s.src = item.src;
+        s.dst = item.dst;
+        if (tuning_.useUnnamedFiles && !noUnnamed_.count(dir)) {
+            s.fd = open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+            if (s.fd >= 0)
+                return s;
+            if (!UnnamedRefused(errno))
+                FailCopy(errno, item.src, item.dst);
+            noUnnamed_.insert(dir);
+        }
+        for (int tries = 0;; ++tries) {
+            std::string tmp = dir + PathDelim + UniqueTempName(NameOf(item.dst));
+            // O_EXCL with O_NOFOLLOW: nothing that is there already, not even
+            // a link planted under the name, is ever written.
+            s.fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (s.fd >= 0) {
+                s.tmp = std::move(tmp);
+                return s;
+            }
+            if (errno != EEXIST || tries > 100)
+                FailCopy(errno, item.src, item.dst);
+        }
+    }
+
+    dev_t DeviceOf(const std::string& dir)
+    {
+        if (dir != lastDir_) {
+            struct stat st {};
+            lastDev_ = stat(dir.c_str(), &st) == 0 ? st.st_dev : 0;
+            lastDir_ = dir;
+        }
+        return lastDev_;
     }
 
     void CopyFile(const Item& item)
     {
         CheckCancel();
-        const std::string dir = FolderOf(item.dst);
-        const std::string tmp = dir + PathDelim + TempNameFor(NameOf(item.dst));
-        if (pendingTmps_.count(tmp)) // the same target twice in one request
+        if (pendingDsts_.count(item.dst)) // the same target twice in one request
             FlushFiles();
+
+        // What is at the final name now decides: skip, refuse, or replace.
+        std::int64_t oldSize = -1;
+        struct stat t {};
+        if (lstat(item.dst.c_str(), &t) == 0) {
+            if (S_ISDIR(t.st_mode))
+                FailCopy(EISDIR, item.src, item.dst);
+            if (skip_) {
+                Skipped(item, static_cast<std::int64_t>(item.st.st_size));
+                return;
+            }
+            oldSize = static_cast<std::int64_t>(t.st_size);
+        }
         monitor_.FileStarted(item.src, item.dst);
 
         Fd in(open(item.src.c_str(), O_RDONLY | O_CLOEXEC));
@@ -316,55 +672,62 @@ private:
         struct stat st {};
         if (fstat(in.get(), &st) != 0)
             FailCopy(errno, item.src, item.dst);
-        CheckTarget(item, st);
+        if (oldSize >= 0) {
+            struct stat tf {};
+            if (stat(item.dst.c_str(), &tf) == 0 && tf.st_dev == st.st_dev && tf.st_ino == st.st_ino)
+                throw CopyFailure{CopyText(item.src, item.dst, "origine e destinazione sono lo stesso file")};
+        }
 
-        // O_NOFOLLOW: a link planted under the temporary name is not
-        // written through. A leftover of a crash is reused and truncated.
-        Fd out(open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
-        if (out.get() < 0)
-            FailCopy(errno, item.src, item.dst);
-        TempGuard guard(tmp);
+        const std::string dir = FolderOf(item.dst);
+        Staged s = CreateTarget(item, dir);
+        Fd out(s.fd);
+        s.fd = -1;
+        struct TempName { // the hidden name goes with any failure below
+            std::string* name;
+            ~TempName()
+            {
+                if (name && !name->empty())
+                    unlink(name->c_str());
+            }
+        } tempName{&s.tmp};
 
         posix_fadvise(in.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
         const std::int64_t size = static_cast<std::int64_t>(st.st_size);
         bool reserved = false;
-        if (tuning_.reserveSpace && size > 0) {
+        if (tuning_.reserveSpace && size >= kReserveFrom) {
             if (fallocate(out.get(), 0, 0, static_cast<off_t>(size)) == 0)
                 reserved = true;
             else if (ReserveRefused(errno))
-                FailCopy(errno, item.src, item.dst);
+                FailWrite(errno, item, size, oldSize);
         }
-        const std::int64_t copied = MoveBytes(in.get(), out.get(), size, item);
+        const std::int64_t copied = MoveBytes(in.get(), out.get(), size, item, oldSize);
         if (reserved && copied < size && ftruncate(out.get(), static_cast<off_t>(copied)) != 0)
             FailCopy(errno, item.src, item.dst);
-        if (fchmod(out.get(), st.st_mode & 0777) != 0)
-            FailCopy(errno, item.src, item.dst);
+        if (int err = changeMode_(out.get(), st.st_mode & 0777); err != 0 && !AttributeRefused(err))
+            FailCopy(err, item.src, item.dst);
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
-        if (futimens(out.get(), times) != 0)
+        if (futimens(out.get(), times) != 0 && !AttributeRefused(errno))
             FailCopy(errno, item.src, item.dst);
 
+        s.size = copied;
+        s.oldSize = oldSize;
+        s.fd = out.Release();
+        tempName.name = nullptr;
         if (size <= tuning_.batchFileBytes) {
-            if (int err = out.Close())
-                FailCopy(err, item.src, item.dst);
-            guard.Release();
-            pending_.push_back({tmp, item.dst});
-            pendingTmps_.insert(tmp);
+            s.dev = DeviceOf(dir);
+            pendingDsts_.insert(s.dst);
             pendingBytes_ += size;
-            if (pendingBytes_ >= tuning_.batchBytes || static_cast<int>(pending_.size()) >= tuning_.batchFiles)
+            pending_.push_back(std::move(s));
+            if (pendingBytes_ >= tuning_.batchBytes || static_cast<long long>(pending_.size()) >= maxPending_)
                 FlushFiles();
             return;
         }
-        if (fsync(out.get()) != 0)
-            FailCopy(errno, item.src, item.dst);
-        if (int err = out.Close())
-            FailCopy(err, item.src, item.dst);
-        if (rename(tmp.c_str(), item.dst.c_str()) != 0)
-            FailCopy(errno, item.src, item.dst);
-        guard.Release();
-        SyncDir(dir, item);
+        // A large file: what the finisher reports comes back with the next drain.
+        tally_.Merge(finisher_.Drain());
+        finisher_.Hand(std::move(s));
     }
 
-    std::int64_t MoveBytes(int in, int out, std::int64_t size, const Item& item)
+    std::int64_t MoveBytes(int in, int out, std::int64_t size, const Item& item, std::int64_t oldSize)
     {
         bool useRange = tuning_.useCopyFileRange;
         std::int64_t off = 0;
@@ -380,7 +743,7 @@ private:
                         useRange = false;
                         continue;
                     }
-                    FailCopy(errno, item.src, item.dst);
+                    FailWrite(errno, item, size, oldSize);
                 }
                 if (n == 0) {
                     // Some file systems answer 0 instead of an error; the
@@ -411,7 +774,7 @@ private:
                 if (w < 0) {
                     if (errno == EINTR)
                         continue;
-                    FailCopy(errno, item.src, item.dst);
+                    FailWrite(errno, item, size, oldSize);
                 }
                 done += w;
             }
@@ -422,7 +785,7 @@ private:
     }
 
     // A large file is written to the disk while the copy goes on, so the
-    // flush before its rename waits only for the last part instead of the
+    // flush before its name waits only for the last part instead of the
     // whole file (cp followed by sync gets the same overlap from the
     // kernel's own writeback). Small files wait for their batch's flush.
     void StartWriteback(int out, std::int64_t off, std::int64_t n, std::int64_t size)
@@ -435,45 +798,103 @@ private:
     {
         CheckCancel();
         struct stat t {};
-        if (lstat(item.dst.c_str(), &t) == 0 && S_ISDIR(t.st_mode))
-            FailCopy(EISDIR, item.src, item.dst);
+        if (lstat(item.dst.c_str(), &t) == 0) {
+            if (S_ISDIR(t.st_mode))
+                FailCopy(EISDIR, item.src, item.dst);
+            if (skip_) {
+                Skipped(item, 0);
+                return;
+            }
+        }
         const std::string dir = FolderOf(item.dst);
-        const std::string tmp = dir + PathDelim + TempNameFor(NameOf(item.dst));
-        if (pendingTmps_.count(tmp))
+        if (pendingDsts_.count(item.dst))
             FlushFiles();
-        unlink(tmp.c_str());
-        if (symlink(item.linkText.c_str(), tmp.c_str()) != 0)
-            FailCopy(errno, item.src, item.dst);
-        TempGuard guard(tmp);
+        Staged s;
+        s.src = item.src;
+        s.dst = item.dst;
+        for (int tries = 0;; ++tries) {
+            std::string tmp = dir + PathDelim + UniqueTempName(NameOf(item.dst));
+            if (symlink(item.linkText.c_str(), tmp.c_str()) == 0) {
+                s.tmp = std::move(tmp);
+                break;
+            }
+            if (errno != EEXIST || tries > 100)
+                FailCopy(errno, item.src, item.dst);
+        }
         const struct timespec times[2] = {item.st.st_atim, item.st.st_mtim};
-        utimensat(AT_FDCWD, tmp.c_str(), times, AT_SYMLINK_NOFOLLOW);
-        if (rename(tmp.c_str(), item.dst.c_str()) != 0)
-            FailCopy(errno, item.src, item.dst);
-        guard.Release();
+        utimensat(AT_FDCWD, s.tmp.c_str(), times, AT_SYMLINK_NOFOLLOW);
+        try {
+            if (Place(s, skip_) == Placed::Skipped)
+                tally_.skipped.push_back(item.dst);
+            else
+                ++tally_.copied;
+        } catch (...) {
+            Discard(s);
+            throw;
+        }
+        Discard(s);
         dirtyDirs_.insert(dir);
     }
 
-    // The batch: one flush of the file system (as `sync` would) makes every
-    // pending file durable, then each is renamed over its final name.
+    // The batch: one flush makes every waiting file durable, then each gets
+    // its name.
     void FlushFiles()
     {
         if (pending_.empty())
             return;
-        if (pending_.size() <= kFewFiles) {
+        std::vector<Staged> batch = std::move(pending_);
+        pending_.clear();
+        pendingDsts_.clear();
+        pendingBytes_ = 0;
+        struct Drop {
+            std::vector<Staged>& b;
+            ~Drop()
+            {
+                for (auto& s : b)
+                    Discard(s);
+            }
+        } drop{batch};
+
+        if (batch.size() <= kFewFiles) {
             // A flush of the whole file system would also write whatever
             // other programs left dirty: a few files go one by one.
-            for (const auto& p : pending_) {
-                Fd fd(open(p.tmp.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+            for (auto& s : batch)
+                if (fsync(s.fd) != 0)
+                    throw CopyFailure{CopyText(s.src, s.dst, SystemErrorText(errno))};
+        } else {
+            std::set<dev_t> flushed;
+            for (auto& s : batch)
+                if (flushed.insert(s.dev).second && syncfs(s.fd) != 0)
+                    throw CopyFailure{"Impossibile copiare in " + FolderOf(s.dst) + ": " + SystemErrorText(errno)};
+        }
+        for (auto& s : batch) {
+            try {
+                if (Place(s, skip_) == Placed::Skipped) {
+                    tally_.skipped.push_back(s.dst);
+                } else {
+                    ++tally_.copied;
+                    dirtyDirs_.insert(FolderOf(s.dst));
+                }
+            } catch (const CopyFailure& f) {
+                tally_.failures.push_back(f.text);
+            }
+            Discard(s);
+        }
+    }
+
+    // The new names become durable: folder by folder when they are few,
+    // else by one flush of each file system.
+    void SyncFolders()
+    {
+        if (dirtyDirs_.size() <= kFewFiles) {
+            for (const auto& d : dirtyDirs_) {
+                Fd fd(open(d.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
                 if (fd.get() < 0 || fsync(fd.get()) != 0)
-                    throw CopyFailure{"Impossibile copiare " + NameOf(p.dst) + " in " + FolderOf(p.dst) + ": " +
-                                      SystemErrorText(errno)};
+                    throw CopyFailure{"Impossibile copiare in " + d + ": " + SystemErrorText(errno)};
             }
         } else {
             std::set<dev_t> flushed;
-            std::set<std::string> dirs;
-            for (const auto& p : pending_)
-                dirs.insert(FolderOf(p.dst));
-            for (const auto& d : dirs) {
+            for (const auto& d : dirtyDirs_) {
                 Fd fd(open(d.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
                 struct stat st {};
                 if (fd.get() < 0 || fstat(fd.get(), &st) != 0)
@@ -481,36 +902,6 @@ private:
                 if (flushed.insert(st.st_dev).second && syncfs(fd.get()) != 0)
                     throw CopyFailure{"Impossibile copiare in " + d + ": " + SystemErrorText(errno)};
             }
-        }
-        for (std::size_t i = 0; i < pending_.size(); ++i) {
-            const Pending& p = pending_[i];
-            if (rename(p.tmp.c_str(), p.dst.c_str()) != 0) {
-                CopyFailure failure{"Impossibile copiare " + NameOf(p.dst) + " in " + FolderOf(p.dst) + ": " +
-                                    SystemErrorText(errno)};
-                // The ones renamed already are no longer temporary files.
-                pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(i));
-                throw failure;
-            }
-            dirtyDirs_.insert(FolderOf(p.dst));
-        }
-        pending_.clear();
-        pendingTmps_.clear();
-        pendingBytes_ = 0;
-    }
-
-    void SyncDir(const std::string& dir, const Item& item)
-    {
-        Fd fd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (fd.get() < 0 || fsync(fd.get()) != 0)
-            FailCopy(errno, item.src, item.dst);
-    }
-
-    void SyncDirs()
-    {
-        for (const auto& d : dirtyDirs_) {
-            Fd fd(open(d.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-            if (fd.get() < 0 || fsync(fd.get()) != 0)
-                throw CopyFailure{"Impossibile copiare in " + d + ": " + SystemErrorText(errno)};
         }
         dirtyDirs_.clear();
     }
@@ -533,67 +924,73 @@ private:
 
     CopyMonitor& monitor_;
     const CopyTuning& tuning_;
-    std::vector<Pending> pending_;
-    std::set<std::string> pendingTmps_;
+    const bool skip_;
+    ChangeModeFn changeMode_;
+    long long maxPending_;
+    Tally tally_;
+    std::vector<Staged> pending_;
+    std::set<std::string> pendingDsts_;
     std::int64_t pendingBytes_ = 0;
     std::vector<const Item*> created_;
+    std::vector<std::string> failedFolders_;
     std::set<std::string> dirtyDirs_;
+    std::set<std::string> noUnnamed_;
+    std::string lastDir_;
+    dev_t lastDev_ = 0;
     std::unique_ptr<char, FreeDeleter> buffer_;
+    Finisher finisher_; // last: it is drained before the rest goes
 };
-
-// The byte length of the longest prefix of `s` no longer than `max` bytes
-// that does not cut a UTF-8 sequence.
-std::size_t CharBoundary(const std::string& s, std::size_t max)
-{
-    if (s.size() <= max)
-        return s.size();
-    std::size_t n = max;
-    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80)
-        --n;
-    return n;
-}
 
 } // namespace
 
-std::string TempNameFor(const std::string& name)
+bool IsTempName(const std::string& fileName)
 {
-    std::string tmp = "." + name + kTempSuffix;
-    if (tmp.size() <= kNameMax)
-        return tmp;
-    // FNV-1a of the whole name keeps two long names with one prefix apart.
-    std::uint32_t h = 2166136261u;
-    for (unsigned char c : name)
-        h = (h ^ c) * 16777619u;
-    char hex[10];
-    std::snprintf(hex, sizeof hex, "~%08x", h);
-    const std::size_t room = kNameMax - 1 - 9 - std::strlen(kTempSuffix);
-    return "." + name.substr(0, CharBoundary(name, room)) + hex + kTempSuffix;
+    // "." name "." 8 hex digits ".vtpart"
+    const std::size_t suffix = std::strlen(kTempSuffix);
+    if (fileName.size() < 1 + 1 + 9 + suffix || fileName[0] != '.' || !fileName.ends_with(kTempSuffix))
+        return false;
+    const std::size_t dot = fileName.size() - suffix - 9;
+    if (fileName[dot] != '.')
+        return false;
+    for (std::size_t i = dot + 1; i < dot + 9; ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(fileName[i])))
+            return false;
+    return true;
 }
 
-CopyResult CopyPaths(const std::vector<std::string>& sources, const std::string& destFolder, CopyMonitor& monitor,
-                     const CopyTuning& tuning)
+CopyResult CopyPaths(const std::vector<std::string>& sources, const std::string& destFolder, Existing existing,
+                     CopyMonitor& monitor, const CopyTuning& tuning)
 {
     CopyResult result;
     Planner plan;
-    try {
-        for (const auto& s : sources)
-            plan.AddSource(s, destFolder);
-    } catch (const CopyFailure& f) {
-        result.failed = true;
-        result.error = f.text;
-        return result;
-    }
+    for (const auto& s : sources)
+        plan.AddSource(s, destFolder);
     monitor.Started(plan.totalBytes, plan.fileCount);
-    Executor exec(monitor, tuning);
+    Executor exec(monitor, tuning, existing);
     try {
         exec.Run(plan.items);
     } catch (const Cancelled&) {
         result.aborted = true;
-        exec.SalvageCompleted();
-    } catch (const CopyFailure& f) {
-        result.failed = true;
-        result.error = f.text;
-        exec.SalvageCompleted();
+        exec.Complete();
+        exec.SyncDirs();
+    }
+    const bool stoppedEarly = result.aborted;
+    // A cancel that came during the last flush or naming still ends the
+    // job that asked for this copy; what was completed stays.
+    if (!result.aborted && monitor.CancelRequested())
+        result.aborted = true;
+
+    Tally& t = exec.tally();
+    result.failures = std::move(plan.failures);
+    result.failures.insert(result.failures.end(), t.failures.begin(), t.failures.end());
+    result.skipped = std::move(t.skipped);
+    result.copiedFiles = t.copied;
+    result.failed = !result.failures.empty();
+    result.complete = !stoppedEarly && !result.failed;
+    for (const auto& f : result.failures) {
+        if (!result.error.empty())
+            result.error += '\n';
+        result.error += f;
     }
     return result;
 }

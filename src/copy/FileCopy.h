@@ -1,22 +1,27 @@
 #pragma once
 // The program's own copier: files and whole folder trees copied into a
-// destination folder so that no final name ever holds a half-written file.
+// destination folder so that no final name ever holds a half-written file,
+// and no entry is ever opened for writing or replaced unless the request
+// asked for a replacement.
 //
-// Every file is written under a hidden temporary name in its target folder,
-// given the source's permission bits and last-write time, flushed to the
-// disk and only then renamed over the final name; the folder is flushed
-// after the rename. So an existing file is replaced only by a complete copy,
-// and a cancel, an error or a full disk leaves the old file as it was and
-// no temporary file behind. A crash may leave a temporary file: its name
-// depends only on the final name, so the next copy of that file reuses it.
+// Every file is written into a file without a name (O_TMPFILE) in its target
+// folder, given the source's permission bits and last-write time, flushed to
+// the disk and only then linked under its final name; replacing an existing
+// file goes through a fresh hidden name and a rename over the old file. A
+// cancel, an error, a full disk or even kill -9 leaves the old file as it was
+// and nothing behind. Where the file system has no unnamed files, the file is
+// written under a hidden name created for this copy alone (O_EXCL), removed
+// again on every failure; only a crash can leave one behind.
 //
 // Small files are flushed in batches (one file-system flush for many files,
-// then their renames), which keeps a tree of many small files as fast as a
-// plain copy followed by `sync`; the guarantees are the same.
-#include <atomic>
+// then their names), which keeps a tree of many small files close to a plain
+// copy followed by `sync`; the guarantee "durable, then named" is the same.
+// The last flush and naming of a large file run on a second thread while the
+// next file is copied.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace vt {
@@ -30,11 +35,16 @@ public:
     virtual void Started(std::int64_t /*totalBytes*/, int /*fileCount*/) {}
     // A file begins: its source path and its final target path.
     virtual void FileStarted(const std::string& /*source*/, const std::string& /*target*/) {}
-    // More bytes were copied.
+    // More bytes were copied (or passed over: a skipped file counts as done).
     virtual void Advanced(std::int64_t /*bytes*/) {}
-    // Asked before each file and each chunk; true stops the copy there.
+    // Asked before each file and each chunk, and once more at the end; true
+    // stops the copy there (a file already complete still gets its name).
     virtual bool CancelRequested() { return false; }
 };
+
+// Changes a file's permission bits; 0 or the errno. The copier's default is
+// fchmod; tests put a refusing one in to play a FAT disk.
+using ChangeModeFn = int (*)(int fd, mode_t mode);
 
 struct CopyTuning {
     // Bytes per copy_file_range call; a cancel is seen between chunks.
@@ -45,32 +55,47 @@ struct CopyTuning {
     bool useCopyFileRange = true;
     // Reserve each file's space before writing (fallocate) where possible.
     bool reserveSpace = true;
+    // Write into unnamed files where the file system has them; when false
+    // every file gets a hidden name of its own (what FAT and others need).
+    bool useUnnamedFiles = true;
     // Files up to this size are flushed in batches; larger ones one by one.
     std::int64_t batchFileBytes = 16 << 20;
     // A batch is flushed when it holds this many bytes or files.
     std::int64_t batchBytes = 256 << 20;
-    int batchFiles = 1000;
+    int batchFiles = 4000;
+    ChangeModeFn changeMode = nullptr;
+};
+
+enum class Existing {
+    Replace, // an existing file is replaced by the copy
+    Skip,    // an existing file stays as it is, also inside a merged folder
 };
 
 struct CopyResult {
-    bool failed = false;  // an error ended the copy; `error` says which and why
+    bool failed = false;  // something could not be copied: `failures` says what and why
     bool aborted = false; // the monitor asked to stop
-    std::string error;
+    std::string error;    // the failures, one a line
+    std::vector<std::string> failures;
+    std::vector<std::string> skipped; // targets left as they were (Existing::Skip)
+    int copiedFiles = 0;
+    bool complete = false; // every item was done (a cancel that came too late leaves it so)
 };
 
 // Copies each source (a file, or a folder with its whole tree) into
-// `destFolder` under its own name. A folder merges into a folder of the
-// same name; existing files are replaced without a question; a link to a
-// file is copied as the file, other links are copied as links. The first
-// error or a cancel ends the copy (what was completed stays). Each copied
-// file keeps its source's last-write time; folders the copy created get
-// their source's time once their content is in.
-CopyResult CopyPaths(const std::vector<std::string>& sources, const std::string& destFolder, CopyMonitor& monitor,
-                     const CopyTuning& tuning = {});
+// `destFolder` under its own name. A folder merges into a folder of the same
+// name; an existing file is replaced or skipped as `existing` says; a link
+// to a file is copied as the file, other links are copied as links. An item
+// that cannot be copied (a FIFO, an unreadable folder, a file gone meanwhile)
+// is reported and the rest is still copied; a cancel ends the copy (what was
+// completed stays). A folder is never copied into itself or below itself.
+// Each copied file keeps its source's last-write time and, where the file
+// system takes them, its permission bits; folders the copy created get their
+// source's time once their content is in.
+CopyResult CopyPaths(const std::vector<std::string>& sources, const std::string& destFolder, Existing existing,
+                     CopyMonitor& monitor, const CopyTuning& tuning = {});
 
-// The hidden temporary name a file named `name` is written under: "." +
-// name + ".vtpart", with the name shortened (at a character boundary, plus a
-// hash of the whole name) when that would exceed 255 bytes.
-std::string TempNameFor(const std::string& name);
+// Tells whether `path` names a temporary file of this copier: "." + name +
+// "." + token + ".vtpart" (for the cleaning of a folder and for tests).
+bool IsTempName(const std::string& fileName);
 
 } // namespace vt

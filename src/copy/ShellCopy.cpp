@@ -2,11 +2,24 @@
 
 namespace vt {
 
-CopyOutcome DiskCopier::Copy(const std::vector<std::string>& sources, const std::string& destFolder, bool)
+CopyOutcome OutcomeOf(CopyResult&& r)
+{
+    CopyOutcome o;
+    o.failed = r.failed;
+    o.aborted = r.aborted;
+    o.error = std::move(r.error);
+    o.skipped = std::move(r.skipped);
+    o.complete = r.complete;
+    return o;
+}
+
+CopyOutcome DiskCopier::Copy(const std::vector<std::string>& sources, const std::string& destFolder,
+                             const CopyRequest& request)
 {
     CopyMonitor none;
-    CopyResult r = CopyPaths(sources, destFolder, monitor_ ? *monitor_ : none, tuning_);
-    return {r.failed, r.aborted, r.error};
+    CopyMonitor& m = monitor_ ? *monitor_ : none;
+    CopyResult r = CopyPaths(sources, destFolder, request.skipExisting ? Existing::Skip : Existing::Replace, m, tuning_);
+    return OutcomeOf(std::move(r));
 }
 
 std::vector<std::string> SplitSources(const std::string& source, bool list)
@@ -31,7 +44,8 @@ std::vector<std::string> SplitSources(const std::string& source, bool list)
 }
 
 std::uint32_t ShellCopy(ProgramState& state, const std::string& source, const std::string& destFolder, bool list,
-                        bool hideApi, UiServices& ui, FileCopier& copier)
+                        bool hideApi, UiServices& ui, FileCopier& copier, bool skipExisting, const JobPlace* place,
+                        CopyOutcome* outcome)
 {
     if (source.size() >= kSourceLimit) {
         ui.ShowError(kSourceTooLongText);
@@ -41,7 +55,11 @@ std::uint32_t ShellCopy(ProgramState& state, const std::string& source, const st
     std::uint32_t result = 0;
     if (sources.empty())
         return result;
-    CopyOutcome o = copier.Copy(sources, destFolder, !hideApi);
+    CopyRequest request;
+    request.showProgress = !hideApi;
+    request.skipExisting = skipExisting;
+    request.place = place;
+    CopyOutcome o = copier.Copy(sources, destFolder, request);
     if (o.failed) {
         result |= kCopyFailed;
         if (!hideApi)
@@ -51,6 +69,8 @@ std::uint32_t ShellCopy(ProgramState& state, const std::string& source, const st
         state.CopyRunning = false;
         result |= kCopyAborted;
     }
+    if (outcome)
+        *outcome = std::move(o);
     return result;
 }
 

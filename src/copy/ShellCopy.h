@@ -6,6 +6,7 @@
 // adaptor in the desktop program (copy/qt/QtFileCopier.h), or a fake in
 // the tests.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,29 +26,55 @@ constexpr std::size_t kSourceLimit = 8100;
 inline constexpr const char* kSourceTooLongText =
     "Problema !\nLunghezza buffer nomifile (8192 bytes) insufficiente\nSelezionare meno file per volta";
 
+// Where a request stands in its copy job, for a progress window that
+// shows the whole job: "Destinazione 1 di 2" and the bytes of all of it.
+struct JobPlace {
+    int dest = 0, destCount = 0;   // 0-based destination of this request
+    int entry = 0, entryCount = 0; // 0-based entry of this request
+    std::string destFolder;
+    std::int64_t jobBytes = 0;    // the job's whole work: list bytes times destinations
+    std::int64_t doneBytes = 0;   // of it, the entries finished before this request
+    std::int64_t copiedBytes = 0; // of those, copied (CopiedBytes)
+    // Called on the job's thread while the request runs, with the bytes of
+    // the request done so far (the main window moves its bar).
+    std::function<void(std::int64_t)> advanced;
+};
+
+// What a request asks of the copier beyond its paths.
+struct CopyRequest {
+    bool showProgress = true;  // a progress window with "Annulla", where the copier has one
+    bool skipExisting = false; // existing files stay, also inside merged folders
+    const JobPlace* place = nullptr;
+};
+
 // What a copier reports back. `aborted` only for a cancel by the user.
 struct CopyOutcome {
     bool failed = false;
     bool aborted = false;
-    std::string error; // names the file and the system's reason
+    std::string error; // every failure, one a line, each naming the item and the reason
+    std::vector<std::string> skipped; // targets left as they were
+    bool complete = false; // nothing of the request was left undone (also when aborted late)
 };
 
 class FileCopier {
 public:
     virtual ~FileCopier() = default;
     // Copies every source into `destFolder` (see CopyPaths) and returns when
-    // the copy is over. `showProgress`: a progress window with a cancel
-    // button, where the copier has one.
+    // the copy is over.
     virtual CopyOutcome Copy(const std::vector<std::string>& sources, const std::string& destFolder,
-                             bool showProgress) = 0;
+                             const CopyRequest& request) = 0;
 };
+
+// The outcome of CopyPaths as a copier reports it.
+CopyOutcome OutcomeOf(CopyResult&& r);
 
 // The copier without a window: CopyPaths on the calling thread. The
 // optional monitor sees the progress and may cancel (the CLI's Ctrl-C).
 class DiskCopier : public FileCopier {
 public:
     explicit DiskCopier(CopyMonitor* monitor = nullptr, CopyTuning tuning = {}) : monitor_(monitor), tuning_(tuning) {}
-    CopyOutcome Copy(const std::vector<std::string>& sources, const std::string& destFolder, bool showProgress) override;
+    CopyOutcome Copy(const std::vector<std::string>& sources, const std::string& destFolder,
+                     const CopyRequest& request) override;
 
 private:
     CopyMonitor* monitor_;
@@ -63,7 +90,9 @@ std::vector<std::string> SplitSources(const std::string& source, bool list);
 // runs (with its progress window unless `hideApi`, CBHIDEAPI); a failure
 // adds 1 and its message is shown in an error box unless `hideApi`; a
 // cancel by the user adds 2 and clears CopyRunning. 0: the copy was done.
+// `skipExisting` and `place` go to the copier; `outcome` receives its report.
 std::uint32_t ShellCopy(ProgramState& state, const std::string& source, const std::string& destFolder, bool list,
-                        bool hideApi, UiServices& ui, FileCopier& copier);
+                        bool hideApi, UiServices& ui, FileCopier& copier, bool skipExisting = false,
+                        const JobPlace* place = nullptr, CopyOutcome* outcome = nullptr);
 
 } // namespace vt

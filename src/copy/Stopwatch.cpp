@@ -7,12 +7,21 @@ namespace vt {
 
 std::uint32_t TicksFromMs(std::uint64_t ms) { return static_cast<std::uint32_t>(ms) / kTickMs; }
 
-std::uint32_t CurrentTicks()
+namespace {
+// The program's own start: the steady clock counts from the machine's boot,
+// and its milliseconds cut to 32 bits wrap after 49.7 days of uptime, in
+// the middle of a job. Counted from here they wrap only after 49.7 days of
+// the program running.
+const std::chrono::steady_clock::time_point kProgramStart = std::chrono::steady_clock::now();
+} // namespace
+
+std::uint64_t MsSinceStart(std::chrono::steady_clock::time_point now)
 {
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now().time_since_epoch());
-    return TicksFromMs(static_cast<std::uint64_t>(ms.count()));
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(now - kProgramStart).count());
 }
+
+std::uint32_t CurrentTicks() { return TicksFromMs(MsSinceStart(std::chrono::steady_clock::now())); }
 
 std::int32_t ElapsedTicks(std::uint32_t start, std::uint32_t now)
 {

@@ -43,6 +43,10 @@ void ConsoleUi::CatchInterrupt()
     sa.sa_handler = OnInterrupt;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, nullptr);
+    // A `kill` or a closed terminal stops the command the same way, so that
+    // it cleans up after itself.
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
 }
 
 bool ConsoleUi::Interrupted() { return g_interrupted != 0; }

@@ -29,7 +29,8 @@ public:
     // Ctrl-C, once CatchInterrupt is in place.
     bool CancelRequested() override { return Interrupted(); }
 
-    // Installs a SIGINT handler that only raises Interrupted().
+    // Installs a SIGINT, SIGTERM and SIGHUP handler that only raises
+    // Interrupted().
     static void CatchInterrupt();
     static bool Interrupted();
 

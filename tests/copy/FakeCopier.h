@@ -16,14 +16,18 @@ public:
         std::vector<std::string> sources;
         std::string destFolder;
         bool showProgress;
+        bool skipExisting;
+        vt::JobPlace place; // as the request stood (its callback too)
     };
     std::vector<Call> calls;
     std::deque<CopyOutcome> outcomes;
     std::function<void()> onCopy; // e.g. lets a fake clock run
 
-    CopyOutcome Copy(const std::vector<std::string>& sources, const std::string& destFolder, bool showProgress) override
+    CopyOutcome Copy(const std::vector<std::string>& sources, const std::string& destFolder,
+                     const CopyRequest& request) override
     {
-        calls.push_back({sources, destFolder, showProgress});
+        calls.push_back({sources, destFolder, request.showProgress, request.skipExisting,
+                         request.place ? *request.place : vt::JobPlace{}});
         if (onCopy)
             onCopy();
         if (outcomes.empty())

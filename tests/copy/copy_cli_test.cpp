@@ -13,6 +13,9 @@
 #include "CopyTestUtil.h"
 #include "support/TestSupport.h"
 #include "copy/FileCopy.h"
+#include "platform/Error.h"
+#include <cstring>
+#include <filesystem>
 
 extern char** environ;
 
@@ -42,17 +45,24 @@ pid_t SpawnCopy(const std::vector<std::string>& args)
     return pid;
 }
 
-// Waits until `path` exists (the copy is inside the file), up to 10 s.
-bool WaitFor(const std::string& path, pid_t pid)
+// Waits until the copier has a file open in `dir` (its unnamed file shows
+// in /proc as "dir/#NNN (deleted)"), up to 10 s.
+bool WaitInside(const std::string& dir, pid_t pid)
 {
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
     while (std::chrono::steady_clock::now() < until) {
-        if (access(path.c_str(), F_OK) == 0)
-            return true;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(fds, ec)) {
+            std::error_code lec;
+            const std::string target = std::filesystem::read_symlink(e.path(), lec).string();
+            if (target.rfind(dir + "/", 0) == 0)
+                return true;
+        }
         int st;
         if (waitpid(pid, &st, WNOHANG) == pid)
             return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     return false;
 }
@@ -100,24 +110,22 @@ TEST(CopyCli, FailuresAndBadArguments)
     EXPECT_EQ(RunCli("copy --bogus --to " + Q(d.path()) + " " + Q(s / "film.avi")).status, 2);
 }
 
-// Killed in the middle of a large file: the final name never holds a part
-// of it, and a rerun with the default skip completes the copy and removes
-// what the killed one left.
+// Killed in the middle of a large file: nothing at all is left behind (the
+// copy was an unnamed file), and a rerun completes the copy.
 TEST(CopyCli, KillInTheMiddleThenRerun)
 {
     ScratchDir s, d;
     const std::string data = Pattern(40 << 20, 7);
     WriteFile(s / "grande.avi", data);
-    const std::string tmp = d / vt::TempNameFor("grande.avi");
     pid_t pid = SpawnCopy({"--to", d.path(), s / "grande.avi"});
     ASSERT_GT(pid, 0);
-    const bool inside = WaitFor(tmp, pid);
+    const bool inside = WaitInside(d.path(), pid);
     kill(pid, SIGKILL);
     int st = 0;
     waitpid(pid, &st, 0);
     EXPECT_TRUE(inside) << "the copy ended before it could be killed inside the file";
-    if (std::filesystem::exists(d / "grande.avi")) {
-        EXPECT_TRUE(ReadFile(d / "grande.avi") == data) << "final name holds a partial copy";
+    if (inside) {
+        EXPECT_TRUE(std::filesystem::is_empty(d.path()));
     }
 
     CliRun r = RunCli("copy --to " + Q(d.path()) + " " + Q(s / "grande.avi"));
@@ -126,26 +134,124 @@ TEST(CopyCli, KillInTheMiddleThenRerun)
     EXPECT_TRUE(TempFilesBelow(d.path()).empty());
 }
 
-// Ctrl-C cancels like "Annulla": exit 130, no temporary file, the old
-// target as it was.
-TEST(CopyCli, InterruptCancels)
+// Ctrl-C, SIGTERM and SIGHUP cancel like "Annulla": exit 130, nothing
+// left behind, the old target as it was.
+TEST(CopyCli, StopSignalsCancelAndCleanUp)
 {
-    ScratchDir s, d;
-    const std::string data = Pattern(40 << 20, 8);
-    WriteFile(s / "grande.avi", data);
-    WriteFile(d / "grande.avi", "vecchio");
-    pid_t pid = SpawnCopy({"--overwrite", "--to", d.path(), s / "grande.avi"});
-    ASSERT_GT(pid, 0);
-    const bool inside = WaitFor(d / vt::TempNameFor("grande.avi"), pid);
-    kill(pid, SIGINT);
-    int st = 0;
-    waitpid(pid, &st, 0);
-    ASSERT_TRUE(WIFEXITED(st));
-    EXPECT_EQ(WEXITSTATUS(st), 130);
-    const std::string now = ReadFile(d / "grande.avi");
-    EXPECT_TRUE(now == "vecchio" || (!inside && now == data)); // a cancel that came too late keeps the whole copy
-    EXPECT_TRUE(inside);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        ScratchDir s, d;
+        const std::string data = Pattern(40 << 20, 8);
+        WriteFile(s / "grande.avi", data);
+        WriteFile(s / "dopo.avi", "dopo");
+        WriteFile(d / "grande.avi", "vecchio");
+        pid_t pid = SpawnCopy({"--overwrite", "--to", d.path(), s / "grande.avi", s / "dopo.avi"});
+        ASSERT_GT(pid, 0);
+        const bool inside = WaitInside(d.path(), pid);
+        kill(pid, sig);
+        int st = 0;
+        waitpid(pid, &st, 0);
+        ASSERT_TRUE(WIFEXITED(st)) << "killed by the signal";
+        EXPECT_EQ(WEXITSTATUS(st), 130);
+        EXPECT_TRUE(inside);
+        EXPECT_EQ(ReadFile(d / "grande.avi"), "vecchio");
+        EXPECT_FALSE(std::filesystem::exists(d / "dopo.avi")); // nothing started after the stop
+        EXPECT_TRUE(TempFilesBelow(d.path()).empty());
+    }
+}
+
+// A file-size limit and a closed pipe make writes fail instead of killing
+// the command: the file over the limit fails with its reason, the others
+// are copied, and a reader that stops early does not stop the copy.
+TEST(CopyCli, WriteSignalsDoNotKill)
+{
+    ScratchDir s, d, e;
+    WriteFile(s / "grande.avi", Pattern(3 << 20, 9));
+    WriteFile(s / "piccolo.avi", "p");
+    const std::string errFile = e / "err";
+    const std::string cmd = "sh -c 'ulimit -f 1024; exec \"$0\" copy --to \"$1\" \"$2\" \"$3\"' '" +
+                            std::string(VT_CLI_PATH) + "' " + Q(d.path()) + " " + Q(s / "grande.avi") + " " +
+                            Q(s / "piccolo.avi") + " 2>" + Q(errFile) + "; echo $?";
+    FILE* p = popen(cmd.c_str(), "r");
+    char buf[4096];
+    std::string out;
+    while (std::size_t n = fread(buf, 1, sizeof buf, p))
+        out.append(buf, n);
+    pclose(p);
+    EXPECT_NE(out.find("failed\t" + d / "grande.avi"), std::string::npos) << out;
+    EXPECT_NE(out.find("copied\t" + d / "piccolo.avi"), std::string::npos) << out;
+    EXPECT_TRUE(out.ends_with("\n1\n")) << out;
+    EXPECT_NE(ReadFile(errFile).find(vt::SystemErrorText(EFBIG)), std::string::npos) << ReadFile(errFile);
+    EXPECT_FALSE(std::filesystem::exists(d / "grande.avi"));
     EXPECT_TRUE(TempFilesBelow(d.path()).empty());
+
+    // `| head -1`: the first line is read, the pipe closes, the copy goes on.
+    std::string many;
+    for (int i = 0; i < 40; ++i) {
+        WriteFile(s / ("f" + std::to_string(i)), "x");
+        many += " " + Q(s / ("f" + std::to_string(i)));
+    }
+    std::filesystem::create_directories(d / "P");
+    const std::string pipeCmd = "bash -c '\"$0\" copy --to \"$1\" \"${@:2}\" | (head -1 >/dev/null; sleep 0.2); echo "
+                                "${PIPESTATUS[0]}' '" + std::string(VT_CLI_PATH) + "' " + Q(d / "P") + many +
+                                " 2>/dev/null";
+    p = popen(pipeCmd.c_str(), "r");
+    out.clear();
+    while (std::size_t n = fread(buf, 1, sizeof buf, p))
+        out.append(buf, n);
+    pclose(p);
+    EXPECT_NE(out, "141\n") << "killed by SIGPIPE";
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(ReadFile(d / ("P/f" + std::to_string(i))), "x") << i;
+}
+
+// Work that was asked for and left out is never a success: more
+// destinations or sources than the lists hold give exit 1 and one warning
+// with the right reason; a folder into itself is refused.
+TEST(CopyCli, DroppedWorkFails)
+{
+    ScratchDir s, d, e;
+    const std::string errFile = e / "err";
+    WriteFile(s / "film.avi", "f");
+    std::string to;
+    for (int i = 0; i < 12; ++i) {
+        std::filesystem::create_directories(d / ("D" + std::to_string(i)));
+        to += " --to " + Q(d / ("D" + std::to_string(i)));
+    }
+    CliRun r = RunCli("copy" + to + " " + Q(s / "film.avi"), errFile);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(ReadFile(d / "D10/film.avi"), "f");
+    EXPECT_FALSE(std::filesystem::exists(d / "D11/film.avi"));
+    auto count = [](const std::string& text, const std::string& what) {
+        int n = 0;
+        for (auto p = text.find(what); p != std::string::npos; p = text.find(what, p + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count(r.err, "attenzione: "), 1) << r.err;
+    EXPECT_EQ(count(r.err, "La lista delle destinazioni è piena"), 1) << r.err;
+
+    // 1,005 sources, all already at the destination (so the job is quick).
+    std::string sources;
+    for (int i = 0; i < 1005; ++i) {
+        const std::string name = "s" + std::to_string(i);
+        WriteFile(s / ("Tanti/" + name), "");
+        WriteFile(d / ("T/" + name), "");
+        sources += " " + Q(s / ("Tanti/" + name));
+    }
+    r = RunCli("copy --to " + Q(d / "T") + sources, errFile);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(count(r.out, "skipped\t"), 1001);
+    EXPECT_EQ(count(r.err, "attenzione: "), 1) << r.err.substr(0, 2000);
+    EXPECT_EQ(count(r.err, "La lista dei files da copiare è piena"), 1);
+    EXPECT_EQ(count(r.err, "già presente"), 0);
+
+    // A folder into a folder of its own.
+    std::filesystem::create_directories(s / "Film/backup");
+    r = RunCli("copy --to " + Q(s / "Film/backup") + " " + Q(s / "Film"), errFile);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("la destinazione è dentro la cartella da copiare"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(s / "Film/backup/Film"));
 }
 
 } // namespace

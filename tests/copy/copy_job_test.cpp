@@ -9,6 +9,16 @@ namespace {
 
 using namespace vt::copytest;
 
+vt::CopyOutcome Outcome(bool failed, bool aborted, std::string error = {}, bool complete = false)
+{
+    vt::CopyOutcome o;
+    o.failed = failed;
+    o.aborted = aborted;
+    o.error = std::move(error);
+    o.complete = complete;
+    return o;
+}
+
 // The screen of the copy job as the window has it after the calls.
 class FakeView : public vt::CopyJobView {
 public:
@@ -19,6 +29,8 @@ public:
     std::vector<std::string> log;        // entry and destination states, in order
     std::vector<int> scrolled;
     std::string total = "0:00:00";
+    std::string summary;
+    std::vector<std::pair<int, std::vector<std::string>>> skippedInside;
     bool startEnabled = true;
     int disabledCount = 0;
 
@@ -51,6 +63,11 @@ public:
         positions.push_back(p);
     }
     void SetTotalTime(const std::string& t) override { total = t; }
+    void SetSummary(const std::string& t) override { summary = t; }
+    void EntrySkippedInside(int row, const std::vector<std::string>& targets) override
+    {
+        skippedInside.push_back({row, targets});
+    }
     void SetStartEnabled(bool e) override
     {
         startEnabled = e;
@@ -146,7 +163,7 @@ TEST_F(CopyJobTest, OverwriteFailuresAndFolders)
     AddEntry("due.avi", 2000);
     const std::string d = AddDest("D");
     WriteFile(d + "/uno.avi", "");
-    copier.outcomes = {{true, false, "errore"}, {}};
+    copier.outcomes = {Outcome(true, false, "errore"), {}};
     vt::CopyJobOptions o = Options();
     o.skipExisting = false;
     vt::CopyJobResult r = vt::RunCopyJob(state, o, view_, ui, copier);
@@ -177,7 +194,7 @@ TEST_F(CopyJobTest, AbortDuringTheSecondDestination)
     AddDest("C");
     WriteFile(program / "FineDest.wav", "RIFF");
     WriteFile(program / "FineJob.wav", "RIFF");
-    copier.outcomes = {{}, {}, {false, true, ""}};
+    copier.outcomes = {{}, {}, Outcome(false, true)};
     copier.onCopy = [this] { clock += 40; };
     vt::CopyJobResult r = vt::RunCopyJob(state, Options(), view_, ui, copier);
 
@@ -232,6 +249,83 @@ TEST_F(CopyJobTest, EmptyListsAndMissingVoices)
     vt::RunCopyJob(state, Options(), none, ui, copier);
     EXPECT_TRUE(Sounds().empty());
     EXPECT_TRUE(copier.calls.empty());
+}
+
+// A cancel that came while the first entry was being completed: the entry
+// is whole and counts as copied, nothing further starts, and the job says
+// what was done. A stop asked between entries (Ctrl-C) ends it the same way.
+TEST_F(CopyJobTest, LateCancelAndStopEndTheWholeJob)
+{
+    AddEntry("uno.avi", 4000);
+    AddEntry("due.avi", 6000);
+    AddDest("A");
+    AddDest("B");
+    copier.outcomes = {Outcome(false, true, "", true)};
+    vt::CopyJobResult r = vt::RunCopyJob(state, Options(), view_, ui, copier);
+    EXPECT_TRUE(r.aborted);
+    EXPECT_EQ(copier.calls.size(), 1u);
+    EXPECT_EQ(view_.entryState, (std::vector<int>{2, 0}));
+    EXPECT_EQ(view_.destState, (std::vector<int>{1, 0}));
+    EXPECT_EQ(state.CopiedBytes, 4000);
+    EXPECT_EQ(view_.total, "?:??:??");
+    const std::string expected = "Copia interrotta: nessun altro file è stato iniziato.\n"
+                                 "Destinazione 1 di 2 (" + dst / "A" + "): 1 copiato, 0 saltati, 0 non riusciti; "
+                                 "interrotta dopo 1 di 2 elementi\n"
+                                 "Destinazione 2 di 2 (" + dst / "B" + "): non toccata";
+    EXPECT_EQ(view_.summary, expected);
+    EXPECT_EQ(ui.Messages(), std::vector<std::string>{expected});
+
+    int asked = 0;
+    vt::CopyJobOptions o = Options();
+    o.stopRequested = [&] { return ++asked > 2; }; // before the first destination, before entry 1: no
+    copier.calls.clear();
+    r = vt::RunCopyJob(state, o, view_, ui, copier);
+    EXPECT_TRUE(r.aborted);
+    EXPECT_EQ(copier.calls.size(), 1u);
+    EXPECT_FALSE(state.CopyRunning);
+}
+
+// Each request knows where it stands in the job (for "Destinazione 1 di 2"
+// and the job's bar), the bar follows the bytes inside an entry, skip mode
+// reaches the copier, and what it left inside a folder is reported. The
+// finished job keeps its summary.
+TEST_F(CopyJobTest, RequestsKnowTheirPlaceAndTheBarMovesWithin)
+{
+    AddEntry("grande.avi", 50000000);
+    AddEntry("Serie", 1000, true);
+    AddDest("A");
+    AddDest("B");
+    std::vector<std::int64_t> seen;
+    copier.onCopy = [&] {
+        const auto& c = copier.calls.back();
+        c.place.advanced(c.place.entry == 0 ? 20000000 : 999999999); // never past the entry
+        seen.push_back(view_.barPos);
+        clock += 19;
+    };
+    vt::CopyOutcome inside;
+    inside.skipped = {dst / "A/Serie/ep1.avi"};
+    copier.outcomes = {{}, inside, {}, {}};
+    vt::CopyJobResult r = vt::RunCopyJob(state, Options(), view_, ui, copier);
+    ASSERT_EQ(copier.calls.size(), 4u);
+    EXPECT_TRUE(copier.calls[0].skipExisting);
+    const auto& p = copier.calls[3].place;
+    EXPECT_EQ(p.dest, 1);
+    EXPECT_EQ(p.destCount, 2);
+    EXPECT_EQ(p.entry, 1);
+    EXPECT_EQ(p.entryCount, 2);
+    EXPECT_EQ(p.jobBytes, 2 * 50001000);
+    EXPECT_EQ(p.doneBytes, 50001000 + 50000000);
+    EXPECT_EQ(seen, (std::vector<std::int64_t>{20000, 50001, 70001, 100002}));
+    EXPECT_EQ(r.skippedInside, 1);
+    ASSERT_EQ(view_.skippedInside.size(), 1u);
+    EXPECT_EQ(view_.skippedInside[0].first, 1);
+    EXPECT_EQ(view_.entryState, (std::vector<int>{2, 2}));
+    EXPECT_EQ(view_.summary.substr(0, view_.summary.find('\n')), "Copia terminata in 00:00:04.");
+    EXPECT_NE(view_.summary.find("Destinazione 2 di 2 (" + dst / "B" + "): 2 copiati, 0 saltati, 0 non riusciti; "
+                                 "tempo 00:00:02, 23.84 MB/s"),
+              std::string::npos)
+        << view_.summary;
+    EXPECT_NE(view_.summary.find("1 file già presente lasciato com'era"), std::string::npos) << view_.summary;
 }
 
 TEST(CopyJob, ThroughputText)

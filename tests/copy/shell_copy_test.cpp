@@ -65,7 +65,11 @@ TEST(ShellCopy, ResultBitsMessagesAndTheAbort)
         state.CopyRunning = true;
         vt::RecordingUi ui;
         FakeCopier copier;
-        copier.outcomes.push_back({c.failed, c.aborted, c.failed ? "Impossibile copiare /s/f in /d: Disco pieno" : ""});
+        vt::CopyOutcome o;
+        o.failed = c.failed;
+        o.aborted = c.aborted;
+        o.error = c.failed ? "Impossibile copiare /s/f in /d: Disco pieno" : "";
+        copier.outcomes.push_back(o);
         EXPECT_EQ(vt::ShellCopy(state, "/s/f", "/d", false, c.hideApi, ui, copier), c.result);
         EXPECT_EQ(state.CopyRunning, c.runningAfter);
         EXPECT_EQ(copier.calls.at(0).showProgress, !c.hideApi);

@@ -29,6 +29,16 @@ TEST(CopyStopwatch, TicksAndTheWrap)
     EXPECT_EQ(vt::ElapsedTicks(1000, 0), 39045157 - 1000);
 }
 
+// The ticks count from the program's start, not from the machine's boot,
+// whose 32-bit milliseconds wrap after 49.7 days of uptime.
+TEST(CopyStopwatch, TicksCountFromTheProgramStart)
+{
+    const auto now = std::chrono::steady_clock::now();
+    EXPECT_LT(vt::MsSinceStart(now), 3600u * 1000u);
+    EXPECT_EQ(vt::MsSinceStart(now + std::chrono::hours(24 * 60)) - vt::MsSinceStart(now), 24ull * 60 * 3600 * 1000);
+    EXPECT_LT(vt::CurrentTicks(), 3600u * 1000u / vt::kTickMs);
+}
+
 TEST(CopyStopwatch, FormatHMS)
 {
     EXPECT_EQ(vt::FormatHMS(0), "00:00:00");

@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QTimer>
 #include <unistd.h>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -18,12 +19,13 @@
 #include "copy/qt/CopyProgressDialog.h"
 #include "copy/qt/QtCopyJobView.h"
 #include "copy/qt/QtFileCopier.h"
+#include "platform/RecordingUi.h"
 
 namespace {
 
 // A mover that reports one file and then advances until it is cancelled
 // (or 10 s pass), so the window is certainly up while it runs.
-vt::CopyResult SlowMover(const std::vector<std::string>&, const std::string&, vt::SharedProgress& p)
+vt::CopyResult SlowMover(const std::vector<std::string>&, const std::string&, vt::Existing, vt::SharedProgress& p)
 {
     p.Started(10 << 20, 1);
     p.FileStarted("/origine/film.avi", "/destinazione/film.avi");
@@ -55,7 +57,7 @@ TEST(CopyProgressWindow, ShowsTheCopyAndCancels)
         });
     };
     const auto start = std::chrono::steady_clock::now();
-    vt::CopyOutcome o = copier.Copy({"/origine/film.avi"}, "/destinazione", true);
+    vt::CopyOutcome o = copier.Copy({"/origine/film.avi"}, "/destinazione", {});
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_TRUE(o.aborted);
     EXPECT_FALSE(o.failed);
@@ -68,7 +70,7 @@ TEST(CopyProgressWindow, HiddenRequestShowsNoWindow)
 {
     QWidget owner;
     bool shown = false;
-    auto quick = [](const std::vector<std::string>&, const std::string&, vt::SharedProgress&) {
+    auto quick = [](const std::vector<std::string>&, const std::string&, vt::Existing, vt::SharedProgress&) {
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
         return vt::CopyResult{};
     };
@@ -77,7 +79,7 @@ TEST(CopyProgressWindow, HiddenRequestShowsNoWindow)
         shown = true;
         box.cancelButton()->click();
     };
-    vt::CopyOutcome o = copier.Copy({"/a"}, "/b", false);
+    vt::CopyOutcome o = copier.Copy({"/a"}, "/b", vt::CopyRequest{false, false, nullptr});
     EXPECT_FALSE(shown);
     EXPECT_FALSE(o.aborted);
 }
@@ -89,13 +91,13 @@ TEST(CopyProgressWindow, RealCopyThroughTheWorker)
     std::ofstream(dir / "f.avi") << "contenuto";
     QWidget owner;
     vt::QtFileCopier copier(&owner);
-    vt::CopyOutcome o = copier.Copy({(dir / "f.avi").string()}, (dir / "d").string(), true);
+    vt::CopyOutcome o = copier.Copy({(dir / "f.avi").string()}, (dir / "d").string(), {});
     EXPECT_FALSE(o.failed) << o.error;
     std::ifstream in(dir / "d/f.avi");
     std::string s;
     in >> s;
     EXPECT_EQ(s, "contenuto");
-    o = copier.Copy({(dir / "manca").string()}, (dir / "d").string(), true);
+    o = copier.Copy({(dir / "manca").string()}, (dir / "d").string(), {});
     EXPECT_TRUE(o.failed);
     std::filesystem::remove_all(dir);
 }
@@ -122,6 +124,85 @@ TEST(CopyProgressWindow, JobViewWritesTheControls)
     EXPECT_FALSE(start.isEnabled());
     view.SetEntryState(0, vt::kEntryCopied);
     EXPECT_FALSE(listaSorg.topLevelItem(0)->icon(0).isNull());
+}
+
+// A whole job through the windowed copier: the window says where the job
+// stands and shows its total, stays from one request to the next, and the
+// main window's TOTALE bar moves while a single large file is copied.
+// "Annulla" pressed while the copier is already finishing (it no longer
+// looks) still ends the job: the second destination is never touched, and
+// the job says what was done, in a message and on the tab.
+TEST(CopyProgressWindow, JobWindowShowsTheWholeJobAndALateCancelEndsIt)
+{
+    vt::ProgramState state;
+    state.FileCount = 1;
+    state.FileItems[0].Name = "film.avi";
+    state.FileItems[0].Folder = "/origine";
+    state.FileItems[0].Size = 10 << 20;
+    state.TotalBytes = 10 << 20;
+    state.DestCount = 2;
+    state.DestItems[0].Directory = "/nonesiste-A";
+    state.DestItems[1].Directory = "/nonesiste-B";
+
+    int requests = 0;
+    std::atomic<bool> release{false};
+    // Copies half the file, then waits for the test and finishes without
+    // looking at the cancel again: a cancel during the last steps.
+    auto mover = [&](const std::vector<std::string>&, const std::string&, vt::Existing, vt::SharedProgress& p) {
+        ++requests;
+        p.Started(10 << 20, 1);
+        p.FileStarted("/origine/film.avi", "/nonesiste-A/film.avi");
+        p.Advanced(5 << 20);
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!release && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        p.Advanced(5 << 20);
+        vt::CopyResult r;
+        r.complete = true;
+        return r;
+    };
+    QWidget owner;
+    QTreeWidget listaSorg, ldest;
+    ldest.setColumnCount(4);
+    listaSorg.addTopLevelItem(new QTreeWidgetItem(QStringList{"film.avi"}));
+    ldest.addTopLevelItem(new QTreeWidgetItem(QStringList{"", "/nonesiste-A", "", ""}));
+    ldest.addTopLevelItem(new QTreeWidgetItem(QStringList{"", "/nonesiste-B", "", ""}));
+    QProgressBar bar;
+    QLabel total, summary;
+    QPushButton start;
+    vt::QtCopyJobView view({&listaSorg, &ldest, &bar, &total, &start, &summary});
+    vt::RecordingUi ui;
+    vt::CopyJobOptions options;
+    options.vocal = false;
+
+    QString place, jobBytes;
+    int barDuringFile = -1, barMax = 0;
+    {
+        vt::QtFileCopier copier(&owner, {}, 30, mover);
+        copier.onDialogShown = [&](vt::CopyProgressDialog& box) {
+            QTimer::singleShot(300, &box, [&] {
+                box.Refresh();
+                place = box.placeLabel()->text();
+                jobBytes = box.jobBytesLabel()->text();
+                barDuringFile = bar.value();
+                barMax = bar.maximum();
+                box.cancelButton()->click();
+                release = true;
+            });
+        };
+        vt::CopyJobResult r = vt::RunCopyJob(state, options, view, ui, copier);
+        EXPECT_TRUE(r.aborted);
+    }
+    EXPECT_EQ(requests, 1);
+    EXPECT_EQ(place, QStringLiteral("Destinazione 1 di 2 - elemento 1 di 1"));
+    EXPECT_EQ(jobBytes, QStringLiteral("5,0 MB di 20,0 MB"));
+    EXPECT_NEAR(double(barDuringFile) / barMax, 0.25, 0.01); // 5 of 20 MB, inside the one file
+    EXPECT_EQ(listaSorg.topLevelItem(0)->icon(0).isNull(), false);
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_TRUE(ui.Messages()[0].starts_with("Copia interrotta")) << ui.Messages()[0];
+    EXPECT_NE(ui.Messages()[0].find("Destinazione 2 di 2 (/nonesiste-B): non toccata"), std::string::npos);
+    EXPECT_EQ(summary.text().toStdString(), ui.Messages()[0]);
+    EXPECT_EQ(total.text(), QStringLiteral("?:??:??"));
 }
 
 } // namespace

@@ -16,8 +16,14 @@ CopyProgressDialog::CopyProgressDialog(SharedProgress& progress, QWidget* parent
 {
     setObjectName(QStringLiteral("CopyProgressDialog"));
     setWindowTitle(QStringLiteral("Copia in corso"));
-    setModal(true);
+    setWindowModality(Qt::ApplicationModal);
     setMinimumWidth(480);
+
+    place_ = new QLabel(this);
+    place_->setObjectName(QStringLiteral("destinazione"));
+    QFont bold = place_->font();
+    bold.setBold(true);
+    place_->setFont(bold);
 
     auto* grid = new QGridLayout;
     auto row = [&](int r, const QString& caption) {
@@ -33,13 +39,19 @@ CopyProgressDialog::CopyProgressDialog(SharedProgress& progress, QWidget* parent
     from_ = row(1, QStringLiteral("Da :"));
     to_ = row(2, QStringLiteral("A :"));
     bytes_ = row(3, QStringLiteral("Copiati :"));
-    speed_ = row(4, QStringLiteral("Velocità :"));
-    left_ = row(5, QStringLiteral("Tempo rimanente :"));
+    jobBytes_ = row(4, QStringLiteral("Totale :"));
+    speed_ = row(5, QStringLiteral("Velocità :"));
+    left_ = row(6, QStringLiteral("Tempo rimanente :"));
     file_->setObjectName(QStringLiteral("file"));
     bytes_->setObjectName(QStringLiteral("bytes"));
+    jobBytes_->setObjectName(QStringLiteral("totale"));
 
     bar_ = new QProgressBar(this);
     bar_->setRange(0, 100);
+    jobBar_ = new QProgressBar(this);
+    jobBar_->setObjectName(QStringLiteral("barraTotale"));
+    jobBar_->setRange(0, 100);
+    jobBar_->setFormat(QStringLiteral("Totale %p%"));
     cancel_ = new QPushButton(QStringLiteral("Annulla"), this);
     cancel_->setObjectName(QStringLiteral("Annulla"));
     connect(cancel_, &QPushButton::clicked, this, [this] { RequestCancel(); });
@@ -48,28 +60,51 @@ CopyProgressDialog::CopyProgressDialog(SharedProgress& progress, QWidget* parent
     buttons->addStretch();
     buttons->addWidget(cancel_);
     auto* main = new QVBoxLayout(this);
+    main->addWidget(place_);
     main->addLayout(grid);
     main->addWidget(bar_);
+    main->addWidget(jobBar_);
     main->addLayout(buttons);
 
     clock_.start();
-    refresh_.setInterval(250);
-    connect(&refresh_, &QTimer::timeout, this, [this] { Refresh(); });
-    refresh_.start();
+    Refresh();
+}
+
+void CopyProgressDialog::SetPlace(const JobPlace& place)
+{
+    where_ = place;
+    where_.advanced = nullptr; // the window only reads the figures
     Refresh();
 }
 
 void CopyProgressDialog::Refresh()
 {
-    ProgressTexts t = MakeProgressTexts(progress_.Snapshot(), static_cast<double>(clock_.elapsed()) / 1000.0,
-                                        ItalianFormat());
+    const ProgressSnapshot s = progress_.Snapshot();
+    const double secs = static_cast<double>(clock_.elapsed()) / 1000.0;
+    ProgressTexts t = MakeProgressTexts(s, secs, ItalianFormat());
     file_->setText(PathToQ(t.file));
     from_->setText(PathToQ(t.from));
     to_->setText(PathToQ(t.to));
     bytes_->setText(ToQ(t.bytes));
-    speed_->setText(ToQ(t.throughput));
-    left_->setText(ToQ(t.timeLeft));
     bar_->setValue(t.percent);
+
+    // The whole job: the entries finished before this request plus this
+    // request's bytes. Without a job (a request on its own) the request is all.
+    ProgressSnapshot job = s;
+    if (where_.destCount > 0) {
+        job.totalBytes = where_.jobBytes;
+        job.doneBytes = where_.doneBytes + s.doneBytes;
+        place_->setText(ToQ("Destinazione " + std::to_string(where_.dest + 1) + " di " +
+                            std::to_string(where_.destCount) + " - elemento " + std::to_string(where_.entry + 1) +
+                            " di " + std::to_string(where_.entryCount)));
+    } else {
+        place_->clear();
+    }
+    ProgressTexts j = MakeProgressTexts(job, secs, ItalianFormat());
+    jobBytes_->setText(ToQ(j.bytes));
+    jobBar_->setValue(j.percent);
+    speed_->setText(ToQ(j.throughput));
+    left_->setText(ToQ(j.timeLeft));
 }
 
 void CopyProgressDialog::RequestCancel()
@@ -90,7 +125,6 @@ void CopyProgressDialog::reject()
 void CopyProgressDialog::Finish()
 {
     finished_ = true;
-    refresh_.stop();
     accept();
 }
 

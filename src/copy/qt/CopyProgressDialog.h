@@ -1,14 +1,16 @@
 #pragma once
-// The copy progress window: the file being copied, from where to where,
-// the bytes done of the request's total, throughput, time left, a bar and
-// "Annulla". It only shows what the copier's SharedProgress says; a click
-// on "Annulla" (or closing the window) asks the copier to stop, and the
-// window stays until the copier has stopped and Finish() is called.
+// The copy progress window: where the job stands ("Destinazione 1 di 2",
+// "Elemento 3 di 10"), the file being copied, from where to where, the bytes
+// done of the request and of the whole job, throughput and time left over
+// the job, two bars and "Annulla". It shows what the copier's SharedProgress
+// and the job's place say; a click on "Annulla" (or closing the window) asks
+// the copier to stop. The window stays from one request of the job to the
+// next; the copier closes it when the job is over.
 #include <QDialog>
 #include <QElapsedTimer>
-#include <QTimer>
 
 #include "copy/CopyProgress.h"
+#include "copy/ShellCopy.h"
 
 class QLabel;
 class QProgressBar;
@@ -21,13 +23,21 @@ class CopyProgressDialog : public QDialog {
 public:
     CopyProgressDialog(SharedProgress& progress, QWidget* parent = nullptr);
 
-    // Reads the progress now (a timer does it a few times a second).
+    // Where the job stands for the request that runs now.
+    void SetPlace(const JobPlace& place);
+    // The job's throughput and time left count from `start`.
+    void SetJobClock(const QElapsedTimer& start) { clock_ = start; }
+    // Reads the progress now (the copier does it a few times a second).
     void Refresh();
-    // The copier is done: the window closes.
+    // The job is over: the window closes.
     void Finish();
 
+    QLabel* placeLabel() const { return place_; }
     QLabel* fileLabel() const { return file_; }
     QLabel* bytesLabel() const { return bytes_; }
+    QLabel* jobBytesLabel() const { return jobBytes_; }
+    QProgressBar* fileBar() const { return bar_; }
+    QProgressBar* jobBar() const { return jobBar_; }
     QPushButton* cancelButton() const { return cancel_; }
 
 protected:
@@ -37,15 +47,18 @@ private:
     void RequestCancel();
 
     SharedProgress& progress_;
+    JobPlace where_;
     QElapsedTimer clock_;
-    QTimer refresh_;
+    QLabel* place_;
     QLabel* file_;
     QLabel* from_;
     QLabel* to_;
     QLabel* bytes_;
+    QLabel* jobBytes_;
     QLabel* speed_;
     QLabel* left_;
     QProgressBar* bar_;
+    QProgressBar* jobBar_;
     QPushButton* cancel_;
     bool finished_ = false;
 };

@@ -52,6 +52,29 @@ void QtCopyJobView::SetProgressPosition(std::int64_t position)
 
 void QtCopyJobView::SetTotalTime(const std::string& text) { w_.TPASSATO->setText(ToQ(text)); }
 
-void QtCopyJobView::SetStartEnabled(bool enabled) { w_.SBCOPIA->setEnabled(enabled); }
+void QtCopyJobView::SetStartEnabled(bool enabled)
+{
+    w_.SBCOPIA->setEnabled(enabled);
+}
+
+void QtCopyJobView::EntrySkippedInside(int row, const std::vector<std::string>& targets)
+{
+    // The row's hint names what stayed as it was.
+    if (QTreeWidgetItem* item = w_.LISTASORG->topLevelItem(row)) {
+        QString tip = QStringLiteral("Già presenti, lasciati come erano (%1):").arg(targets.size());
+        const std::size_t shown = std::min<std::size_t>(targets.size(), 20);
+        for (std::size_t i = 0; i < shown; ++i)
+            tip += QLatin1Char('\n') + PathToQ(targets[i]);
+        if (shown < targets.size())
+            tip += QStringLiteral("\n...");
+        item->setToolTip(0, tip);
+    }
+}
+
+void QtCopyJobView::SetSummary(const std::string& text)
+{
+    if (w_.summary)
+        w_.summary->setText(ToQ(text));
+}
 
 } // namespace vt

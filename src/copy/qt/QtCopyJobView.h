@@ -3,7 +3,7 @@
 // LISTASORG and LDEST, LDEST's "Tempo" and "MB/s", PBTOT, TPASSATO and
 // SBCOPIA. SBCOPIAClick builds one over its controls:
 //
-//   QtCopyJobView view({LISTASORG, LDEST, PBTOT, TPASSATO, SBCOPIA});
+//   QtCopyJobView view({LISTASORG, LDEST, PBTOT, TPASSATO, SBCOPIA, summaryLabel});
 //   QtFileCopier copier(this);
 //   RunCopyJob(state_, {RBSKIPFILE->isChecked(), CBHIDEAPI->isChecked(), VOCAL->isChecked(),
 //                       state_.ProgramFolder}, view, ui_, copier);
@@ -24,6 +24,7 @@ struct CopyJobWidgets {
     QProgressBar* PBTOT;
     QLabel* TPASSATO;
     QAbstractButton* SBCOPIA;
+    QLabel* summary = nullptr; // what the last job did, kept after it ends
 };
 
 class QtCopyJobView : public CopyJobView {
@@ -38,6 +39,8 @@ public:
     void SetProgressPosition(std::int64_t position) override;
     void SetTotalTime(const std::string& text) override;
     void SetStartEnabled(bool enabled) override;
+    void EntrySkippedInside(int row, const std::vector<std::string>& targets) override;
+    void SetSummary(const std::string& text) override;
 
 private:
     CopyJobWidgets w_;

@@ -12,62 +12,109 @@ QtFileCopier::QtFileCopier(QWidget* owner, CopyTuning tuning, int showDelayMs, M
     : owner_(owner), tuning_(tuning), showDelayMs_(showDelayMs), mover_(std::move(mover))
 {
     if (!mover_)
-        mover_ = [this](const std::vector<std::string>& s, const std::string& d, SharedProgress& p) {
-            return CopyPaths(s, d, p, tuning_);
+        mover_ = [this](const std::vector<std::string>& s, const std::string& d, Existing e, SharedProgress& p) {
+            return CopyPaths(s, d, e, p, tuning_);
         };
+    jobClock_.start();
+}
+
+QtFileCopier::~QtFileCopier()
+{
+    if (dialog_)
+        dialog_->Finish();
+}
+
+void QtFileCopier::Tick(const CopyRequest& request)
+{
+    if (request.place && request.place->advanced)
+        request.place->advanced(progress_.Snapshot().doneBytes);
+    if (dialog_)
+        dialog_->Refresh();
 }
 
 CopyOutcome QtFileCopier::Copy(const std::vector<std::string>& sources, const std::string& destFolder,
-                               bool showProgress)
+                               const CopyRequest& request)
 {
-    SharedProgress progress;
+    CopyOutcome outcome;
+    // A cancel of this job, even one that came after the last request
+    // returned, starts nothing more.
+    if (progress_.Cancelling()) {
+        outcome.aborted = true;
+        return outcome;
+    }
     CopyResult result;
     // Everything below but the worker's own call runs on the GUI thread:
     // the worker only posts "done" to `context`, which outlives it.
     QObject context;
     bool finished = false;
     QEventLoop* activeLoop = nullptr;
-    CopyProgressDialog* dialog = nullptr;
+    if (dialog_)
+        dialog_->SetPlace(request.place ? *request.place : JobPlace{});
 
+    const Existing existing = request.skipExisting ? Existing::Skip : Existing::Replace;
     std::thread worker([&] {
-        result = mover_(sources, destFolder, progress);
+        result = mover_(sources, destFolder, existing, progress_);
         QMetaObject::invokeMethod(
             &context,
             [&] {
                 finished = true;
-                if (dialog)
-                    dialog->Finish();
                 if (activeLoop)
                     activeLoop->quit();
             },
             Qt::QueuedConnection);
     });
 
-    // Until the window shows, and for a request without a window, the
-    // program repaints but takes no clicks or keys: the job's tables must
-    // not change under it.
-    {
+    // The main window's bar and the progress window follow the bytes.
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, &context, [&] { Tick(request); });
+    ticker.start(200);
+
+    const bool withWindow = request.showProgress && dialog_ && dialog_->isVisible();
+    if (!withWindow) {
+        // Until the window shows, and for a request without a window, the
+        // program repaints but takes no clicks or keys: the job's tables must
+        // not change under it.
         QEventLoop loop;
         activeLoop = &loop;
-        if (showProgress)
-            QTimer::singleShot(showDelayMs_, &loop, &QEventLoop::quit);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        const int wait = std::max(0, showDelayMs_ - static_cast<int>(jobClock_.elapsed()));
+        if (request.showProgress)
+            QTimer::singleShot(wait, &loop, &QEventLoop::quit);
+        if (!finished)
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
         activeLoop = nullptr;
     }
-    if (!finished) {
-        CopyProgressDialog box(progress, owner_.data());
-        dialog = &box;
-        if (onDialogShown)
-            QTimer::singleShot(0, &box, [this, &box] { onDialogShown(box); });
-        box.exec();
-        dialog = nullptr;
+    if (!finished && request.showProgress) {
+        if (!dialog_) {
+            dialog_ = std::make_unique<CopyProgressDialog>(progress_, owner_.data());
+            dialog_->SetJobClock(jobClock_);
+            dialog_->SetPlace(request.place ? *request.place : JobPlace{});
+        }
+        if (!dialog_->isVisible()) {
+            dialog_->show();
+            if (onDialogShown)
+                QTimer::singleShot(0, dialog_.get(), [this] {
+                    if (dialog_)
+                        onDialogShown(*dialog_);
+                });
+        }
+        // The window is modal to the whole program: only it takes input.
+        QEventLoop loop;
+        activeLoop = &loop;
+        if (!finished)
+            loop.exec();
+        activeLoop = nullptr;
     }
-    // The window can only end without the copier's "done" when the program
-    // is quitting: stop the copy rather than wait for all of it.
+    // A loop can only end without the copier's "done" when the program is
+    // quitting: stop the copy rather than wait for all of it.
     if (!finished)
-        progress.RequestCancel();
+        progress_.RequestCancel();
     worker.join();
-    return {result.failed, result.aborted, result.error};
+    Tick(request);
+    outcome = OutcomeOf(std::move(result));
+    // A cancel pressed during the last flush or naming still ends the job.
+    if (progress_.Cancelling())
+        outcome.aborted = true;
+    return outcome;
 }
 
 } // namespace vt

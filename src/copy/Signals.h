@@ -1,0 +1,11 @@
+#pragma once
+// Signals that must not end a program that copies files.
+namespace vt {
+
+// SIGPIPE (a closed pipe on stdout, `| head -1`) and SIGXFSZ (a file-size
+// limit) are ignored, so the write fails with EPIPE or EFBIG instead: the
+// copy of that file fails with its reason, its temporary file is removed,
+// and the rest of the job goes on or stops as the program decides.
+void IgnoreWriteSignals();
+
+} // namespace vt
