@@ -159,7 +159,9 @@ bool RunTitleCheck(CheckMode mode, const TitleCheckOptions& opt, ShellRows& rows
         folder += PathDelim;
     if (sink.clear)
         sink.clear();
-    const MediaKeyIndex mediaIndex(mode == CheckMode::Media ? media : std::vector<TMediaTitle>{});
+    // The archive check needs no media index (and no copy of the titles).
+    static const std::vector<TMediaTitle> kNoTitles;
+    const MediaKeyIndex mediaIndex(mode == CheckMode::Media ? media : kNoTitles);
     // Without the folder's descriptor each row is looked up by its path.
     const int dirfd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     FdCloser closeFolder{dirfd};
@@ -245,13 +247,16 @@ void RelateCD2(ShellRows& rows)
     // selected nor marked. Marking only ever takes rows out of that choice,
     // so each caption keeps its rows in order with a cursor past the ones
     // already taken: the same pairs as trying every row, in linear time.
+    // Only captions holding "CD2" can be a second part, so only they are
+    // indexed.
     const int n = rows.RowCount();
     std::vector<std::string> upper(static_cast<std::size_t>(n));
     std::unordered_map<std::string_view, std::vector<int>> byCaption;
     for (int i = 0; i < n; ++i)
         upper[static_cast<std::size_t>(i)] = UpperAscii(rows.Caption(i));
     for (int i = 0; i < n; ++i)
-        byCaption[upper[static_cast<std::size_t>(i)]].push_back(i);
+        if (Contains(upper[static_cast<std::size_t>(i)], "CD2"))
+            byCaption[upper[static_cast<std::size_t>(i)]].push_back(i);
     std::unordered_map<std::string_view, std::size_t> cursor;
     auto isFree = [&rows](int j) { return !rows.Selected(j) && rows.StateImage(j) == -1; };
 

@@ -74,7 +74,9 @@ int RunCheck(const std::vector<std::string>& args)
             return rc;
     }
 
-    FolderRows rows(folder);
+    // The check stats each file it examines itself: the listing needs no
+    // more than the order of the rows.
+    FolderRows rows(folder, ListDetail::NamesAndKinds);
     std::vector<ComparisonRow> found;
     // The matched record number or media position of each examined row.
     std::vector<std::string> matched(static_cast<std::size_t>(rows.RowCount()));

@@ -230,7 +230,7 @@ bool ShellOrderLess(const FolderEntry& a, const FolderEntry& b)
     return CompareNamesCaseBlind(a.name, b.name) < 0;
 }
 
-std::vector<FolderEntry> ListFolder(const std::string& folder)
+std::vector<FolderEntry> ListFolder(const std::string& folder, ListDetail detail)
 {
     int dfd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd < 0)
@@ -250,6 +250,14 @@ std::vector<FolderEntry> ListFolder(const std::string& folder)
         FolderEntry e;
         e.name = std::string(n);
         e.hidden = n.front() == '.';
+        // The entry's type from the folder itself spares a stat; a link
+        // still needs one to know whether it leads to a folder.
+        if (detail == ListDetail::NamesAndKinds && (de->d_type == DT_REG || de->d_type == DT_DIR)) {
+            e.isFolder = de->d_type == DT_DIR;
+            out.push_back(std::move(e));
+            errno = 0;
+            continue;
+        }
         struct stat st {};
         if (fstatat(dfd, de->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
             e.isSymlink = S_ISLNK(st.st_mode);

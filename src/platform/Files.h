@@ -79,9 +79,14 @@ int CompareNamesCaseBlind(std::string_view a, std::string_view b);
 // The shell list's order: folders first, then files, each by name.
 bool ShellOrderLess(const FolderEntry& a, const FolderEntry& b);
 
+// How much a listing looks at: everything, or only what the shell order
+// needs (name and whether it is a folder), for a caller that stats the
+// entries it wants itself; size and date then stay 0.
+enum class ListDetail { Full, NamesAndKinds };
+
 // All entries of a folder but "." and "..", hidden ones included, in the
 // shell list's order. Throws PlatformError when the folder cannot be read.
-std::vector<FolderEntry> ListFolder(const std::string& folder);
+std::vector<FolderEntry> ListFolder(const std::string& folder, ListDetail detail = ListDetail::Full);
 
 // Renames `from` to `to` without ever replacing another file: 0 on success,
 // else the errno value (EEXIST when `to` exists). A change of letter case

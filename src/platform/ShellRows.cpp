@@ -5,7 +5,7 @@
 
 namespace vt {
 
-FolderRows::FolderRows(const std::string& folder) : entries_(ListFolder(folder))
+FolderRows::FolderRows(const std::string& folder, ListDetail detail) : entries_(ListFolder(folder, detail))
 {
     folder_ = NormalizeFolderPath(folder);
     rows_.reserve(entries_.size());

@@ -70,7 +70,7 @@ protected:
 class FolderRows : public VectorRows {
 public:
     // Throws PlatformError when the folder cannot be read.
-    explicit FolderRows(const std::string& folder);
+    explicit FolderRows(const std::string& folder, ListDetail detail = ListDetail::Full);
     const std::vector<FolderEntry>& entries() const { return entries_; }
 
 private:

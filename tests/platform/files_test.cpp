@@ -96,6 +96,14 @@ TEST(Folders, ListingShowsHiddenOddNamesAndLinks)
     EXPECT_EQ(e[4].size, 1234);
     EXPECT_EQ(e[0].size, 0);
     EXPECT_FALSE(e[5].isFolder);
+    // Names and kinds only: the same rows in the same order, folders (and
+    // the link to one) known as such.
+    FolderRows light(t.path, ListDetail::NamesAndKinds);
+    ASSERT_EQ(light.entries().size(), e.size());
+    for (std::size_t i = 0; i < e.size(); ++i) {
+        EXPECT_EQ(light.entries()[i].name, e[i].name);
+        EXPECT_EQ(light.entries()[i].isFolder, e[i].isFolder) << e[i].name;
+    }
     EXPECT_THROW(FolderRows(t / "manca"), PlatformError);
     EXPECT_THROW(FolderRows(t / "film.avi"), PlatformError);
 }
