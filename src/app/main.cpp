@@ -1,5 +1,6 @@
 // Vantaro: copies, checks, scans and renames a collection of video files.
 #include <QApplication>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 
@@ -35,5 +36,16 @@ int main(int argc, char** argv)
     auto form1 = vt::CreateForms(ui);
     ui.SetParentWindow(form1.get());
     form1->show();
+    // For the benchmarks: the program ends by itself once the start-up is
+    // done and the window has been painted (the film archive, whose load
+    // follows the first paint, included).
+    if (const char* q = std::getenv("VANTARO_QUIT_AFTER_START"); q && *q) {
+        QTimer::singleShot(0, form1.get(), [&form1] {
+            QTimer::singleShot(0, form1.get(), [&form1] {
+                form1->grab();
+                QApplication::quit();
+            });
+        });
+    }
     return app.exec();
 }
