@@ -43,7 +43,7 @@ int main(int argc, char** argv)
         QTimer::singleShot(0, form1.get(), [&form1] {
             QTimer::singleShot(0, form1.get(), [&form1] {
                 form1->grab();
-                QApplication::quit();
+                QTimer::singleShot(0, qApp, &QApplication::quit);
             });
         });
     }
