@@ -17,6 +17,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <sys/stat.h>
 
 #include "app/Version.h"
 #include "archive/FilmArchive.h"
@@ -603,7 +604,33 @@ void TForm1::FormCreate()
         return;
     // 9 to 11. Archive paths.
     SetArchivePaths(state_, EDDBPOS->Path());
-    // 12. The film archive.
+    // 12. The film archive. A big one waits until the window is on the
+    // screen; the title buttons stay off until it is there.
+    struct stat st {};
+    if (stat(state_.FilmsFile.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= LoadArchiveAfterPaintFrom) {
+        SBDBSTAT->setEnabled(false);
+        SBDBLIST->setEnabled(false);
+        archiveLoadPending_ = true;
+        return;
+    }
+    Guard([&] { LoadFilmArchive(); });
+}
+
+void TForm1::paintEvent(QPaintEvent* e)
+{
+    QWidget::paintEvent(e);
+    // The window has been painted once this paint is on the screen: the
+    // load waiting for it runs next.
+    if (archiveLoadPending_)
+        QTimer::singleShot(0, this, [this] { RunPendingArchiveLoad(); });
+}
+
+void TForm1::RunPendingArchiveLoad()
+{
+    if (!archiveLoadPending_ || state_.Closing)
+        return;
+    archiveLoadPending_ = false;
+    BusyCursor busy(ui_);
     Guard([&] { LoadFilmArchive(); });
 }
 
@@ -617,6 +644,10 @@ void TForm1::showEvent(QShowEvent* e)
         if (!placedOnce_) {
             placedOnce_ = true;
             PlaceAgainWhenFramed(30);
+            // Where no paint comes (a window opened minimised), the load
+            // waiting for it runs anyway.
+            if (archiveLoadPending_)
+                QTimer::singleShot(1000, this, [this] { RunPendingArchiveLoad(); });
         }
         emit shown();
     }

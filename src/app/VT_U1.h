@@ -47,6 +47,12 @@ public:
     ~TForm1() override;
 
     ProgramState& state() { return state_; }
+
+    // A films.txt of at least this many bytes is loaded at start-up only
+    // once the window has been painted, under the busy cursor, so a big
+    // archive never leaves the screen without a window while it loads; a
+    // smaller one is loaded before the window opens. Window tests lower it.
+    static inline std::int64_t LoadArchiveAfterPaintFrom = 4 << 20;
     UiServices& ui() { return ui_; }
 
     // The secondary windows, created hidden after this one.
@@ -227,6 +233,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
 private:
@@ -260,6 +267,8 @@ private:
     WindowPlacement placement_ = WindowPlacement::Full;
     QSize placedFrame_; // frame size the last placement allowed for
     bool placedOnce_ = false;
+    bool archiveLoadPending_ = false; // start-up's archive load waits for the first paint
+    void RunPendingArchiveLoad();
     QTimer scanCountTimer_;
 };
 

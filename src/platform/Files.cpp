@@ -282,6 +282,36 @@ std::vector<FolderEntry> ListFolder(const std::string& folder, ListDetail detail
     return out;
 }
 
+std::vector<std::string> ListSubfolders(const std::string& folder)
+{
+    std::vector<std::string> out;
+    int dfd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0)
+        return out;
+    DIR* dir = fdopendir(dfd);
+    if (!dir) {
+        close(dfd);
+        return out;
+    }
+    while (dirent* de = readdir(dir)) {
+        std::string_view n = de->d_name;
+        if (n == "." || n == "..")
+            continue;
+        bool isFolder = de->d_type == DT_DIR;
+        if (de->d_type == DT_LNK || de->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            isFolder = fstatat(dfd, de->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+        }
+        if (isFolder)
+            out.emplace_back(n);
+    }
+    closedir(dir);
+    std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) {
+        return CompareNamesCaseBlind(a, b) < 0;
+    });
+    return out;
+}
+
 namespace {
 
 int SysRenameNoReplace(const char* from, const char* to)

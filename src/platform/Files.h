@@ -88,6 +88,12 @@ enum class ListDetail { Full, NamesAndKinds };
 // shell list's order. Throws PlatformError when the folder cannot be read.
 std::vector<FolderEntry> ListFolder(const std::string& folder, ListDetail detail = ListDetail::Full);
 
+// The names of the folders in a folder (links to folders included, hidden
+// ones too), in the shell list's order. The kind comes from the listing
+// itself where the file system gives it, so a folder of many files costs no
+// stat per file. A folder that cannot be read has none.
+std::vector<std::string> ListSubfolders(const std::string& folder);
+
 // Renames `from` to `to` without ever replacing another file: 0 on success,
 // else the errno value (EEXIST when `to` exists). A change of letter case
 // alone on a case-blind file system (where both spellings find the same

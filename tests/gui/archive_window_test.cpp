@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -52,6 +54,36 @@ TEST_F(ArchiveWindowTest, StartLoadsTheArchiveOfTheSettings)
     EXPECT_GT(f.state().FilmArchive.Count(), 0);
     EXPECT_EQ(f.state().CoversFolder, kData + "/archive/cinarca/copertine/");
     EXPECT_TRUE(f.state().PostersFolder.empty());
+}
+
+TEST_F(ArchiveWindowTest, BigArchiveLoadsOnceTheWindowIsPaintedUnderTheBusyCursor)
+{
+    const auto saved = TForm1::LoadArchiveAfterPaintFrom;
+    TForm1::LoadArchiveAfterPaintFrom = 0; // every archive counts as big
+    TForm1& f = OpenWithArchive(kData + "/archive/cinarca");
+    TForm1::LoadArchiveAfterPaintFrom = saved;
+    // Nothing is loaded before the window is there, and the title buttons
+    // wait for the archive.
+    EXPECT_EQ(f.state().FilmArchive.Count(), 0);
+    EXPECT_FALSE(f.SBDBSTAT->isEnabled());
+    EXPECT_FALSE(f.SBDBLIST->isEnabled());
+    f.show();
+    for (int i = 0; i < 200 && f.state().FilmArchive.Count() == 0; ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_GT(f.state().FilmArchive.Count(), 0);
+    EXPECT_TRUE(f.SBDBSTAT->isEnabled());
+    EXPECT_TRUE(f.SBDBLIST->isEnabled());
+    EXPECT_TRUE(f.SBDBSTAT->toolTip().startsWith("Data Archivio films: "));
+    std::vector<std::string> kinds;
+    for (const auto& e : ui.events)
+        kinds.push_back(e.kind);
+    EXPECT_EQ(kinds, (std::vector<std::string>{"busy", "idle"}));
+    // It runs once: later paints load nothing again.
+    const auto count = f.state().FilmArchive.Count();
+    f.repaint();
+    QApplication::processEvents();
+    EXPECT_EQ(ui.events.size(), 2u);
+    EXPECT_EQ(f.state().FilmArchive.Count(), count);
 }
 
 TEST_F(ArchiveWindowTest, BrokenArchiveShowsTheErrorAndKeepsThePrevious)

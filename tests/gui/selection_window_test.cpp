@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -127,4 +131,42 @@ TEST_F(SelectionWindowTest, CopyJobCopiesTheListToEveryDestination)
     EXPECT_NE(f.TPASSATO->text(), "?:??:??");
     EXPECT_TRUE(f.SBCOPIA->isEnabled());
     EXPECT_TRUE(ui.Messages().empty());
+}
+
+TEST_F(SelectionWindowTest, BigFolderOpensWholeAndSelectsAllAtOnce)
+{
+    const std::string big = dir + "/big";
+    fs::create_directories(big + "/Sub");
+    char name[64];
+    for (int i = 0; i < 20000; ++i) {
+        std::snprintf(name, sizeof name, "/Film %05d.avi", i);
+        int fd = ::open((big + name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, 1024), 0);
+        ::close(fd);
+    }
+    TForm1& f = *form;
+    f.show();
+    QElapsedTimer t;
+    t.start();
+    ASSERT_TRUE(f.SLV1->OpenFolder(big));
+    f.SLV1->viewport()->repaint();
+    const qint64 openMs = t.elapsed();
+    ASSERT_EQ(f.SLV1->RowCount(), 20001);
+    EXPECT_EQ(f.SLV1->Caption(0), "Sub");
+    EXPECT_EQ(f.SLV1->Caption(1), "Film 00000.avi");
+    EXPECT_EQ(f.SLV1->Caption(20000), "Film 19999.avi");
+    EXPECT_LT(openMs, 2000);
+
+    // Ctrl+A: one change, one summary of the whole selection.
+    f.SLV1->setFocus();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
+    t.restart();
+    QApplication::sendEvent(f.SLV1, &press);
+    QApplication::processEvents();
+    f.SLV1->viewport()->repaint();
+    const qint64 selectMs = t.elapsed();
+    EXPECT_EQ(f.SLV1->SelectedCount(), 20001);
+    EXPECT_EQ(f.LBNUMSEL->text().toStdString(), "20001");
+    EXPECT_LT(selectMs, 1000);
 }

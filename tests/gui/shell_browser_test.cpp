@@ -147,6 +147,46 @@ TEST_F(ShellBrowserTest, FollowsChangesOnDisk)
     EXPECT_TRUE(WaitFor([&] { return list.model().RowOf("A.avi") < 0; }));
 }
 
+TEST_F(ShellBrowserTest, TreeShowsTheListsFolderAndFollowsItsFolders)
+{
+    fs::create_directories(dir + "/Film/Saga");
+    std::ofstream(dir + "/Film/x.avi") << "x";
+    ShellTree tree;
+    tree.SetShellList(&list);
+    auto& model = static_cast<FolderTreeModel&>(*tree.model());
+    auto names = [&](const QModelIndex& at) {
+        std::vector<std::string> out;
+        for (int r = 0; r < model.rowCount(at); ++r)
+            out.push_back(model.Path(model.index(r, 0, at)));
+        return out;
+    };
+    // The list's folder is the tree's current row, with only its folders
+    // under it; files never become rows.
+    const QModelIndex here = model.IndexOf(dir);
+    ASSERT_TRUE(here.isValid());
+    EXPECT_EQ(tree.currentIndex(), here);
+    EXPECT_EQ(model.Path(here), dir);
+    EXPECT_EQ(names(here), (std::vector<std::string>{dir + "/Film"}));
+    EXPECT_EQ(model.Path(model.index(0, 0)), "/");
+
+    // A folder made from the list shows up at once; one gone leaves.
+    ASSERT_TRUE(list.CreateNewFolder(false));
+    EXPECT_EQ(names(here), (std::vector<std::string>{dir + "/Film", dir + "/Nuova cartella"}));
+    const QModelIndex film = model.IndexOf(dir + "/Film");
+    model.fetchMore(film);
+    EXPECT_EQ(names(film), (std::vector<std::string>{dir + "/Film/Saga"}));
+    fs::remove(dir + "/Nuova cartella");
+    list.Refresh();
+    EXPECT_EQ(names(here), (std::vector<std::string>{dir + "/Film"}));
+    // Rows that stay keep what was read under them.
+    EXPECT_EQ(names(model.IndexOf(dir + "/Film")), (std::vector<std::string>{dir + "/Film/Saga"}));
+
+    // Choosing a row in the tree opens it in the list.
+    tree.setCurrentIndex(model.IndexOf(dir + "/Film"));
+    EXPECT_EQ(list.FolderPath(), dir + "/Film");
+    EXPECT_EQ(list.RowCount(), 2);
+}
+
 TEST(Translation, QtTextsAreItalian)
 {
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Annulla");

@@ -17,36 +17,194 @@
 
 namespace vt {
 
-// ---------------------------------------------------------------- icons
+// ---------------------------------------------------------------- folder tree
 
-NameOnlyIconProvider::NameOnlyIconProvider()
+FolderTreeModel::FolderTreeModel(QObject* parent) : QAbstractItemModel(parent)
 {
-    QFileIconProvider std;
-    file_ = std.icon(QAbstractFileIconProvider::File);
-    folder_ = std.icon(QAbstractFileIconProvider::Folder);
-    drive_ = std.icon(QAbstractFileIconProvider::Drive);
+    QFileIconProvider icons;
+    folder_ = icons.icon(QAbstractFileIconProvider::Folder);
+    drive_ = icons.icon(QAbstractFileIconProvider::Drive);
+    auto root = std::make_unique<Node>();
+    root->name = "/";
+    root->parent = &top_;
+    top_.children.push_back(std::move(root));
+    top_.fetched = true;
 }
 
-QIcon NameOnlyIconProvider::icon(IconType type) const
+int FolderTreeModel::Node::Row() const
 {
-    switch (type) {
-    case Folder: return folder_;
-    case Drive: return drive_;
-    default: return file_;
+    const auto& sib = parent->children;
+    auto it = std::find_if(sib.begin(), sib.end(), [this](const auto& c) { return c.get() == this; });
+    return static_cast<int>(it - sib.begin());
+}
+
+FolderTreeModel::Node* FolderTreeModel::NodeOf(const QModelIndex& index) const
+{
+    return index.isValid() ? static_cast<Node*>(index.internalPointer()) : const_cast<Node*>(&top_);
+}
+
+QModelIndex FolderTreeModel::IndexOfNode(Node* n) const
+{
+    if (!n || n == &top_)
+        return {};
+    return createIndex(n->Row(), 0, n);
+}
+
+QModelIndex FolderTreeModel::index(int row, int column, const QModelIndex& parent) const
+{
+    Node* p = NodeOf(parent);
+    if (column != 0 || row < 0 || row >= static_cast<int>(p->children.size()))
+        return {};
+    return createIndex(row, 0, p->children[static_cast<std::size_t>(row)].get());
+}
+
+QModelIndex FolderTreeModel::parent(const QModelIndex& child) const
+{
+    if (!child.isValid())
+        return {};
+    return IndexOfNode(NodeOf(child)->parent);
+}
+
+int FolderTreeModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.column() > 0)
+        return 0;
+    return static_cast<int>(NodeOf(parent)->children.size());
+}
+
+int FolderTreeModel::columnCount(const QModelIndex&) const { return 1; }
+
+bool FolderTreeModel::hasChildren(const QModelIndex& parent) const
+{
+    // A folder not read yet shows that it can be opened, as a file manager's
+    // tree does; reading it finds out.
+    const Node* n = NodeOf(parent);
+    return !n->fetched || !n->children.empty();
+}
+
+bool FolderTreeModel::canFetchMore(const QModelIndex& parent) const { return !NodeOf(parent)->fetched; }
+
+void FolderTreeModel::fetchMore(const QModelIndex& parent)
+{
+    Node* n = NodeOf(parent);
+    if (n->fetched)
+        return;
+    n->fetched = true;
+    SetSubfolders(parent, ListSubfolders(Path(parent)));
+}
+
+QVariant FolderTreeModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const Node* n = NodeOf(index);
+    if (role == Qt::DisplayRole)
+        return PathToQ(n->name);
+    if (role == Qt::DecorationRole)
+        return n->parent == &top_ ? drive_ : folder_;
+    return {};
+}
+
+std::string FolderTreeModel::Path(const QModelIndex& index) const
+{
+    const Node* n = NodeOf(index);
+    if (n == &top_)
+        return {};
+    std::vector<const Node*> chain;
+    for (; n->parent != &top_; n = n->parent)
+        chain.push_back(n);
+    std::string path;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        path += "/" + (*it)->name;
+    return path.empty() ? "/" : path;
+}
+
+QModelIndex FolderTreeModel::IndexOf(const std::string& path)
+{
+    if (path.empty() || path.front() != '/')
+        return {};
+    QModelIndex idx = index(0, 0);
+    std::size_t pos = 1;
+    while (pos < path.size()) {
+        std::size_t end = path.find('/', pos);
+        if (end == std::string::npos)
+            end = path.size();
+        const std::string part = path.substr(pos, end - pos);
+        pos = end + 1;
+        if (part.empty())
+            continue;
+        if (canFetchMore(idx))
+            fetchMore(idx);
+        Node* n = NodeOf(idx);
+        auto it = std::find_if(n->children.begin(), n->children.end(), [&](const auto& c) { return c->name == part; });
+        if (it == n->children.end()) {
+            // Made since the level was read.
+            Reread(idx);
+            it = std::find_if(n->children.begin(), n->children.end(), [&](const auto& c) { return c->name == part; });
+            if (it == n->children.end())
+                return {};
+        }
+        idx = createIndex(static_cast<int>(it - n->children.begin()), 0, it->get());
     }
+    return idx;
 }
 
-QIcon NameOnlyIconProvider::icon(const QFileInfo& info) const
+void FolderTreeModel::Reread(const QModelIndex& index)
 {
-    // QFileInfo has the stat already; nothing here opens the entry.
-    if (info.isRoot())
-        return drive_;
-    return info.isDir() ? folder_ : file_;
+    if (NodeOf(index)->fetched)
+        SetSubfolders(index, ListSubfolders(Path(index)));
 }
 
-QString NameOnlyIconProvider::type(const QFileInfo& info) const
+void FolderTreeModel::SetSubfolders(const QModelIndex& index, std::vector<std::string> names)
 {
-    return info.isDir() ? QStringLiteral("Cartella di file") : QStringLiteral("File");
+    Node* n = NodeOf(index);
+    n->fetched = true;
+    auto& kids = n->children;
+    // The rows that went, from the last, then the new ones where they
+    // belong: rows that stay keep their node and what is open under them.
+    std::unordered_map<std::string_view, int> wanted;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        wanted.emplace(names[i], static_cast<int>(i));
+    for (int r = static_cast<int>(kids.size()) - 1; r >= 0;) {
+        if (wanted.count(kids[static_cast<std::size_t>(r)]->name)) {
+            --r;
+            continue;
+        }
+        int first = r;
+        while (first > 0 && !wanted.count(kids[static_cast<std::size_t>(first - 1)]->name))
+            --first;
+        beginRemoveRows(index, first, r);
+        kids.erase(kids.begin() + first, kids.begin() + r + 1);
+        endRemoveRows();
+        r = first - 1;
+    }
+    if (kids.size() == names.size())
+        return;
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < names.size();) {
+        if (k < kids.size() && kids[k]->name == names[i]) {
+            ++k;
+            ++i;
+            continue;
+        }
+        // A run of new names goes in before row k.
+        std::size_t j = i;
+        while (j < names.size() && !(k < kids.size() && kids[k]->name == names[j]))
+            ++j;
+        beginInsertRows(index, static_cast<int>(k), static_cast<int>(k + (j - i) - 1));
+        std::vector<std::unique_ptr<Node>> run;
+        for (std::size_t m = i; m < j; ++m) {
+            auto c = std::make_unique<Node>();
+            c->name = std::move(names[m]);
+            c->parent = n;
+            run.push_back(std::move(c));
+        }
+        kids.insert(kids.begin() + static_cast<std::ptrdiff_t>(k), std::make_move_iterator(run.begin()),
+                    std::make_move_iterator(run.end()));
+        endInsertRows();
+        k += j - i;
+        i = j;
+    }
 }
 
 // ---------------------------------------------------------------- model
@@ -501,31 +659,46 @@ void ShellList::ReportError(const std::string& text)
 
 ShellTree::ShellTree(QWidget* parent) : QTreeView(parent)
 {
-    fsModel_.setIconProvider(&icons_);
-    fsModel_.setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::Drives);
-    fsModel_.setRootPath(QStringLiteral("/"));
-    fsModel_.setReadOnly(true);
-    setModel(&fsModel_);
-    for (int c = 1; c < fsModel_.columnCount(); ++c)
-        hideColumn(c);
+    setModel(&model_);
     setHeaderHidden(true);
     setUniformRowHeights(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& cur) { OnCurrentChanged(cur); });
+    // A folder opened again shows the folders it holds now.
+    connect(this, &QTreeView::expanded, this, [this](const QModelIndex& i) {
+        if (!syncing_)
+            model_.Reread(i);
+    });
 }
 
 void ShellTree::SetShellList(ShellList* list)
 {
     list_ = list;
     connect(list_, &ShellList::FolderChanged, this, &ShellTree::ShowPath);
+    connect(list_, &ShellList::FillComplete, this, &ShellTree::OnListFilled);
     if (!list_->FolderPath().empty())
         ShowPath(PathToQ(list_->FolderPath()));
 }
 
+void ShellTree::OnListFilled()
+{
+    // The list has just read its folder: its folders are the tree's rows
+    // under it, without a second reading (a new folder shows up at once).
+    if (!list_ || list_->FolderPath().empty())
+        return;
+    QModelIndex idx = model_.IndexOf(list_->FolderPath());
+    if (!idx.isValid())
+        return;
+    std::vector<std::string> names;
+    for (int r = 0; r < list_->RowCount() && list_->IsFolderRow(r); ++r)
+        names.push_back(list_->Caption(r));
+    model_.SetSubfolders(idx, std::move(names));
+}
+
 void ShellTree::ShowPath(const QString& path)
 {
-    QModelIndex idx = fsModel_.index(path);
+    QModelIndex idx = model_.IndexOf(PathFromQ(path));
     if (!idx.isValid())
         return;
     syncing_ = true;
@@ -539,7 +712,7 @@ void ShellTree::OnCurrentChanged(const QModelIndex& index)
 {
     if (syncing_ || !list_ || !index.isValid())
         return;
-    std::string path = PathFromQ(fsModel_.filePath(index));
+    std::string path = model_.Path(index);
     if (path == list_->FolderPath())
         return;
     list_->OpenFolder(path);

@@ -6,9 +6,7 @@
 // than QFileSystemModel: the logic needs the names as the bytes the file
 // system gives (a name that is not valid UTF-8 must still reach the file),
 // and the rows must come in the program's own order.
-#include <QAbstractFileIconProvider>
 #include <QAbstractTableModel>
-#include <QFileSystemModel>
 #include <QFileSystemWatcher>
 #include <QIcon>
 #include <QItemSelection>
@@ -16,6 +14,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <functional>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -25,18 +24,47 @@
 
 namespace vt {
 
-// Pictures and type names for the folder tree from the entry's kind alone.
-// The default provider guesses types from file contents, and reading a
-// file such as /proc/kmsg on the GUI thread never returns.
-class NameOnlyIconProvider : public QAbstractFileIconProvider {
+// The folders of the tree STV1, read one level at a time as the user opens
+// them. Only folders are kept: a folder of 200,000 files costs the tree one
+// listing without a stat per file, and nothing per file afterwards.
+class FolderTreeModel : public QAbstractItemModel {
+    Q_OBJECT
 public:
-    NameOnlyIconProvider();
-    QIcon icon(IconType type) const override;
-    QIcon icon(const QFileInfo& info) const override;
-    QString type(const QFileInfo& info) const override;
+    explicit FolderTreeModel(QObject* parent = nullptr);
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    bool hasChildren(const QModelIndex& parent = {}) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+    // The absolute path of a row ("/" for the top one).
+    std::string Path(const QModelIndex& index) const;
+    // The row of an absolute folder path, reading the levels on the way;
+    // invalid when a level is not there.
+    QModelIndex IndexOf(const std::string& path);
+    // Reads the folders of a row again (already read rows only), keeping
+    // the rows that stay and what is open under them.
+    void Reread(const QModelIndex& index);
+    // Gives a row the folders it now holds, in the list's order.
+    void SetSubfolders(const QModelIndex& index, std::vector<std::string> names);
 
 private:
-    QIcon file_, folder_, drive_;
+    struct Node {
+        std::string name;
+        Node* parent = nullptr;
+        std::vector<std::unique_ptr<Node>> children;
+        bool fetched = false;
+        int Row() const;
+    };
+    Node* NodeOf(const QModelIndex& index) const;
+    QModelIndex IndexOfNode(Node* n) const;
+
+    Node top_; // invisible; its one child is "/"
+    QIcon folder_, drive_;
 };
 
 class ShellListModel : public QAbstractTableModel {
@@ -154,10 +182,10 @@ public:
 
 private:
     void ShowPath(const QString& path);
+    void OnListFilled();
     void OnCurrentChanged(const QModelIndex& index);
 
-    NameOnlyIconProvider icons_;
-    QFileSystemModel fsModel_;
+    FolderTreeModel model_;
     ShellList* list_ = nullptr;
     bool syncing_ = false;
 };
