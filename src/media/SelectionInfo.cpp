@@ -1,5 +1,6 @@
 #include "media/SelectionInfo.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "archive/TitleKey.h"
@@ -37,6 +38,11 @@ SelectionInfo ComputeSelectionInfo(ProgramState& state, const ShellRows& rows, c
     int n = 0;
     int last = -1;
     std::int64_t total = 0;
+    // Each selected row is looked up from the folder's descriptor: a
+    // select-all of 200,000 files then resolves one name per row, not a
+    // whole path.
+    const int dirfd = folder.empty() ? -1 : open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    FdCloser closeFolder{dirfd};
     for (int i = 0; i < rows.RowCount(); ++i) {
         if (!rows.Selected(i))
             continue;
@@ -44,9 +50,12 @@ SelectionInfo ComputeSelectionInfo(ProgramState& state, const ShellRows& rows, c
         last = i;
         if (folder.empty())
             continue;
-        const std::string path = folder + PathDelim + rows.Caption(i);
+        const std::string caption = rows.Caption(i);
+        const std::string path = dirfd >= 0 ? caption : folder + PathDelim + caption;
+        const int at = dirfd >= 0 ? dirfd : AT_FDCWD;
         struct stat st {};
-        if ((stat(path.c_str(), &st) == 0 || lstat(path.c_str(), &st) == 0) && S_ISREG(st.st_mode))
+        if ((fstatat(at, path.c_str(), &st, 0) == 0 || fstatat(at, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) &&
+            S_ISREG(st.st_mode))
             total += static_cast<std::int64_t>(st.st_size);
     }
     // Label4 shows the last selected row in list order: only its header is
