@@ -609,7 +609,9 @@ bool ShellList::CreateNewFolder(bool editName)
     clearSelection();
     SetSelected(row, true);
     QModelIndex idx = model_.index(row, ShellListModel::ColName);
-    setCurrentIndex(idx);
+    // Only the current row moves: setCurrentIndex would also apply the
+    // keys held (Ctrl toggles) and could deselect the new folder.
+    selectionModel()->setCurrentIndex(idx, QItemSelectionModel::NoUpdate);
     scrollTo(idx);
     if (editName) {
         model_.SetEditableRow(row);
