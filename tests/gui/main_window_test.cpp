@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "app/VT_U1.h"
+#include "support/TestFolder.h"
 #include "app/Version.h"
 #include "platform/Files.h"
 #include "platform/RecordingUi.h"
@@ -21,11 +22,7 @@ class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir = (fs::temp_directory_path() / ("vt_gui_" + std::to_string(getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name()))
-                  .string() + "/";
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = vt::test::FreshTestFolder("vt_gui");
     }
     void TearDown() override
     {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "app/VT_U1.h"
+#include "support/TestFolder.h"
 #include "media/MediaTitles.h"
 #include "media/VT_U_LISTHD.h"
 #include "media/qt/MediaTitleModel.h"
@@ -25,10 +26,7 @@ class MediaListTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir = (fs::temp_directory_path() / ("vt_gui_media_" + std::to_string(getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name()))
-                  .string() + "/";
-        fs::remove_all(dir);
+        dir = vt::test::FreshTestFolder("vt_gui_media");
         fs::create_directories(dir + "Media");
         form = CreateForms(ui, dir);
         f5 = form->Form5;

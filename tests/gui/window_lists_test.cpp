@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "app/VT_U1.h"
+#include "support/TestFolder.h"
 #include "archive/VT_U_LISTDB.h"
 #include "media/VT_U_LISTHD.h"
 #include "media/qt/MediaTitleModel.h"
@@ -86,11 +87,7 @@ class WindowListsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir = (fs::temp_directory_path() / ("vt_gui_lists_" + std::to_string(getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name()))
-                  .string() + "/";
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = vt::test::FreshTestFolder("vt_gui_lists");
         form = CreateForms(ui, dir);
     }
     void TearDown() override
