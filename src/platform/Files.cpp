@@ -247,12 +247,17 @@ std::vector<FolderEntry> ListFolder(const std::string& folder, ListDetail detail
         std::string_view n = de->d_name;
         if (n == "." || n == "..")
             continue;
+        // The entry's type from the folder itself spares a stat; a link
+        // still needs one to know whether it leads to a folder.
+        const bool typed = de->d_type == DT_REG || de->d_type == DT_DIR;
+        if (detail == ListDetail::FoldersOnly && typed && de->d_type != DT_DIR) {
+            errno = 0;
+            continue;
+        }
         FolderEntry e;
         e.name = std::string(n);
         e.hidden = n.front() == '.';
-        // The entry's type from the folder itself spares a stat; a link
-        // still needs one to know whether it leads to a folder.
-        if (detail == ListDetail::NamesAndKinds && (de->d_type == DT_REG || de->d_type == DT_DIR)) {
+        if (detail != ListDetail::Full && typed) {
             e.isFolder = de->d_type == DT_DIR;
             out.push_back(std::move(e));
             errno = 0;
@@ -271,7 +276,8 @@ std::vector<FolderEntry> ListFolder(const std::string& folder, ListDetail detail
             e.size = e.isFolder ? 0 : static_cast<std::int64_t>(st.st_size);
             e.modified = FromTimeT(st.st_mtime);
         }
-        out.push_back(std::move(e));
+        if (detail != ListDetail::FoldersOnly || e.isFolder)
+            out.push_back(std::move(e));
         errno = 0;
     }
     int err = errno;
@@ -285,30 +291,12 @@ std::vector<FolderEntry> ListFolder(const std::string& folder, ListDetail detail
 std::vector<std::string> ListSubfolders(const std::string& folder)
 {
     std::vector<std::string> out;
-    int dfd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd < 0)
-        return out;
-    DIR* dir = fdopendir(dfd);
-    if (!dir) {
-        close(dfd);
-        return out;
+    try {
+        for (auto& e : ListFolder(folder, ListDetail::FoldersOnly))
+            out.push_back(std::move(e.name));
+    } catch (const PlatformError&) {
+        // A folder that cannot be read has no subfolders to show.
     }
-    while (dirent* de = readdir(dir)) {
-        std::string_view n = de->d_name;
-        if (n == "." || n == "..")
-            continue;
-        bool isFolder = de->d_type == DT_DIR;
-        if (de->d_type == DT_LNK || de->d_type == DT_UNKNOWN) {
-            struct stat st {};
-            isFolder = fstatat(dfd, de->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
-        }
-        if (isFolder)
-            out.emplace_back(n);
-    }
-    closedir(dir);
-    std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) {
-        return CompareNamesCaseBlind(a, b) < 0;
-    });
     return out;
 }
 

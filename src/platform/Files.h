@@ -81,8 +81,9 @@ bool ShellOrderLess(const FolderEntry& a, const FolderEntry& b);
 
 // How much a listing looks at: everything, or only what the shell order
 // needs (name and whether it is a folder), for a caller that stats the
-// entries it wants itself; size and date then stay 0.
-enum class ListDetail { Full, NamesAndKinds };
+// entries it wants itself (size and date then stay 0), or only the folders,
+// each known as such (size and date 0 too).
+enum class ListDetail { Full, NamesAndKinds, FoldersOnly };
 
 // All entries of a folder but "." and "..", hidden ones included, in the
 // shell list's order. Throws PlatformError when the folder cannot be read.
