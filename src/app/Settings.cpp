@@ -137,16 +137,9 @@ void WriteInPlace(const std::string& path, std::string_view data)
         close(fd);
         ThrowSystemError(err, path);
     };
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = pwrite(fd, data.data() + done, data.size() - done, static_cast<off_t>(done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            fail(errno);
-        }
-        done += static_cast<std::size_t>(n);
-    }
+    // A fresh descriptor writes from the start of the file.
+    if (int err = WriteAll(fd, data); err != 0)
+        fail(err);
     if (ftruncate(fd, static_cast<off_t>(data.size())) != 0 || fsync(fd) != 0)
         fail(errno);
     if (close(fd) != 0)

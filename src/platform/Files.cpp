@@ -155,6 +155,21 @@ std::vector<std::string> SplitTextLines(std::string_view text)
     return lines;
 }
 
+int WriteAll(int fd, std::string_view data)
+{
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
 void WriteFileAtomic(const std::string& path, std::string_view data)
 {
     std::string dir = ExtractFilePath(path);
@@ -183,16 +198,8 @@ void WriteFileAtomic(const std::string& path, std::string_view data)
     }
     if (fchmod(fd, mode) != 0)
         fail(errno);
-    std::size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            fail(errno);
-        }
-        done += static_cast<std::size_t>(n);
-    }
+    if (int err = WriteAll(fd, data); err != 0)
+        fail(err);
     if (fsync(fd) != 0)
         fail(errno);
     if (close(fd) != 0) {

@@ -57,6 +57,10 @@ std::string ReadRegularFile(const std::string& path, std::time_t* modified = nul
 // by nothing: "a\r\nb\r\n" is two lines.
 std::vector<std::string> SplitTextLines(std::string_view text);
 
+// Writes all of `data` at the descriptor's position, going on after a
+// short write or EINTR: 0, or the errno value of the write that failed.
+int WriteAll(int fd, std::string_view data);
+
 // Writes `data` to a temporary file in the folder of `path`, flushes it to
 // the disk and renames it over `path`, so that a crash or a full disk never
 // leaves a half-written file under the final name. On failure the temporary
