@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "app/VT_U1.h"
-#include "copy/Signals.h"
+#include "platform/Signals.h"
 #include "platform/qt/QtUiServices.h"
 
 namespace {

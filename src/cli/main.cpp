@@ -5,7 +5,7 @@
 
 #include "app/Version.h"
 #include "cli/Cli.h"
-#include "copy/Signals.h"
+#include "platform/Signals.h"
 #include "platform/Error.h"
 
 namespace vt::cli {

@@ -1,5 +1,5 @@
 #pragma once
-// Signals that must not end a program that copies files.
+// Signals that must not end the programs in the middle of their writes.
 namespace vt {
 
 // SIGPIPE (a closed pipe on stdout, `| head -1`) and SIGXFSZ (a file-size

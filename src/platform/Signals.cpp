@@ -1,4 +1,4 @@
-#include "copy/Signals.h"
+#include "platform/Signals.h"
 
 #include <csignal>
 
