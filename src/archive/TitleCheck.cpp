@@ -164,7 +164,7 @@ bool RunTitleCheck(CheckMode mode, const TitleCheckOptions& opt, ShellRows& rows
     const MediaKeyIndex mediaIndex(mode == CheckMode::Media ? media : kNoTitles);
     // Without the folder's descriptor each row is looked up by its path.
     const int dirfd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    FdCloser closeFolder{dirfd};
+    Fd closeFolder(dirfd);
 
     for (int i = 0; i < rows.RowCount(); ++i) {
         // Ctrl-C in the CLI: every row costs a look-up and perhaps a header
@@ -194,7 +194,7 @@ bool RunTitleCheck(CheckMode mode, const TitleCheckOptions& opt, ShellRows& rows
                     ThrowSystemError(err, path);
             }
         }
-        FdCloser closeHeader{headerFd};
+        Fd closeHeader(headerFd);
         // A file gone since the list was filled is not examined: it keeps
         // its row as it was.
         if (headerFd >= 0 ? fstat(headerFd, &st) != 0 : fstatat(at, name, &st, 0) != 0)

@@ -15,7 +15,7 @@ void ReadAviHeader(const std::string& path, TAviHeader& header)
     const int fd = OpenAnyLength(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         ThrowSystemError(errno, path);
-    FdCloser closer{fd};
+    Fd closer(fd);
     ReadAviHeaderFrom(fd, path, header);
 }
 

@@ -42,7 +42,7 @@ SelectionInfo ComputeSelectionInfo(ProgramState& state, const ShellRows& rows, c
     // select-all of 200,000 files then resolves one name per row, not a
     // whole path.
     const int dirfd = folder.empty() ? -1 : open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    FdCloser closeFolder{dirfd};
+    Fd closeFolder(dirfd);
     for (int i = 0; i < rows.RowCount(); ++i) {
         if (!rows.Selected(i))
             continue;

@@ -13,18 +13,28 @@
 
 namespace vt {
 
-// Closes a descriptor, when there is one (-1 is none), however the scope
-// ends.
-struct FdCloser {
-    int fd;
-    FdCloser(int d) : fd(d) {}
-    FdCloser(const FdCloser&) = delete;
-    FdCloser& operator=(const FdCloser&) = delete;
-    ~FdCloser()
+// Owns a file descriptor (-1 is none) and closes it however the scope ends.
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd()
     {
-        if (fd >= 0)
-            close(fd);
+        if (fd_ >= 0)
+            close(fd_);
     }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    // Gives the descriptor up, unclosed.
+    int Release()
+    {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_;
 };
 
 constexpr char PathDelim = '/';
