@@ -135,28 +135,46 @@ TEST(CopyCli, KillInTheMiddleThenRerun)
 }
 
 // Ctrl-C, SIGTERM and SIGHUP cancel like "Annulla": exit 130, nothing
-// left behind, the old target as it was.
+// left behind, nothing started after the stop. The command is frozen
+// (SIGSTOP) as soon as it writes into the destination, so the signal is
+// known to come before the large file got its name; the target is then the
+// old file, or the whole new one when the data was already complete (a
+// cancel never drops a finished copy), never anything in between. A file
+// system that copies 40 MB before the test can look (reflinks) is tried
+// again; the mid-file cancel itself is covered in the copier's own tests.
 TEST(CopyCli, StopSignalsCancelAndCleanUp)
 {
+    const std::string data = Pattern(40 << 20, 8);
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(strsignal(sig));
-        ScratchDir s, d;
-        const std::string data = Pattern(40 << 20, 8);
-        WriteFile(s / "grande.avi", data);
-        WriteFile(s / "dopo.avi", "dopo");
-        WriteFile(d / "grande.avi", "vecchio");
-        pid_t pid = SpawnCopy({"--overwrite", "--to", d.path(), s / "grande.avi", s / "dopo.avi"});
-        ASSERT_GT(pid, 0);
-        const bool inside = WaitInside(d.path(), pid);
-        kill(pid, sig);
-        int st = 0;
-        waitpid(pid, &st, 0);
-        ASSERT_TRUE(WIFEXITED(st)) << "killed by the signal";
-        EXPECT_EQ(WEXITSTATUS(st), 130);
-        EXPECT_TRUE(inside);
-        EXPECT_EQ(ReadFile(d / "grande.avi"), "vecchio");
-        EXPECT_FALSE(std::filesystem::exists(d / "dopo.avi")); // nothing started after the stop
-        EXPECT_TRUE(TempFilesBelow(d.path()).empty());
+        bool stopped = false;
+        for (int attempt = 0; attempt < 5 && !stopped; ++attempt) {
+            ScratchDir s, d;
+            WriteFile(s / "grande.avi", data);
+            WriteFile(s / "dopo.avi", "dopo");
+            WriteFile(d / "grande.avi", "vecchio");
+            pid_t pid = SpawnCopy({"--overwrite", "--to", d.path(), s / "grande.avi", s / "dopo.avi"});
+            ASSERT_GT(pid, 0);
+            const bool inside = WaitInside(d.path(), pid);
+            int st = 0;
+            if (inside && kill(pid, SIGSTOP) == 0 && waitpid(pid, &st, WUNTRACED) == pid && WIFSTOPPED(st))
+                stopped = ReadFile(d / "grande.avi") == "vecchio";
+            if (stopped)
+                kill(pid, sig);
+            if (inside)
+                kill(pid, SIGCONT); // a child that ended was reaped by the wait: no kill
+            waitpid(pid, &st, 0);
+            if (!stopped)
+                continue;
+            ASSERT_TRUE(WIFEXITED(st)) << "killed by the signal";
+            EXPECT_EQ(WEXITSTATUS(st), 130);
+            const std::string now = ReadFile(d / "grande.avi");
+            EXPECT_TRUE(now == "vecchio" || now == data) << now.size() << " bytes";
+            EXPECT_FALSE(std::filesystem::exists(d / "dopo.avi"));
+            EXPECT_TRUE(TempFilesBelow(d.path()).empty());
+        }
+        if (!stopped)
+            GTEST_SKIP() << "every copy was complete before it could be stopped";
     }
 }
 
