@@ -111,27 +111,35 @@ TEST(CopyCli, FailuresAndBadArguments)
 }
 
 // Killed in the middle of a large file: nothing at all is left behind (the
-// copy was an unnamed file), and a rerun completes the copy.
+// copy was an unnamed file), and a rerun completes the copy. A copy that
+// was complete before the test could see it (reflinks) is tried again.
 TEST(CopyCli, KillInTheMiddleThenRerun)
 {
-    ScratchDir s, d;
     const std::string data = Pattern(40 << 20, 7);
-    WriteFile(s / "grande.avi", data);
-    pid_t pid = SpawnCopy({"--to", d.path(), s / "grande.avi"});
-    ASSERT_GT(pid, 0);
-    const bool inside = WaitInside(d.path(), pid);
-    kill(pid, SIGKILL);
-    int st = 0;
-    waitpid(pid, &st, 0);
-    EXPECT_TRUE(inside) << "the copy ended before it could be killed inside the file";
-    if (inside) {
+    bool killedInside = false;
+    for (int attempt = 0; attempt < 5 && !killedInside; ++attempt) {
+        ScratchDir s, d;
+        WriteFile(s / "grande.avi", data);
+        pid_t pid = SpawnCopy({"--to", d.path(), s / "grande.avi"});
+        ASSERT_GT(pid, 0);
+        const bool inside = WaitInside(d.path(), pid);
+        int st = 0;
+        if (inside && kill(pid, SIGSTOP) == 0 && waitpid(pid, &st, WUNTRACED) == pid)
+            killedInside = !std::filesystem::exists(d / "grande.avi");
+        if (inside)
+            kill(pid, SIGKILL);
+        waitpid(pid, &st, 0);
+        if (!killedInside)
+            continue;
         EXPECT_TRUE(std::filesystem::is_empty(d.path()));
-    }
 
-    CliRun r = RunCli("copy --to " + Q(d.path()) + " " + Q(s / "grande.avi"));
-    EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(ReadFile(d / "grande.avi") == data);
-    EXPECT_TRUE(TempFilesBelow(d.path()).empty());
+        CliRun r = RunCli("copy --to " + Q(d.path()) + " " + Q(s / "grande.avi"));
+        EXPECT_EQ(r.status, 0);
+        EXPECT_TRUE(ReadFile(d / "grande.avi") == data);
+        EXPECT_TRUE(TempFilesBelow(d.path()).empty());
+    }
+    if (!killedInside)
+        GTEST_SKIP() << "every copy was complete before it could be killed";
 }
 
 // Ctrl-C, SIGTERM and SIGHUP cancel like "Annulla": exit 130, nothing

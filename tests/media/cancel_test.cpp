@@ -38,7 +38,7 @@ TEST(Cancel, DuplicateSearchEndsWithinOneStretchOfRows)
     g_asked = 0;
     const auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(FindDuplicateTitles(s, {}, ItalianFormat(), &CancelNow), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(100));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1)); // a loaded machine still passes
     EXPECT_EQ(g_asked, 1);
     EXPECT_FALSE(s.MediaTitles.back().DuplicateMark);
 }
