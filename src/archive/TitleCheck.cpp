@@ -1,8 +1,10 @@
 #include "archive/TitleCheck.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -10,6 +12,7 @@
 
 #include "archive/TitleKey.h"
 #include "media/AviHeader.h"
+#include "media/HeaderBatch.h"
 #include "platform/Error.h"
 #include "platform/Files.h"
 #include "platform/Regional.h"
@@ -89,14 +92,29 @@ MatchResult MatchInArchive(const FilmArchive& archive, const CheckedFile& file, 
 
 MediaKeyIndex::MediaKeyIndex(const std::vector<TMediaTitle>& titles)
 {
-    for (std::size_t j = 0; j < titles.size(); ++j)
-        first_.emplace(SmartTitleKey(titles[j].Titolo), static_cast<int>(j));
+    ends_.reserve(titles.size());
+    first_.Reserve(titles.size());
+    for (std::size_t j = 0; j < titles.size(); ++j) {
+        const std::string key = SmartTitleKey(titles[j].Titolo);
+        keys_ += key;
+        ends_.push_back(keys_.size());
+        first_.Insert(std::hash<std::string_view>{}(key), static_cast<std::int32_t>(j + 1),
+                      [&](std::int32_t r) { return Key(r - 1) == key; });
+    }
+}
+
+std::string_view MediaKeyIndex::Key(std::int32_t position) const
+{
+    const std::size_t p = static_cast<std::size_t>(position);
+    const std::size_t from = p == 0 ? 0 : ends_[p - 1];
+    return std::string_view(keys_).substr(from, ends_[p] - from);
 }
 
 int MediaKeyIndex::First(const std::string& key) const
 {
-    auto it = first_.find(key);
-    return it == first_.end() ? -1 : it->second;
+    const std::int32_t r =
+        first_.Find(std::hash<std::string_view>{}(key), [&](std::int32_t r) { return Key(r - 1) == key; });
+    return r < 0 ? -1 : r - 1;
 }
 
 MatchResult MatchInMedia(const std::vector<TMediaTitle>& titles, const MediaKeyIndex& index, const CheckedFile& file,
@@ -166,18 +184,77 @@ bool RunTitleCheck(CheckMode mode, const TitleCheckOptions& opt, ShellRows& rows
     const int dirfd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     Fd closeFolder(dirfd);
 
+    // Only titles with an ".avi" key are examined; "CD2" ones follow their
+    // first part, in RelateCD2.
+    auto examined = [&rows](int i, CheckedFile& file) {
+        file.name = rows.Caption(i);
+        if (Contains(UpperAscii(file.name), "CD2"))
+            return false;
+        file.key = SmartTitleKey(file.name);
+        return LowerAscii(SplitNameExt(file.key).ext) == ".avi";
+    };
+    // With resolutions the headers of a block of rows are read together
+    // (each by its name from the folder's descriptor, see
+    // FolderHeaderReader), with their stat. A row whose look or read did
+    // not succeed there is looked at alone below, so its outcome and its
+    // error are what they always were.
+    const bool readAhead = mode == CheckMode::Media && opt.testResolution && dirfd >= 0;
+    std::optional<FolderHeaderReader> reader;
+    if (readAhead)
+        reader.emplace();
+    struct Ahead {
+        bool examined = false;
+        CheckedFile file;   // name and key, when examined
+        bool ready = false; // stat and header both read
+        struct stat st {};
+        TAviHeader header;
+    };
+    constexpr int kAheadRows = 256;
+    std::vector<Ahead> ahead;
+    int aheadFrom = 0;
+    auto readBlock = [&](int from) {
+        aheadFrom = from;
+        const int to = std::min(rows.RowCount(), from + kAheadRows);
+        ahead.assign(static_cast<std::size_t>(to - from), Ahead{});
+        std::vector<const char*> names;
+        std::vector<int> slotOf;
+        std::vector<FileKind> kinds;
+        for (int i = from; i < to; ++i) {
+            Ahead& a = ahead[static_cast<std::size_t>(i - from)];
+            a.examined = examined(i, a.file);
+            if (!a.examined || fstatat(dirfd, a.file.name.c_str(), &a.st, 0) != 0)
+                continue;
+            names.push_back(a.file.name.c_str());
+            slotOf.push_back(i - from);
+            kinds.push_back(S_ISREG(a.st.st_mode) ? FileKind::Regular : FileKind::Other);
+        }
+        const std::vector<HeaderResult> got = reader->Read(dirfd, names, kinds);
+        for (std::size_t k = 0; k < got.size(); ++k) {
+            Ahead& a = ahead[static_cast<std::size_t>(slotOf[k])];
+            a.ready = got[k].ok;
+            a.header = got[k].header;
+        }
+    };
+
     for (int i = 0; i < rows.RowCount(); ++i) {
         // Ctrl-C in the CLI: every row costs a look-up and perhaps a header
         // read, so asking once per row is prompt enough.
         if (ui.CancelRequested())
             return true;
         CheckedFile file;
-        file.name = rows.Caption(i);
-        if (Contains(UpperAscii(file.name), "CD2"))
-            continue; // follows its first part, in RelateCD2
-        file.key = SmartTitleKey(file.name);
-        if (LowerAscii(SplitNameExt(file.key).ext) != ".avi")
+        const Ahead* known = nullptr;
+        if (readAhead) {
+            if (i >= aheadFrom + static_cast<int>(ahead.size()))
+                readBlock(i);
+            Ahead& a = ahead[static_cast<std::size_t>(i - aheadFrom)];
+            if (!a.examined)
+                continue;
+            file = std::move(a.file);
+            if (a.ready)
+                known = &a;
+        } else if (!examined(i, file)) {
             continue;
+        }
         const std::string path = folder + file.name;
         // Looked up from the folder's descriptor: one name to resolve, not
         // the whole path, for each of what may be 200,000 rows.
@@ -185,7 +262,9 @@ bool RunTitleCheck(CheckMode mode, const TitleCheckOptions& opt, ShellRows& rows
         const char* name = dirfd >= 0 ? file.name.c_str() : path.c_str();
         struct stat st {};
         int headerFd = -1;
-        if (mode == CheckMode::Media && opt.testResolution) {
+        if (known) {
+            st = known->st;
+        } else if (mode == CheckMode::Media && opt.testResolution) {
             headerFd = openat(at, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
             if (headerFd < 0) {
                 const int err = errno;
@@ -197,7 +276,7 @@ bool RunTitleCheck(CheckMode mode, const TitleCheckOptions& opt, ShellRows& rows
         Fd closeHeader(headerFd);
         // A file gone since the list was filled is not examined: it keeps
         // its row as it was.
-        if (headerFd >= 0 ? fstat(headerFd, &st) != 0 : fstatat(at, name, &st, 0) != 0)
+        if (!known && (headerFd >= 0 ? fstat(headerFd, &st) != 0 : fstatat(at, name, &st, 0) != 0))
             continue;
         file.day = WholeDay(FromTimeT(st.st_mtime));
         file.sizeMB = S_ISDIR(st.st_mode) ? 0.0 : static_cast<double>(st.st_size) / 1000000.0;
@@ -208,9 +287,12 @@ bool RunTitleCheck(CheckMode mode, const TitleCheckOptions& opt, ShellRows& rows
             m = MatchInArchive(archive, file, opt);
         } else {
             file.pixels = -1;
-            if (headerFd >= 0) {
+            if (known || headerFd >= 0) {
                 TAviHeader header;
-                ReadAviHeaderFrom(headerFd, path, header);
+                if (known)
+                    header = known->header;
+                else
+                    ReadAviHeaderFrom(headerFd, path, header);
                 file.pixels = static_cast<std::int32_t>(static_cast<long long>(header.Width()) * header.Height());
             }
             m = MatchInMedia(media, mediaIndex, file, opt, mediaPixels);
@@ -248,12 +330,15 @@ void RelateCD2(ShellRows& rows)
     // so each caption keeps its rows in order with a cursor past the ones
     // already taken: the same pairs as trying every row, in linear time.
     // Only captions holding "CD2" can be a second part, so only they are
-    // indexed.
+    // indexed, and only captions holding "CD1" or "CD2" are kept at all.
     const int n = rows.RowCount();
     std::vector<std::string> upper(static_cast<std::size_t>(n));
     std::unordered_map<std::string_view, std::vector<int>> byCaption;
-    for (int i = 0; i < n; ++i)
-        upper[static_cast<std::size_t>(i)] = UpperAscii(rows.Caption(i));
+    for (int i = 0; i < n; ++i) {
+        std::string u = UpperAscii(rows.Caption(i));
+        if (Contains(u, "CD1") || Contains(u, "CD2"))
+            upper[static_cast<std::size_t>(i)] = std::move(u);
+    }
     for (int i = 0; i < n; ++i)
         if (Contains(upper[static_cast<std::size_t>(i)], "CD2"))
             byCaption[upper[static_cast<std::size_t>(i)]].push_back(i);

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 #include "archive/FilmArchive.h"
@@ -58,14 +58,18 @@ struct CheckedFile {
 MatchResult MatchInArchive(const FilmArchive& archive, const CheckedFile& file, const TitleCheckOptions& opt);
 
 // Key index over the media titles in their current order, built once per
-// check: key -> first position.
+// check: key -> first position. The keys are kept end to end in one text,
+// and the table holds positions only, as the archive's own indexes do.
 class MediaKeyIndex {
 public:
     explicit MediaKeyIndex(const std::vector<TMediaTitle>& titles);
     int First(const std::string& key) const;
 
 private:
-    std::unordered_map<std::string, int> first_;
+    std::string_view Key(std::int32_t position) const;
+    std::string keys_;
+    std::vector<std::size_t> ends_; // where each title's key ends in keys_
+    FirstRecordIndex first_;        // "records" are positions + 1
 };
 
 // Sets mediaPixels to the matched title's W x H (-1 when it has none or the

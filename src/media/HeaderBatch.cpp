@@ -4,57 +4,63 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <liburing.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/Error.h"
+#include "platform/Files.h"
 
 namespace vt {
 
 namespace {
 
-constexpr unsigned kMaxBatch = 256; // files per round
+constexpr unsigned kSlots = 256; // files per round, one registered descriptor each
 
-// Files per round: at most a quarter of the descriptors the process may
-// hold, so a low `ulimit -n` makes smaller rounds rather than failed opens.
-unsigned BatchSize()
-{
-    struct rlimit rl {};
-    if (getrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY)
-        return kMaxBatch;
-    return static_cast<unsigned>(std::clamp<rlim_t>(rl.rlim_cur / 4, 1, kMaxBatch));
-}
+constexpr std::uint64_t kReadTag = std::uint64_t{1} << 32;
+constexpr std::uint64_t kCloseTag = std::uint64_t{1} << 33;
+constexpr std::uint64_t kCancelTag = std::uint64_t{1} << 34;
 
-bool Stopped(const HeaderReadOptions& o) { return o.stop && o.stop(); }
+bool Stopped(const std::function<bool()>& stop) { return stop && stop(); }
 
-constexpr std::uint64_t kCloseTag = std::uint64_t{1} << 32;
-constexpr std::uint64_t kCancelTag = std::uint64_t{1} << 33;
-
-void ReadOne(const std::string& path, HeaderResult& r)
+// One file alone, opened by name from the folder without waiting: a FIFO
+// or a device fails at once.
+void ReadAlone(int dirFd, const char* name, HeaderResult& r)
 {
     r.read = true;
+    r.ok = false;
+    const int fd = openat(dirFd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return;
+    Fd closer(fd);
     try {
-        ReadAviHeader(path, r.header);
+        ReadAviHeaderFrom(fd, name, r.header);
         r.ok = true;
     } catch (const PlatformError&) {
-        r.ok = false;
     }
 }
 
-class Ring {
-public:
-    explicit Ring(unsigned entries) { ready_ = io_uring_queue_init(entries, &ring_, 0) == 0; }
+} // namespace
+
+struct FolderHeaderReader::Ring {
+    io_uring ring{};
+    bool ready = false;
+
+    Ring()
+    {
+        if (io_uring_queue_init(4 * kSlots, &ring, 0) != 0)
+            return;
+        // The table of direct descriptors; a kernel without it (before
+        // 5.19) reads every file alone.
+        if (io_uring_register_files_sparse(&ring, kSlots) != 0) {
+            io_uring_queue_exit(&ring);
+            return;
+        }
+        ready = true;
+    }
     ~Ring()
     {
-        if (ready_)
-            io_uring_queue_exit(&ring_);
+        if (ready)
+            io_uring_queue_exit(&ring); // also releases whatever the table still holds
     }
-    Ring(const Ring&) = delete;
-    Ring& operator=(const Ring&) = delete;
-
-    bool ready() const { return ready_; }
-    io_uring_sqe* Next() { return io_uring_get_sqe(&ring_); }
 
     // Submits what was prepared and hands each of `expected` completions
     // to done(user_data, res). The requests are opens and reads of regular
@@ -64,16 +70,16 @@ public:
     // written after the call) and `stopped` is set. False when the kernel
     // refused the submission.
     template <class F>
-    bool Run(unsigned expected, const HeaderReadOptions& options, bool& stopped, F&& done)
+    bool Run(unsigned expected, const std::function<bool()>& stop, bool& stopped, F&& done)
     {
         unsigned seen = 0;
         bool cancelling = false;
         while (seen < expected) {
-            const int r = io_uring_submit_and_wait(&ring_, 1);
+            const int r = io_uring_submit_and_wait(&ring, 1);
             if (r < 0 && r != -EINTR)
                 return false;
-            if (r == -EINTR && !cancelling && Stopped(options)) {
-                if (io_uring_sqe* c = io_uring_get_sqe(&ring_)) {
+            if (r == -EINTR && !cancelling && Stopped(stop)) {
+                if (io_uring_sqe* c = io_uring_get_sqe(&ring)) {
                     io_uring_prep_cancel64(c, 0, IORING_ASYNC_CANCEL_ANY);
                     io_uring_sqe_set_data64(c, kCancelTag);
                     ++expected;
@@ -82,170 +88,101 @@ public:
             }
             unsigned head = 0, n = 0;
             io_uring_cqe* cqe = nullptr;
-            io_uring_for_each_cqe(&ring_, head, cqe)
+            io_uring_for_each_cqe(&ring, head, cqe)
             {
                 if (cqe->user_data != kCancelTag)
                     done(cqe->user_data, cqe->res);
                 ++n;
             }
-            io_uring_cq_advance(&ring_, n);
+            io_uring_cq_advance(&ring, n);
             seen += n;
         }
         return true;
     }
-
-private:
-    io_uring ring_{};
-    bool ready_ = false;
 };
 
-
-// One round over [from, to): opens the files, keeps the regular ones,
-// reads 72 bytes of each and closes it (the close is hard-linked to the
-// read, so it runs whatever the read gave). Files it did not settle go
-// into `single`: not regular, not opened, or a read the ring refused (a
-// file system that cannot read without waiting answers EAGAIN to the
-// non-blocking descriptor). False when the ring failed; the caller then
-// reads this round one by one.
-bool ReadRound(Ring& ring, const std::vector<std::string>& paths, std::size_t from, std::size_t to,
-               const HeaderReadOptions& options, std::vector<HeaderResult>& out, std::vector<std::size_t>& single,
-               bool& stopped)
+FolderHeaderReader::FolderHeaderReader(bool allowRing)
 {
-    auto kind = [&](std::size_t i) { return i < options.kinds.size() ? options.kinds[i] : FileKind::Unknown; };
-    const unsigned n = static_cast<unsigned>(to - from);
-    std::vector<int> fds(n, -1);
-    std::vector<bool> alone(n, false); // left to the single reads
-    for (unsigned k = 0; k < n; ++k) {
-        if (kind(from + k) == FileKind::Other) {
-            alone[k] = true;
-            single.push_back(from + k);
-            continue;
-        }
-        io_uring_sqe* e = ring.Next();
-        if (!e)
-            return false;
-        io_uring_prep_openat(e, AT_FDCWD, paths[from + k].c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0);
-        io_uring_sqe_set_data64(e, k);
+    if (allowRing) {
+        ring_ = std::make_unique<Ring>();
+        if (!ring_->ready)
+            ring_.reset();
     }
-    auto closeAll = [&] {
-        for (int& fd : fds)
-            if (fd >= 0)
-                close(fd), fd = -1;
-    };
-    const unsigned opens = n - static_cast<unsigned>(single.size());
-    if (!ring.Run(opens, options, stopped, [&](std::uint64_t k, int res) { fds[k] = res; })) {
-        closeAll();
-        return false;
-    }
-    if (stopped) {
-        closeAll();
-        return true;
-    }
-
-    unsigned expected = 0;
-    std::vector<int> got(n, -1);
-    for (unsigned k = 0; k < n; ++k) {
-        if (alone[k])
-            continue;
-        int& fd = fds[k];
-        struct stat st {};
-        const bool regular =
-            fd >= 0 && (kind(from + k) == FileKind::Regular || (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)));
-        if (!regular) {
-            if (fd >= 0)
-                close(fd);
-            fd = -1;
-            alone[k] = true;
-            single.push_back(from + k);
-            continue;
-        }
-        io_uring_sqe* rd = ring.Next();
-        io_uring_sqe* cl = rd ? ring.Next() : nullptr;
-        if (!cl) {
-            closeAll();
-            return false;
-        }
-        io_uring_prep_read(rd, fd, out[from + k].header.bytes.data(), kAviHeaderSize, 0);
-        rd->flags |= IOSQE_IO_HARDLINK;
-        io_uring_sqe_set_data64(rd, k);
-        io_uring_prep_close(cl, fd);
-        io_uring_sqe_set_data64(cl, kCloseTag | k);
-        expected += 2;
-    }
-    if (!ring.Run(expected, options, stopped, [&](std::uint64_t tag, int res) {
-            if ((tag & kCloseTag) == 0)
-                got[tag] = res;
-            else if (res == 0)
-                fds[tag & ~kCloseTag] = -1; // closed by the ring (a cancelled close is left to closeAll)
-        })) {
-        closeAll();
-        return false;
-    }
-    if (stopped) {
-        closeAll();
-        return true;
-    }
-    // One read of 72 bytes from offset 0, as ReadAviHeader does it; fewer
-    // bytes of a regular file is a file too short. A read the ring could
-    // not do is done again one by one.
-    for (unsigned k = 0; k < n; ++k) {
-        if (alone[k])
-            continue;
-        if (got[k] < 0) {
-            single.push_back(from + k);
-            continue;
-        }
-        out[from + k].read = true;
-        out[from + k].ok = got[k] == static_cast<int>(kAviHeaderSize);
-    }
-    return true;
 }
 
-} // namespace
+FolderHeaderReader::~FolderHeaderReader() = default;
 
-std::vector<HeaderResult> ReadAviHeaders(const std::vector<std::string>& paths, const HeaderReadOptions& options)
+std::vector<HeaderResult> FolderHeaderReader::Read(int dirFd, const std::vector<const char*>& names,
+                                                   const std::vector<FileKind>& kinds, const std::function<bool()>& stop)
 {
-    std::vector<HeaderResult> out(paths.size());
-    auto oneByOne = [&](std::size_t from) {
-        for (std::size_t i = from; i < paths.size(); ++i) {
-            if (Stopped(options))
-                return;
-            ReadOne(paths[i], out[i]);
-        }
-    };
-    if (!options.allowRing || paths.size() < 16) {
-        oneByOne(0);
-        return out;
-    }
-    const unsigned batch = BatchSize();
-    Ring ring(2 * batch); // a read and a close per file
-    if (!ring.ready()) {
-        oneByOne(0);
-        return out;
-    }
-    for (std::size_t from = 0; from < paths.size(); from += batch) {
-        if (Stopped(options))
+    std::vector<HeaderResult> out(names.size());
+    std::vector<std::size_t> alone;
+    auto regular = [&](std::size_t i) { return i < kinds.size() && kinds[i] == FileKind::Regular; };
+
+    // Rounds of up to kSlots regular files: open into slot k, read from
+    // it, close it; the close is hard-linked to the read, so it runs
+    // whatever the read gave. An open that fails cancels its read and
+    // close. Whatever a round did not settle is read alone afterwards.
+    std::size_t next = 0;
+    while (ring_ && next < names.size()) {
+        if (Stopped(stop))
             return out;
-        const std::size_t to = std::min(paths.size(), from + batch);
-        std::vector<std::size_t> single;
+        std::vector<std::size_t> round;
+        for (; next < names.size() && round.size() < kSlots && io_uring_sq_space_left(&ring_->ring) >= 3; ++next) {
+            if (!regular(next)) {
+                alone.push_back(next);
+                continue;
+            }
+            const unsigned k = static_cast<unsigned>(round.size());
+            io_uring_sqe* op = io_uring_get_sqe(&ring_->ring);
+            io_uring_sqe* rd = io_uring_get_sqe(&ring_->ring);
+            io_uring_sqe* cl = io_uring_get_sqe(&ring_->ring);
+            io_uring_prep_openat_direct(op, dirFd, names[next], O_RDONLY | O_NONBLOCK | O_NOCTTY, 0, k);
+            op->flags |= IOSQE_IO_LINK;
+            io_uring_sqe_set_data64(op, k);
+            io_uring_prep_read(rd, static_cast<int>(k), out[next].header.bytes.data(), kAviHeaderSize, 0);
+            rd->flags |= IOSQE_FIXED_FILE | IOSQE_IO_HARDLINK;
+            io_uring_sqe_set_data64(rd, kReadTag | k);
+            io_uring_prep_close_direct(cl, k);
+            io_uring_sqe_set_data64(cl, kCloseTag | k);
+            round.push_back(next);
+        }
+        if (round.empty())
+            break;
+        std::vector<int> got(round.size(), -1);
         bool stopped = false;
-        if (!ReadRound(ring, paths, from, to, options, out, single, stopped)) {
-            oneByOne(from);
+        const bool ran = ring_->Run(3 * static_cast<unsigned>(round.size()), stop, stopped,
+                                    [&](std::uint64_t tag, int res) {
+                                        if (tag & kReadTag)
+                                            got[tag & ~kReadTag] = res;
+                                    });
+        if (stopped)
             return out;
+        if (!ran) {
+            // The kernel refused the ring: this round and the rest alone.
+            ring_.reset();
+            next = round.front();
+            break;
         }
-        if (stopped) {
-            // What the round had not finished stays unread.
-            for (std::size_t i = from; i < to; ++i)
-                if (!out[i].ok)
-                    out[i].read = false;
+        // One read of 72 bytes from offset 0, as ReadAviHeader does it;
+        // fewer bytes of a regular file is a file too short.
+        for (std::size_t k = 0; k < round.size(); ++k) {
+            HeaderResult& r = out[round[k]];
+            if (got[k] < 0) {
+                alone.push_back(round[k]);
+                continue;
+            }
+            r.read = true;
+            r.ok = got[k] == static_cast<int>(kAviHeaderSize);
+        }
+    }
+    for (; next < names.size(); ++next)
+        alone.push_back(next);
+    std::sort(alone.begin(), alone.end());
+    for (std::size_t i : alone) {
+        if (Stopped(stop))
             return out;
-        }
-        std::sort(single.begin(), single.end());
-        for (std::size_t i : single) {
-            if (Stopped(options))
-                return out;
-            ReadOne(paths[i], out[i]);
-        }
+        ReadAlone(dirFd, names[i], out[i]);
     }
     return out;
 }

@@ -1,19 +1,23 @@
 #pragma once
-// The headers of many files at once, for the resolution pass of the media
-// scan: the same 72-byte reads as ReadAviHeader, with the same outcome for
-// every file (72 bytes read, or a failure), but submitted in rounds through
-// io_uring (liburing), so that a medium of tens of thousands of titles
-// costs a few hundred system calls rather than three per file.
+// The headers of the titles of one folder at a time, for the media scan's
+// walk, which has each folder open and has looked at its titles already:
+// the same 72-byte reads as ReadAviHeader, with the same outcome for every
+// file (72 bytes read, or a failure), each file opened by its name from the
+// folder's descriptor.
 //
-// Only regular files are read through the ring (as the caller's stat or
-// the opened descriptor shows them), and anything else (a FIFO, a device, a folder under an ".avi" name) is read one by
-// one with the non-blocking ReadAviHeader, which fails at once instead of
-// waiting on it. A file the ring could not open or read (no descriptor
-// left, a path too long, an old kernel without the operation) is read one
-// by one as well, so the ring never decides a failure by itself. Where
-// io_uring is not available at all (an old kernel, a sandbox that forbids
-// it) every file is read one by one.
+// Through io_uring (liburing) each regular file is one linked open, read
+// and close of a descriptor registered with the ring (a "direct"
+// descriptor), so a folder of titles costs one system call and no
+// descriptor of the process: a low `ulimit -n` changes nothing. Anything
+// that is not a regular file as the caller's stat saw it (a FIFO, a device,
+// a folder under an ".avi" name) is read alone with a non-blocking open,
+// which fails at once instead of waiting on it, and so is a file the ring
+// could not open or read (an old kernel without the operations), so the
+// ring never decides a failure by itself. Where io_uring or its registered
+// descriptors are not available (an old kernel, a sandbox that forbids it)
+// every file is read alone.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,24 +31,27 @@ struct HeaderResult {
     TAviHeader header;
 };
 
-// What the caller already knows of a file, from its own stat.
-enum class FileKind : char { Unknown, Regular, Other };
+// What the caller knows of a file from its own stat.
+enum class FileKind : char { Regular, Other };
 
-struct HeaderReadOptions {
-    bool allowRing = true;       // false: every file one by one (tests compare both ways)
-    std::function<bool()> stop;  // asked between rounds, between single reads and on a signal
-    // One per path when the caller has looked at the files already (the
-    // media scan's walk): a Regular one goes through the ring as it is, an
-    // Other one is read alone. Without it, or for an Unknown one, the ring
-    // looks at each opened descriptor first, which costs a system call
-    // per file.
-    std::vector<FileKind> kinds = {};
+class FolderHeaderReader {
+public:
+    explicit FolderHeaderReader(bool allowRing = true); // false: every file alone (tests compare both ways)
+    ~FolderHeaderReader();
+    FolderHeaderReader(const FolderHeaderReader&) = delete;
+    FolderHeaderReader& operator=(const FolderHeaderReader&) = delete;
+
+    // One result per name of the folder open as `dirFd`, in order. `stop`
+    // is asked before each round of a few hundred files and between the
+    // files read alone, and on a signal while a round waits (its reads are
+    // then cancelled); when it answers true the files not yet read keep
+    // `read` false.
+    std::vector<HeaderResult> Read(int dirFd, const std::vector<const char*>& names, const std::vector<FileKind>& kinds,
+                                   const std::function<bool()>& stop = {});
+
+private:
+    struct Ring;
+    std::unique_ptr<Ring> ring_;
 };
-
-// One result per path, in order. When `stop` answers true the pass ends
-// there (within a round of a few hundred reads, a few milliseconds; on a
-// signal the reads in flight are cancelled) and the files after it keep
-// `read` false.
-std::vector<HeaderResult> ReadAviHeaders(const std::vector<std::string>& paths, const HeaderReadOptions& options = {});
 
 } // namespace vt

@@ -3,6 +3,7 @@
 #include "platform/FolderWalk.h"
 
 #include <algorithm>
+#include <optional>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -45,6 +46,8 @@ public:
     MediaWalker(ProgramState& state, UiServices& ui, const MediaScanOptions& options)
         : state_(state), ui_(ui), options_(options)
     {
+        if (options.readResolution)
+            headers_.emplace();
     }
 
     bool Walk(const std::string& path)
@@ -56,10 +59,6 @@ public:
                               options_.skipped};
         return WalkFolders(path, ui_, state_.StopRequested, steps);
     }
-
-    // What the walk saw of each title it appended, in table order, so the
-    // header pass need not look at the files again.
-    std::vector<FileKind> kinds;
 
 private:
     struct Found {
@@ -111,20 +110,40 @@ private:
 
         std::sort(titles.begin(), titles.end(), [](const Found& a, const Found& b) { return NameLess(a.name, b.name); });
         std::sort(subfolders.begin(), subfolders.end(), NameLess);
+        // The frame sizes, read while the folder is open, each file by its
+        // name. Ctrl-C in the CLI ends the reads; the titles not reached
+        // keep their "-".
+        std::vector<HeaderResult> headers;
+        if (headers_ && !titles.empty()) {
+            std::vector<const char*> names;
+            std::vector<FileKind> kinds;
+            names.reserve(titles.size());
+            kinds.reserve(titles.size());
+            for (const auto& f : titles) {
+                names.push_back(f.name.c_str());
+                kinds.push_back(f.regular ? FileKind::Regular : FileKind::Other);
+            }
+            headers = headers_->Read(dirFd, names, kinds, [this] { return ui_.CancelRequested(); });
+        }
+        // The table grows eight-fold rather than two-fold: capacity never
+        // written costs address space but no memory, while every move of
+        // the titles into a larger table costs a copy of each and the
+        // faults of fresh pages, the largest part of a scan's own work.
+        auto& table = state_.MediaTitles;
+        if (table.capacity() < table.size() + titles.size())
+            table.reserve(std::max({table.size() + titles.size(), 8 * table.capacity(), std::size_t{1024}}));
         const FormatSettings& fs = ItalianFormat();
-        for (auto& f : titles) {
+        for (std::size_t i = 0; i < titles.size(); ++i) {
+            Found& f = titles[i];
             const std::int32_t record = FindFilmByName(state_.FilmArchive, f.name);
             const bool inArchive = record >= 1;
-            TMediaTitle t{std::move(f.name),
-                          MediaSizeText(f.size, fs),
-                          FormatDateTime("dd-mm-yyyy", FromTimeT(f.mtime), fs),
-                          path,
-                          inArchive ? std::to_string(record) : std::string(kNotInArchive),
-                          std::string(kNoResolution),
-                          inArchive,
-                          false};
-            state_.MediaTitles.push_back(std::move(t));
-            kinds.push_back(f.regular ? FileKind::Regular : FileKind::Other);
+            std::string ris(kNoResolution);
+            if (i < headers.size() && headers[i].read)
+                ris = headers[i].ok ? ResolutionText(headers[i].header) : " a.d.";
+            table.push_back({std::move(f.name), MediaSizeText(f.size, fs),
+                                          FormatDateTime("dd-mm-yyyy", FromTimeT(f.mtime), fs), path,
+                                          inArchive ? std::to_string(record) : std::string(kNotInArchive),
+                                          std::move(ris), inArchive, false});
         }
         return listing != 0 ? listing : failed;
     }
@@ -132,6 +151,7 @@ private:
     ProgramState& state_;
     UiServices& ui_;
     const MediaScanOptions& options_;
+    std::optional<FolderHeaderReader> headers_; // when the frame sizes are read
 };
 
 } // namespace
@@ -155,33 +175,9 @@ bool ScanMedium(ProgramState& state, const std::string& path, UiServices& ui, co
     // The busy cursor stays on through the resolution pass, which can
     // take a while on a large medium and serves no events.
     BusyCursor busy(ui);
-    bool done = false;
-    const std::size_t before = state.MediaTitles.size();
+    FlagOn walking(state.FolderWalkRunning);
     MediaWalker walker(state, ui, options);
-    {
-        FlagOn walking(state.FolderWalkRunning);
-        done = walker.Walk(path);
-    }
-    if (options.readResolution && !state.MediaTitles.empty()) {
-        std::vector<std::string> files;
-        files.reserve(state.MediaTitles.size());
-        for (const auto& t : state.MediaTitles)
-            files.push_back(t.Path + t.Titolo);
-        // Ctrl-C in the CLI ends the pass; the titles it did not reach keep
-        // their "-".
-        HeaderReadOptions how;
-        how.stop = [&ui] { return ui.CancelRequested(); };
-        // The walk's own look at the titles it added; rows that were there
-        // before it are looked at again.
-        if (state.MediaTitles.size() == before + walker.kinds.size()) {
-            how.kinds.assign(before, FileKind::Unknown);
-            how.kinds.insert(how.kinds.end(), walker.kinds.begin(), walker.kinds.end());
-        }
-        const std::vector<HeaderResult> headers = ReadAviHeaders(files, how);
-        for (std::size_t i = 0; i < headers.size(); ++i)
-            if (headers[i].read)
-                state.MediaTitles[i].Ris = headers[i].ok ? ResolutionText(headers[i].header) : " a.d.";
-    }
+    const bool done = walker.Walk(path);
     return done;
 }
 

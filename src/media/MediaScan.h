@@ -28,7 +28,7 @@ namespace vt {
 using MediaPathSink = std::function<void(const std::string&)>;
 
 struct MediaScanOptions {
-    bool readResolution = false; // CBDBRIS: read every title's frame size after the walk
+    bool readResolution = false; // CBDBRIS: read every title's frame size
     MediaPathSink showPath;      // Label4
     // Told of every folder that could not be read whole; the window leaves
     // it empty (such a folder gives what could be read), the CLI reports it.
@@ -55,15 +55,13 @@ std::string MediaSizeText(std::int64_t bytes, const FormatSettings& fs);
 // folder is entered. True when the walk was not stopped.
 bool ScanFolder(ProgramState& state, const std::string& path, UiServices& ui, const MediaScanOptions& options);
 
-// Clears StopRequested, walks `path` under the busy cursor (ScanFolder)
-// and, when readResolution is set, reads each title's header: Ris becomes
-// "W x H" or " a.d." when it cannot be read; that pass runs also after a
-// stopped walk and hands out no event turns, but ends when
-// ui.CancelRequested() (Ctrl-C in the CLI), leaving "-" in the titles it
-// did not reach. Record numbers come from the
-// name index of state.FilmArchive. While the walk runs FolderWalkRunning is
-// set, so the copy list's folder walk is refused meanwhile. Returns the
-// walk's result.
+// Clears StopRequested and walks `path` under the busy cursor (ScanFolder).
+// When readResolution is set each title's header is read as its folder is
+// walked: Ris becomes "W x H", or " a.d." when it cannot be read; the reads
+// end when ui.CancelRequested() (Ctrl-C in the CLI), leaving "-" in the
+// titles they did not reach. Record numbers come from the name index of
+// state.FilmArchive. While the walk runs FolderWalkRunning is set, so the
+// copy list's folder walk is refused meanwhile. Returns the walk's result.
 bool ScanMedium(ProgramState& state, const std::string& path, UiServices& ui, const MediaScanOptions& options);
 
 // PUMHDEXEC: "Selezionare un Media" when no medium was chosen; a beep and

@@ -7,6 +7,9 @@
 #include "media/AviHeader.h"
 #include "media/HeaderBatch.h"
 #include "platform/Error.h"
+#include "platform/Files.h"
+
+#include <fcntl.h>
 
 using namespace vt;
 using namespace vt::test;
@@ -72,41 +75,68 @@ TEST(AviHeader, FailingReadsLeaveNoFileOpen)
     EXPECT_EQ(OpenDescriptors(), before);
 }
 
+// The names of a folder as the walk hands them over, with its look at them.
+struct FolderNames {
+    std::vector<std::string> names;
+    std::vector<FileKind> kinds;
+    void Add(const std::string& name, FileKind kind)
+    {
+        names.push_back(name);
+        kinds.push_back(kind);
+    }
+    std::vector<HeaderResult> Read(const std::string& dir, bool ring) const
+    {
+        std::vector<const char*> p;
+        for (const auto& n : names)
+            p.push_back(n.c_str());
+        const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        Fd closer(fd);
+        FolderHeaderReader reader(ring);
+        return reader.Read(fd, p, kinds);
+    }
+};
+
 TEST(AviHeader, BatchReadsGiveWhatSingleReadsGive)
 {
     // More files than one round of the ring holds, with every kind of
-    // failure among them.
+    // failure among them: short files, files gone since the walk saw
+    // them, a folder and a FIFO under ".avi" names, and a folder the walk
+    // took for a file (the ring's failure is tried again alone).
     TempTree t;
     t.Dir("Extra.avi");
+    t.Dir("Cambiato.avi");
     ASSERT_EQ(mkfifo(t.Path("pipe.avi").c_str(), 0644), 0);
-    std::vector<std::string> paths;
+    FolderNames f;
     for (int i = 0; i < 600; ++i) {
-        const std::string p = t.Path(std::to_string(i) + ".avi");
+        const std::string name = std::to_string(i) + ".avi";
         switch (i % 5) {
-        case 0: CopyFixture("vga.avi", p); break;
-        case 1: CopyFixture("Il Gladiatore.AVI", p); break;
-        case 2: CopyFixture("short.avi", p); break;
-        case 3: break; // missing
-        default: CopyFixture("negative.avi", p); break;
+        case 0: CopyFixture("vga.avi", t.Path(name)); break;
+        case 1: CopyFixture("Il Gladiatore.AVI", t.Path(name)); break;
+        case 2: CopyFixture("short.avi", t.Path(name)); break;
+        case 3: break; // gone
+        default: CopyFixture("negative.avi", t.Path(name)); break;
         }
-        paths.push_back(p);
+        f.Add(name, FileKind::Regular);
         if (i == 300)
-            paths.push_back(t.Path("Extra.avi"));
+            f.Add("Extra.avi", FileKind::Other);
         if (i == 301)
-            paths.push_back(t.Path("pipe.avi"));
+            f.Add("pipe.avi", FileKind::Other);
+        if (i == 302)
+            f.Add("Cambiato.avi", FileKind::Regular);
     }
     const int before = OpenDescriptors();
-    const std::vector<HeaderResult> ring = ReadAviHeaders(paths);
-    const std::vector<HeaderResult> single = ReadAviHeaders(paths, {false, {}});
+    const std::vector<HeaderResult> ring = f.Read(t.root(), true);
+    const std::vector<HeaderResult> single = f.Read(t.root(), false);
     EXPECT_EQ(OpenDescriptors(), before);
-    ASSERT_EQ(ring.size(), paths.size());
-    ASSERT_EQ(single.size(), paths.size());
+    ASSERT_EQ(ring.size(), f.names.size());
+    ASSERT_EQ(single.size(), f.names.size());
     int ok = 0;
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        EXPECT_EQ(ring[i].ok, single[i].ok) << paths[i];
+    for (std::size_t i = 0; i < f.names.size(); ++i) {
+        EXPECT_TRUE(ring[i].read && single[i].read) << f.names[i];
+        EXPECT_EQ(ring[i].ok, single[i].ok) << f.names[i];
         if (ring[i].ok && single[i].ok) {
             ++ok;
-            EXPECT_EQ(ResolutionText(ring[i].header), ResolutionText(single[i].header)) << paths[i];
+            EXPECT_EQ(ResolutionText(ring[i].header), ResolutionText(single[i].header)) << f.names[i];
         }
     }
     EXPECT_EQ(ok, 360);
@@ -119,14 +149,14 @@ TEST(AviHeader, BatchNeitherHangsOnAFifoNorLosesFilesToTheDescriptorLimit)
     // for data would wait for ever) among them; each way of reading runs
     // in a child so that a hang fails the test instead of stopping it.
     TempTree t;
-    std::vector<std::string> paths;
+    FolderNames f;
     for (int i = 0; i < 300; ++i) {
-        paths.push_back(t.Path(std::to_string(i) + ".avi"));
-        CopyFixture("vga.avi", paths.back());
+        f.Add(std::to_string(i) + ".avi", FileKind::Regular);
+        CopyFixture("vga.avi", t.Path(f.names.back()));
     }
-    const std::string fifo = t.Path("pipe.avi");
-    paths.insert(paths.begin() + 20, fifo);
-    FifoWithWriter writer(fifo);
+    f.names.insert(f.names.begin() + 20, "pipe.avi");
+    f.kinds.insert(f.kinds.begin() + 20, FileKind::Other);
+    FifoWithWriter writer(t.Path("pipe.avi"));
     ASSERT_GE(writer.fd, 0);
 
     struct Case {
@@ -147,7 +177,7 @@ TEST(AviHeader, BatchNeitherHangsOnAFifoNorLosesFilesToTheDescriptorLimit)
                     return std::string("setrlimit failed");
             }
             std::string out;
-            for (const auto& h : ReadAviHeaders(paths))
+            for (const auto& h : f.Read(t.root(), true))
                 out += !h.read ? '?' : h.ok ? (ResolutionText(h.header) == "640 x 480" ? '.' : 'x') : '!';
             return out;
         });
