@@ -2,6 +2,7 @@
 // [--no-size] [--no-res] [--details]: the title check of FOLDER as the
 // program runs it with "Titolo Smart" chosen.
 #include <cstdio>
+#include <future>
 
 #include "archive/TitleCheck.h"
 #include "cli/MediaCli.h"
@@ -58,6 +59,11 @@ int RunCheck(const std::vector<std::string>& args)
     if (!DirectoryExists(folder))
         return UsageError("check", "cartella non trovata: " + folder);
 
+    // The check stats each file it examines itself: the listing needs no
+    // more than the order of the rows. It is read while the medium is
+    // scanned: the two are independent, and usually on different disks.
+    std::future<FolderRows> listing =
+        std::async(std::launch::async, [&folder] { return FolderRows(folder, ListDetail::NamesAndKinds); });
     ProgramState state;
     int skipped = 0; // folders of the medium the scan could not read
     const CheckMode mode = archive.empty() ? CheckMode::Media : CheckMode::Archive;
@@ -74,9 +80,7 @@ int RunCheck(const std::vector<std::string>& args)
             return rc;
     }
 
-    // The check stats each file it examines itself: the listing needs no
-    // more than the order of the rows.
-    FolderRows rows(folder, ListDetail::NamesAndKinds);
+    FolderRows rows = listing.get();
     std::vector<ComparisonRow> found;
     // The matched record number or media position of each examined row.
     std::vector<std::string> matched(static_cast<std::size_t>(rows.RowCount()));

@@ -56,32 +56,29 @@ int OpenAnyLength(const std::string& path, int flags)
 
 int ForEachFolderEntry(int dirFd, const std::function<void(int dirFd, const char* name, unsigned char type)>& visit)
 {
-    // The listing goes through a second descriptor of the folder, which
-    // closedir closes; the caller's stays open for the subfolders.
-    const int own = fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
-    if (own < 0)
-        return errno;
-    DIR* dir = fdopendir(own);
-    if (!dir) {
-        const int err = errno;
-        close(own);
-        return err;
-    }
-    int err = 0;
+    // The entries straight from the kernel, on the caller's descriptor:
+    // readdir would need a second descriptor of the folder (closedir closes
+    // its own) and four more system calls per folder, which on a medium of
+    // thousands of small folders is a tenth of the scan.
+    alignas(alignof(dirent64)) char buf[32768];
     for (;;) {
-        errno = 0;
-        dirent* de = readdir(dir);
-        if (!de) {
-            err = errno;
-            break;
+        const ssize_t got = getdents64(dirFd, buf, sizeof buf);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
         }
-        const char* n = de->d_name;
-        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
-            continue;
-        visit(dirFd, n, de->d_type);
+        if (got == 0)
+            return 0;
+        for (ssize_t at = 0; at < got;) {
+            const auto* de = reinterpret_cast<const dirent64*>(buf + at);
+            at += de->d_reclen;
+            const char* n = de->d_name;
+            if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
+                continue;
+            visit(dirFd, n, de->d_type);
+        }
     }
-    closedir(dir);
-    return err;
 }
 
 namespace {

@@ -19,8 +19,9 @@ namespace vt {
 int OpenAnyLength(const std::string& path, int flags);
 
 // Calls `visit(dirFd, name, d_type)` for each entry of the open folder
-// `dirFd` but "." and "..". Returns 0, or the errno value when the listing
-// failed part-way. The descriptor stays open and usable.
+// `dirFd` but "." and "..", from the descriptor's position on (a folder
+// opened afresh lists whole). Returns 0, or the errno value when the
+// listing failed part-way. The descriptor stays open and usable.
 int ForEachFolderEntry(int dirFd, const std::function<void(int dirFd, const char* name, unsigned char type)>& visit);
 
 // A folder the walk could not read, or read only in part, with the errno

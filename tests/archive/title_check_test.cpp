@@ -237,6 +237,48 @@ TEST_F(TitleCheckTest, MediaCheckComparesTheScannedTexts)
     EXPECT_EQ(ComparisonCaptions(CheckMode::Media)[3], "Media");
 }
 
+// Hundreds of rows, so the headers come in several blocks read ahead: each
+// row gets the resolution of its own file, a file gone since the list was
+// filled is not examined, and "CD2" and non-AVI rows are left to their rules.
+TEST_F(TitleCheckTest, MediaCheckReadsEveryRowsOwnHeaderAcrossBlocks)
+{
+    auto header = [](std::int32_t w) {
+        std::string h(72, '\0');
+        for (int b = 0; b < 4; ++b) {
+            h[static_cast<std::size_t>(64 + b)] = static_cast<char>((w >> (8 * b)) & 0xff);
+            h[static_cast<std::size_t>(68 + b)] = static_cast<char>((480 >> (8 * b)) & 0xff);
+        }
+        return h;
+    };
+    std::vector<VectorRows::Row> list;
+    for (int i = 0; i < 600; ++i) {
+        const std::string name = "T" + std::to_string(1000 + i) + ".avi";
+        std::ofstream(dir + "/" + name, std::ios::binary) << header(i + 1);
+        ASSERT_TRUE(test::SetLocalDate(dir + "/" + name, 2009, 9, 14));
+        // Every seventh title was scanned with another width.
+        const std::string ris = std::to_string(i % 7 == 0 ? i + 2 : i + 1) + " x 480";
+        media.push_back({name, "0,000072", "14-09-2009", "/m/", "-", ris, false, false});
+        list.push_back({name, false, -1});
+    }
+    list.insert(list.begin() + 300, {"T9999 - CD2.avi", false, -1});
+    list.insert(list.begin() + 301, {"note.txt", false, -1});
+    fs::remove(dir + "/T1400.avi"); // gone: row 400 + 2
+    VectorRows rows(dir, list);
+    ASSERT_TRUE(Run(CheckMode::Media, rows));
+    for (int r = 0; r < rows.RowCount(); ++r) {
+        const std::string name = rows.Caption(r);
+        SCOPED_TRACE(name);
+        if (name == "T9999 - CD2.avi" || name == "note.txt" || name == "T1400.avi") {
+            EXPECT_EQ(rows.StateImage(r), -1);
+            EXPECT_FALSE(rows.Selected(r));
+            continue;
+        }
+        const int i = std::stoi(name.substr(1, 4)) - 1000;
+        EXPECT_EQ(rows.StateImage(r), i % 7 == 0 ? kOutcomeMediaDiffers : kOutcomeMediaEqual);
+    }
+    EXPECT_EQ(found.size(), 86u); // 0, 7, ..., 595
+}
+
 TEST(TitleMatch, MediaResolutionAndBadTexts)
 {
     std::vector<TMediaTitle> media = {{"Film.avi", "700", "14-09-2009", "/m/", "-", "640 x 480", false, false},
