@@ -825,7 +825,7 @@ void TForm1::ShowWalkPath(const std::string& path) { Label4->setText(PathToQ(pat
 void TForm1::ADDNAMESClick()
 {
     AddFilesOptions opt{CBVERINFILE->isChecked(), [this](const std::string& p) { ShowWalkPath(p); }};
-    if (AddSelectedFiles(state_, *SLV1, ui_, opt))
+    if (AddSelectedFiles(state_, state_, *SLV1, ui_, opt))
         ShowFileList();
 }
 
@@ -994,7 +994,7 @@ void TForm1::PUMHDEXECClick()
 {
     MediaScanOptions opt{CBDBRIS->isChecked(), [this](const std::string& p) { ShowScanProgress(p); }};
     ShowScanRunning(true);
-    const bool scanned = StartMediaScan(state_, ui_, opt);
+    const bool scanned = StartMediaScan(state_, state_, state_.FilmArchive, ui_, opt);
     ShowScanRunning(false);
     if (!scanned || state_.Closing)
         return;
@@ -1030,7 +1030,7 @@ void TForm1::ShowScanRunning(bool running)
         scanCountTimer_.stop();
 }
 
-void TForm1::SBMAPDISKClick() { RequestMediaScanStop(state_); }
+void TForm1::SBMAPDISKClick() { RequestMediaScanStop(state_, state_); }
 
 void TForm1::PREVIEWClick()
 {
@@ -1059,7 +1059,7 @@ void TForm1::SBCOPIAClick()
     opt.hideApi = CBHIDEAPI->isChecked();
     opt.vocal = VOCAL->isChecked();
     opt.programFolder = state_.ProgramFolder;
-    RunCopyJob(state_, opt, view, ui_, copier);
+    RunCopyJob(state_, state_, opt, view, ui_, copier);
 }
 
 // ------------------------------------------------------------------ renaming

@@ -7,7 +7,6 @@
 #include <stdexcept>
 #include <sys/stat.h>
 
-#include "app/ProgramState.h"
 #include "archive/TitleKey.h"
 #include "platform/Error.h"
 #include "platform/Files.h"
@@ -367,7 +366,7 @@ std::string PosterPictureName(std::string_view titolo)
 
 // ---------------------------------------------------------- program state
 
-void SetArchivePaths(ProgramState& state, const std::string& archiveFolder)
+void SetArchivePaths(ArchiveState& state, const std::string& archiveFolder)
 {
     state.FilmsFile = archiveFolder + PathDelim + "films.txt";
     std::string covers = archiveFolder + PathDelim + "copertine" + PathDelim;
@@ -376,7 +375,7 @@ void SetArchivePaths(ProgramState& state, const std::string& archiveFolder)
     state.PostersFolder = DirectoryExists(posters) ? posters : std::string();
 }
 
-bool LoadFilmArchive(ProgramState& state)
+bool LoadFilmArchive(ArchiveState& state)
 {
     if (!FileExists(state.FilmsFile))
         return false;
@@ -389,7 +388,7 @@ bool LoadFilmArchive(ProgramState& state)
     return true;
 }
 
-std::string ArchiveStatusHint(const ProgramState& state)
+std::string ArchiveStatusHint(const ArchiveState& state)
 {
     const FilmArchive& a = state.FilmArchive;
     if (!a.FromFile())

@@ -20,8 +20,6 @@
 
 namespace vt {
 
-struct ProgramState;
-
 // One title, one line of films.txt, fields in the file's order. The texts
 // are views into the archive that handed the title out, valid while that
 // archive lives unchanged; to keep one, copy it.
@@ -180,12 +178,24 @@ inline constexpr std::string_view kArchiveHintBeforeLoad = "Esegui controllo tit
 std::string CoverPictureName(std::string_view titolo);
 std::string PosterPictureName(std::string_view titolo);
 
-// --- The program's archive, in its ProgramState -------------------------
+// --- The program's archive ----------------------------------------------
+
+// The archive the program works with: where it lives, the titles read
+// from it and its user. The type of FilmArchive is written qualified
+// because the member carries the same name.
+struct ArchiveState {
+    std::string FilmsFile;     // archive folder + "/films.txt"
+    std::string CoversFolder;  // archive folder + "/copertine/", empty when missing
+    std::string PostersFolder; // archive folder + "/locandine/", empty when missing
+    // Both replaced only by a load that read the whole films.txt.
+    vt::FilmArchive FilmArchive;
+    std::string ArchiveUser; // empty before the first load
+};
 
 // FilmsFile := folder + "/films.txt"; CoversFolder := folder + "/copertine/"
 // and PostersFolder := folder + "/locandine/", each empty when no such
 // folder exists now. Plain text joins: a folder ending in "/" gives "//".
-void SetArchivePaths(ProgramState& state, const std::string& archiveFolder);
+void SetArchivePaths(ArchiveState& state, const std::string& archiveFolder);
 
 // Loads state.FilmsFile into state.FilmArchive with the Italian formats.
 // False, and nothing changed, when the file does not exist (the title check
@@ -193,10 +203,10 @@ void SetArchivePaths(ProgramState& state, const std::string& archiveFolder);
 // thrown and the archive, its count, ArchiveUser and the hint are as they
 // were. On success the new archive replaces the old one and ArchiveUser
 // comes from its first line; a file without lines keeps the previous user.
-bool LoadFilmArchive(ProgramState& state);
+bool LoadFilmArchive(ArchiveState& state);
 
 // Hint text of the title check button: kArchiveHintBeforeLoad until an
 // archive was loaded, then the status text of the archive in the state.
-std::string ArchiveStatusHint(const ProgramState& state);
+std::string ArchiveStatusHint(const ArchiveState& state);
 
 } // namespace vt

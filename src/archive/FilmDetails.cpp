@@ -1,5 +1,7 @@
 #include "archive/FilmDetails.h"
 
+#include <stdexcept>
+
 #include "archive/FilmArchive.h"
 #include "platform/Files.h"
 #include "platform/Regional.h"
@@ -7,7 +9,7 @@
 
 namespace vt {
 
-FilmDetails DetailsOf(const ProgramState& state, std::int32_t n)
+FilmDetails DetailsOf(const ArchiveState& state, std::int32_t n)
 {
     if (n < 1 || n > state.FilmArchive.Count())
         throw std::out_of_range("record " + std::to_string(n));

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/ProgramState.h"
+#include "archive/FilmArchive.h"
 #include "platform/ShellRows.h"
 
 namespace vt {
@@ -20,7 +20,7 @@ struct FilmDetails {
 // Record n (1 to the count) of the archive, as the window shows it:
 // "dd/mm/yyyy" arrival date, "%4.2n" size ("1.234,57"). Throws
 // std::out_of_range for a number outside the archive.
-FilmDetails DetailsOf(const ProgramState& state, std::int32_t n);
+FilmDetails DetailsOf(const ArchiveState& state, std::int32_t n);
 
 // The comparison window's "add the selected titles": selects the shell list
 // row of each given position and, for a source name holding "- CD1", the

@@ -89,6 +89,13 @@ struct ComparisonRow {
     bool operator==(const ComparisonRow&) const = default;
 };
 
+// The last title check: its differing titles, which the comparison window
+// shows, and what they were checked against.
+struct CheckState {
+    std::vector<ComparisonRow> ComparisonRows;
+    CheckMode LastCheckMode = CheckMode::Archive;
+};
+
 // Captions of columns 3, 5, 7 and 8 (counted from 1) for the mode.
 std::array<std::string, 4> ComparisonCaptions(CheckMode mode);
 

@@ -205,7 +205,7 @@ int RunCopy(const std::vector<std::string>& args)
         }
         VectorRows shell(r.folder, {{r.caption, true, -1}});
         const int before = state.FileCount;
-        AddSelectedFiles(state, shell, ui, AddFilesOptions{});
+        AddSelectedFiles(state, state, shell, ui, AddFilesOptions{});
         if (ConsoleUi::Interrupted())
             return kExitInterrupted;
         if (state.FileCount > before)
@@ -258,7 +258,7 @@ int RunCopy(const std::vector<std::string>& args)
     options.vocal = false;
     options.stopRequested = &ConsoleUi::Interrupted;
     PrintingView view(state);
-    CopyJobResult r = RunCopyJob(state, options, view, ui, copier);
+    CopyJobResult r = RunCopyJob(state, state, options, view, ui, copier);
     ClearProgressLine();
     // A job that was stopped never reports success; one that finished
     // never reports a stop, however late the Ctrl-C came.

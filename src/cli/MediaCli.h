@@ -95,7 +95,7 @@ inline int RunMediaScan(const MediaArgs& a, ProgramState& state, bool& stopped, 
                                  Failure(SkippedFolderText(folder, err));
                                  ++skippedFolders;
                              }};
-    stopped = !ScanMedium(state, state.MediaPath, ui, options);
+    stopped = !ScanMedium(state, state, state.FilmArchive, state.MediaPath, ui, options);
     if (ConsoleUi::Interrupted())
         return kExitInterrupted;
     return -1;

@@ -42,7 +42,7 @@ int RunSize(const std::vector<std::string>& args)
         status = kExitFailed;
     };
     for (const auto& path : paths) {
-        MeasuredEntry m = MeasureEntry(state, path, ui, {}, skipped);
+        MeasuredEntry m = MeasureEntry(state, state, path, ui, {}, skipped);
         if (ConsoleUi::Interrupted())
             return kExitInterrupted;
         if (!m.found) {

@@ -29,17 +29,17 @@ namespace {
 // enabled again and the job no longer counts as running.
 class RunningJob {
 public:
-    RunningJob(ProgramState& state, CopyJobView& view) : state_(state), view_(view) {}
+    RunningJob(CopyJobState& job, CopyJobView& view) : job_(job), view_(view) {}
     ~RunningJob()
     {
-        state_.CopyRunning = false;
+        job_.CopyRunning = false;
         view_.SetStartEnabled(true);
     }
     RunningJob(const RunningJob&) = delete;
     RunningJob& operator=(const RunningJob&) = delete;
 
 private:
-    ProgramState& state_;
+    CopyJobState& job_;
     CopyJobView& view_;
 };
 
@@ -49,7 +49,7 @@ namespace {
 std::string Count(int n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); }
 } // namespace
 
-std::string JobSummaryText(const ProgramState& state, const CopyJobResult& r)
+std::string JobSummaryText(const SelectionState& lists, const CopyJobResult& r)
 {
     std::string out = r.aborted ? "Copia interrotta: nessun altro file è stato iniziato."
                                 : "Copia terminata in " + r.totalTime + ".";
@@ -57,7 +57,7 @@ std::string JobSummaryText(const ProgramState& state, const CopyJobResult& r)
     for (int d = 0; d < n; ++d) {
         const DestTally& t = r.dests[static_cast<std::size_t>(d)];
         out += "\nDestinazione " + std::to_string(d + 1) + " di " + std::to_string(n) + " (" +
-               state.DestItems[static_cast<std::size_t>(d)].Directory + "): ";
+               lists.DestItems[static_cast<std::size_t>(d)].Directory + "): ";
         if (!t.started) {
             out += "non toccata";
             continue;
@@ -67,7 +67,7 @@ std::string JobSummaryText(const ProgramState& state, const CopyJobResult& r)
         if (t.finished)
             out += "; tempo " + t.time + ", " + t.throughput + " MB/s";
         else
-            out += "; interrotta dopo " + std::to_string(t.done) + " di " + std::to_string(state.FileCount) +
+            out += "; interrotta dopo " + std::to_string(t.done) + " di " + std::to_string(lists.FileCount) +
                    " elementi";
     }
     if (r.skippedInside > 0)
@@ -76,60 +76,60 @@ std::string JobSummaryText(const ProgramState& state, const CopyJobResult& r)
     return out;
 }
 
-CopyJobResult RunCopyJob(ProgramState& state, const CopyJobOptions& options, CopyJobView& view, UiServices& ui,
+CopyJobResult RunCopyJob(CopyJobState& job, const SelectionState& lists, const CopyJobOptions& options, CopyJobView& view, UiServices& ui,
                          FileCopier& copier)
 {
     CopyJobResult result;
-    if (state.CopyRunning) {
+    if (job.CopyRunning) {
         ui.Beep();
         return result;
     }
     auto ticks = options.ticks ? options.ticks : std::function<std::uint32_t()>(CurrentTicks);
-    auto elapsedSecs = [&] { return SecsFromTicks(ElapsedTicks(state.CopyTimer, ticks())); };
+    auto elapsedSecs = [&] { return SecsFromTicks(ElapsedTicks(job.CopyTimer, ticks())); };
 
-    for (int d = 0; d < state.DestCount; ++d) {
+    for (int d = 0; d < lists.DestCount; ++d) {
         view.SetDestState(d, kDestWaiting);
         view.SetDestTexts(d, kUnknownColumnText, kUnknownColumnText);
     }
     view.SetTotalTime(kUnknownTotalText);
     view.SetSummary("");
-    const std::int64_t jobBytes = state.TotalBytes * state.DestCount;
+    const std::int64_t jobBytes = lists.TotalBytes * lists.DestCount;
     view.SetProgressMax(jobBytes / 1000);
     view.SetProgressPosition(0);
     view.SetStartEnabled(false);
 
-    state.CopiedBytes = 0;
-    state.CopyRunning = true;
-    RunningJob running(state, view);
-    state.CopyTimer = ticks();
-    result.dests.resize(static_cast<std::size_t>(state.DestCount));
+    job.CopiedBytes = 0;
+    job.CopyRunning = true;
+    RunningJob running(job, view);
+    job.CopyTimer = ticks();
+    result.dests.resize(static_cast<std::size_t>(lists.DestCount));
 
     // An abort leaves the screen as it stood and says what was done.
     auto endAborted = [&] {
         result.aborted = true;
-        const std::string text = JobSummaryText(state, result);
+        const std::string text = JobSummaryText(lists, result);
         view.SetSummary(text);
         ui.ShowInfo(text);
         return result;
     };
 
     std::int64_t doneBytes = 0; // entries finished over all destinations, whatever their outcome
-    for (int d = 0; d < state.DestCount; ++d) {
-        const std::string dir = state.DestItems[static_cast<std::size_t>(d)].Directory;
+    for (int d = 0; d < lists.DestCount; ++d) {
+        const std::string dir = lists.DestItems[static_cast<std::size_t>(d)].Directory;
         DestTally& tally = result.dests[static_cast<std::size_t>(d)];
         if (options.stopRequested && options.stopRequested())
             return endAborted();
         tally.started = true;
         view.SetDestState(d, kDestCopying);
         const std::int32_t startSecs = elapsedSecs();
-        for (int e = 0; e < state.FileCount; ++e)
+        for (int e = 0; e < lists.FileCount; ++e)
             view.SetEntryState(e, kEntryWaiting);
 
         // The bytes of the entries that reached this destination: its
         // throughput is that of the copy that happened, not of the list.
         std::int64_t destBytes = 0;
-        for (int e = 0; e < state.FileCount; ++e) {
-            const FileItem item = state.FileItems[static_cast<std::size_t>(e)];
+        for (int e = 0; e < lists.FileCount; ++e) {
+            const FileItem item = lists.FileItems[static_cast<std::size_t>(e)];
             if (options.stopRequested && options.stopRequested())
                 return endAborted();
             view.ScrollEntryIntoView(e);
@@ -146,20 +146,20 @@ CopyJobResult RunCopyJob(ProgramState& state, const CopyJobOptions& options, Cop
             }
             JobPlace place;
             place.dest = d;
-            place.destCount = state.DestCount;
+            place.destCount = lists.DestCount;
             place.entry = e;
-            place.entryCount = state.FileCount;
+            place.entryCount = lists.FileCount;
             place.destFolder = dir;
             place.jobBytes = jobBytes;
             place.doneBytes = doneBytes;
-            place.copiedBytes = state.CopiedBytes;
-            place.advanced = [&view, copied = state.CopiedBytes, size = item.Size](std::int64_t n) {
+            place.copiedBytes = job.CopiedBytes;
+            place.advanced = [&view, copied = job.CopiedBytes, size = item.Size](std::int64_t n) {
                 // The bar moves within a large file, never past the entry.
                 view.SetProgressPosition((copied + std::min(n, size)) / 1000);
             };
             CopyOutcome outcome;
             const std::uint32_t r =
-                ShellCopy(state, source, dir, false, options.hideApi, ui, copier, options.skipExisting, &place, &outcome);
+                ShellCopy(job, source, dir, false, options.hideApi, ui, copier, options.skipExisting, &place, &outcome);
             doneBytes += item.Size;
             // A cancel that came once the copy was whole leaves a whole entry:
             // it counts as copied, and the job still ends there.
@@ -180,10 +180,10 @@ CopyJobResult RunCopyJob(ProgramState& state, const CopyJobOptions& options, Cop
                     view.SetEntryState(e, kEntryCopied);
                     ++result.copied;
                     ++tally.copied;
-                    state.CopiedBytes += item.Size;
+                    job.CopiedBytes += item.Size;
                     destBytes += item.Size;
                 }
-                view.SetProgressPosition(state.CopiedBytes / 1000);
+                view.SetProgressPosition(job.CopiedBytes / 1000);
                 if (r == 0)
                     continue;
             }
@@ -191,9 +191,9 @@ CopyJobResult RunCopyJob(ProgramState& state, const CopyJobOptions& options, Cop
                 view.SetEntryState(e, kEntryFailed);
                 ++result.failed;
                 ++tally.failed;
-                view.SetProgressPosition(state.CopiedBytes / 1000);
+                view.SetProgressPosition(job.CopiedBytes / 1000);
             }
-            if (!state.CopyRunning)
+            if (!job.CopyRunning)
                 return endAborted();
         }
         const std::int32_t secs = elapsedSecs() - startSecs;
@@ -207,8 +207,8 @@ CopyJobResult RunCopyJob(ProgramState& state, const CopyJobOptions& options, Cop
     result.totalTime = FormatHMS(static_cast<std::uint32_t>(elapsedSecs()));
     view.SetTotalTime(result.totalTime);
     view.SetProgressPosition(jobBytes / 1000);
-    view.SetSummary(JobSummaryText(state, result));
-    state.CopyRunning = false;
+    view.SetSummary(JobSummaryText(lists, result));
+    job.CopyRunning = false;
     view.SetStartEnabled(true);
     PlayVoice(ui, options.vocal, options.programFolder, kJobVoice);
     return result;

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "app/ProgramState.h"
 #include "copy/ShellCopy.h"
 #include "platform/Regional.h"
 #include "platform/UiServices.h"
+#include "selection/SelectionTypes.h"
 
 namespace vt {
 
@@ -90,13 +90,14 @@ struct CopyJobResult {
 };
 
 // The lines the job leaves on screen: one per destination, and the outcome.
-std::string JobSummaryText(const ProgramState& state, const CopyJobResult& r);
+std::string JobSummaryText(const SelectionState& lists, const CopyJobResult& r);
 
 // SBCOPIAClick. Runs on the calling thread to its end or to an abort; the
 // copier may run the event loop meanwhile (its progress window), so a
 // second start while one runs is refused with a beep.
-CopyJobResult RunCopyJob(ProgramState& state, const CopyJobOptions& options, CopyJobView& view, UiServices& ui,
-                         FileCopier& copier);
+// It reads the two lists and keeps its own state in `job`.
+CopyJobResult RunCopyJob(CopyJobState& job, const SelectionState& lists, const CopyJobOptions& options,
+                         CopyJobView& view, UiServices& ui, FileCopier& copier);
 
 // "MB/s" of a destination: bytes / secs / 1048576 with two decimals, "na"
 // under one second.

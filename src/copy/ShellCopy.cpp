@@ -43,7 +43,7 @@ std::vector<std::string> SplitSources(const std::string& source, bool list)
     return out;
 }
 
-std::uint32_t ShellCopy(ProgramState& state, const std::string& source, const std::string& destFolder, bool list,
+std::uint32_t ShellCopy(CopyJobState& job, const std::string& source, const std::string& destFolder, bool list,
                         bool hideApi, UiServices& ui, FileCopier& copier, bool skipExisting, const JobPlace* place,
                         CopyOutcome* outcome)
 {
@@ -66,7 +66,7 @@ std::uint32_t ShellCopy(ProgramState& state, const std::string& source, const st
             ui.ShowError(o.error);
     }
     if (o.aborted) {
-        state.CopyRunning = false;
+        job.CopyRunning = false;
         result |= kCopyAborted;
     }
     if (outcome)

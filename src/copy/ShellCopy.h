@@ -10,11 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "app/ProgramState.h"
 #include "copy/FileCopy.h"
 #include "platform/UiServices.h"
 
 namespace vt {
+
+// The copy job's own state: whether one runs, the bytes it has copied and
+// the start tick of its stopwatch.
+struct CopyJobState {
+    bool CopyRunning = false;
+    std::int64_t CopiedBytes = 0;
+    std::uint32_t CopyTimer = 0;
+};
 
 // Result bits of ShellCopy.
 constexpr std::uint32_t kCopyFailed = 1;  // an error ended the copy
@@ -91,7 +98,7 @@ std::vector<std::string> SplitSources(const std::string& source, bool list);
 // adds 1 and its message is shown in an error box unless `hideApi`; a
 // cancel by the user adds 2 and clears CopyRunning. 0: the copy was done.
 // `skipExisting` and `place` go to the copier; `outcome` receives its report.
-std::uint32_t ShellCopy(ProgramState& state, const std::string& source, const std::string& destFolder, bool list,
+std::uint32_t ShellCopy(CopyJobState& job, const std::string& source, const std::string& destFolder, bool list,
                         bool hideApi, UiServices& ui, FileCopier& copier, bool skipExisting = false,
                         const JobPlace* place = nullptr, CopyOutcome* outcome = nullptr);
 

@@ -43,8 +43,9 @@ struct FlagOn {
 
 class MediaWalker {
 public:
-    MediaWalker(ProgramState& state, UiServices& ui, const MediaScanOptions& options)
-        : state_(state), ui_(ui), options_(options)
+    MediaWalker(MediaState& media, WalkFlags& walk, const FilmArchive& archive, UiServices& ui,
+                const MediaScanOptions& options)
+        : media_(media), walk_(walk), archive_(archive), ui_(ui), options_(options)
     {
         if (options.readResolution)
             headers_.emplace();
@@ -57,7 +58,7 @@ public:
                                   return ReadFolder(dfd, p, sub);
                               },
                               options_.skipped};
-        return WalkFolders(path, ui_, state_.StopRequested, steps);
+        return WalkFolders(path, ui_, walk_.StopRequested, steps);
     }
 
 private:
@@ -129,13 +130,13 @@ private:
         // written costs address space but no memory, while every move of
         // the titles into a larger table costs a copy of each and the
         // faults of fresh pages, the largest part of a scan's own work.
-        auto& table = state_.MediaTitles;
+        auto& table = media_.MediaTitles;
         if (table.capacity() < table.size() + titles.size())
             table.reserve(std::max({table.size() + titles.size(), 8 * table.capacity(), std::size_t{1024}}));
         const FormatSettings& fs = ItalianFormat();
         for (std::size_t i = 0; i < titles.size(); ++i) {
             Found& f = titles[i];
-            const std::int32_t record = FindFilmByName(state_.FilmArchive, f.name);
+            const std::int32_t record = FindFilmByName(archive_, f.name);
             const bool inArchive = record >= 1;
             std::string ris(kNoResolution);
             if (i < headers.size() && headers[i].read)
@@ -148,7 +149,9 @@ private:
         return listing != 0 ? listing : failed;
     }
 
-    ProgramState& state_;
+    MediaState& media_;
+    WalkFlags& walk_;
+    const FilmArchive& archive_;
     UiServices& ui_;
     const MediaScanOptions& options_;
     std::optional<FolderHeaderReader> headers_; // when the frame sizes are read
@@ -163,25 +166,28 @@ std::string MediaSizeText(std::int64_t bytes, const FormatSettings& fs)
     return FloatToStr(static_cast<double>(bytes) / 1000000.0, fs);
 }
 
-bool ScanFolder(ProgramState& state, const std::string& path, UiServices& ui, const MediaScanOptions& options)
+bool ScanFolder(MediaState& media, WalkFlags& walk, const FilmArchive& archive, const std::string& path,
+                UiServices& ui, const MediaScanOptions& options)
 {
-    MediaWalker walker(state, ui, options);
+    MediaWalker walker(media, walk, archive, ui, options);
     return walker.Walk(path);
 }
 
-bool ScanMedium(ProgramState& state, const std::string& path, UiServices& ui, const MediaScanOptions& options)
+bool ScanMedium(MediaState& media, WalkFlags& walk, const FilmArchive& archive, const std::string& path,
+                UiServices& ui, const MediaScanOptions& options)
 {
-    state.StopRequested = false;
+    walk.StopRequested = false;
     // The busy cursor stays on through the resolution pass, which can
     // take a while on a large medium and serves no events.
     BusyCursor busy(ui);
-    FlagOn walking(state.FolderWalkRunning);
-    MediaWalker walker(state, ui, options);
+    FlagOn walking(walk.FolderWalkRunning);
+    MediaWalker walker(media, walk, archive, ui, options);
     const bool done = walker.Walk(path);
     return done;
 }
 
-bool StartMediaScan(ProgramState& state, UiServices& ui, const MediaScanOptions& options)
+bool StartMediaScan(MediaState& state, WalkFlags& walk, const FilmArchive& archive, UiServices& ui,
+                    const MediaScanOptions& options)
 {
     if (state.MediaPath.empty()) {
         ui.ShowError(kNoMediumText);
@@ -189,14 +195,14 @@ bool StartMediaScan(ProgramState& state, UiServices& ui, const MediaScanOptions&
     }
     // A second walk started from an event turn of a running one would
     // empty the table the first is still filling.
-    if (state.MediaScanRunning || state.FolderWalkRunning) {
+    if (state.MediaScanRunning || walk.FolderWalkRunning) {
         ui.Beep();
         return false;
     }
     state.MediaTitles.clear();
     state.MediaScanRunning = true;
     try {
-        ScanMedium(state, state.MediaPath, ui, options);
+        ScanMedium(state, walk, archive, state.MediaPath, ui, options);
     } catch (...) {
         state.MediaScanRunning = false;
         throw;
@@ -204,12 +210,12 @@ bool StartMediaScan(ProgramState& state, UiServices& ui, const MediaScanOptions&
     return true;
 }
 
-void FinishMediaScan(ProgramState& state) { state.MediaScanRunning = false; }
+void FinishMediaScan(MediaState& state) { state.MediaScanRunning = false; }
 
-void RequestMediaScanStop(ProgramState& state)
+void RequestMediaScanStop(const MediaState& state, WalkFlags& walk)
 {
     if (state.MediaScanRunning)
-        state.StopRequested = true;
+        walk.StopRequested = true;
 }
 
 } // namespace vt

@@ -16,7 +16,8 @@
 #include <functional>
 #include <string>
 
-#include "app/ProgramState.h"
+#include "archive/FilmArchive.h"
+#include "media/MediaTitles.h"
 #include "platform/FolderWalk.h"
 #include "platform/Regional.h"
 #include "platform/UiServices.h"
@@ -53,28 +54,31 @@ std::string MediaSizeText(std::int64_t bytes, const FormatSettings& fs);
 // folder is opened from its parent, so no path is too long. Hands the event loop one turn per
 // folder, after its titles; when StopRequested is set then, no further
 // folder is entered. True when the walk was not stopped.
-bool ScanFolder(ProgramState& state, const std::string& path, UiServices& ui, const MediaScanOptions& options);
+bool ScanFolder(MediaState& media, WalkFlags& walk, const FilmArchive& archive, const std::string& path,
+                UiServices& ui, const MediaScanOptions& options);
 
 // Clears StopRequested and walks `path` under the busy cursor (ScanFolder).
 // When readResolution is set each title's header is read as its folder is
 // walked: Ris becomes "W x H", or " a.d." when it cannot be read; the reads
 // end when ui.CancelRequested() (Ctrl-C in the CLI), leaving "-" in the
 // titles they did not reach. Record numbers come from the name index of
-// state.FilmArchive. While the walk runs FolderWalkRunning is set, so the
+// `archive`. While the walk runs FolderWalkRunning is set, so the
 // copy list's folder walk is refused meanwhile. Returns the walk's result.
-bool ScanMedium(ProgramState& state, const std::string& path, UiServices& ui, const MediaScanOptions& options);
+bool ScanMedium(MediaState& media, WalkFlags& walk, const FilmArchive& archive, const std::string& path,
+                UiServices& ui, const MediaScanOptions& options);
 
 // PUMHDEXEC: "Selezionare un Media" when no medium was chosen; a beep and
 // nothing else while a walk (this one or the copy list's) is running;
 // otherwise empties the table, sets MediaScanRunning and runs ScanMedium on
 // MediaPath. True when the window should now show the list and then call
 // FinishMediaScan. MediaScanRunning is cleared again when the scan fails.
-bool StartMediaScan(ProgramState& state, UiServices& ui, const MediaScanOptions& options);
+bool StartMediaScan(MediaState& state, WalkFlags& walk, const FilmArchive& archive, UiServices& ui,
+                    const MediaScanOptions& options);
 
 // After the list window of a scan closed: MediaScanRunning := false.
-void FinishMediaScan(ProgramState& state);
+void FinishMediaScan(MediaState& state);
 
 // SBMAPDISK: asks a running scan to stop at the next folder boundary.
-void RequestMediaScanStop(ProgramState& state);
+void RequestMediaScanStop(const MediaState& state, WalkFlags& walk);
 
 } // namespace vt

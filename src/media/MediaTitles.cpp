@@ -7,7 +7,6 @@
 #include <unordered_map>
 #include <unistd.h>
 
-#include "app/ProgramState.h"
 #include "archive/TitleKey.h"
 #include "platform/Files.h"
 #include "rename/NameTransforms.h"
@@ -117,12 +116,12 @@ int ValidColumn(int column) { return column >= 0 && column < kMediaColumnCount ?
 
 } // namespace
 
-std::string MediaCountText(const ProgramState& state)
+std::string MediaCountText(const MediaState& state)
 {
     return "Numero titoli trovati : " + std::to_string(state.MediaTitles.size());
 }
 
-std::string ScanStoppedText(const ProgramState& state)
+std::string ScanStoppedText(const MediaState& state)
 {
     return "Scansione fermata: " + std::to_string(state.MediaTitles.size()) + " titoli trovati finora";
 }
@@ -139,13 +138,13 @@ int CompareMediaTitles(const TMediaTitle& a, const TMediaTitle& b, int column, b
     return ascending ? c : -c;
 }
 
-void SortMediaTitles(ProgramState& state, const FormatSettings& fs)
+void SortMediaTitles(MediaState& state, const FormatSettings& fs)
 {
     const int column = ValidColumn(state.MediaSort.column);
     SortBy(state.MediaTitles, column, state.MediaSort.ascending[static_cast<std::size_t>(column)], fs);
 }
 
-void SortMediaTitlesByColumn(ProgramState& state, int column, const FormatSettings& fs)
+void SortMediaTitlesByColumn(MediaState& state, int column, const FormatSettings& fs)
 {
     column = ValidColumn(column);
     state.MediaSort.column = column;
@@ -154,7 +153,7 @@ void SortMediaTitlesByColumn(ProgramState& state, int column, const FormatSettin
     SortMediaTitles(state, fs);
 }
 
-int FindDuplicateTitles(ProgramState& state, const DuplicateCriteria& criteria, const FormatSettings& fs,
+int FindDuplicateTitles(MediaState& state, const DuplicateCriteria& criteria, const FormatSettings& fs,
                         bool (*cancel)())
 {
     state.MediaSort.column = kColTitolo;
@@ -236,7 +235,7 @@ bool IsReadOnlyFile(const std::string& path)
 }
 } // namespace
 
-DeleteOutcome DeleteMediaTitle(ProgramState& state, int row, UiServices& ui)
+DeleteOutcome DeleteMediaTitle(MediaState& state, int row, UiServices& ui)
 {
     if (row < 0 || static_cast<std::size_t>(row) >= state.MediaTitles.size())
         return DeleteOutcome::NoRow;

@@ -16,12 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "media/AviHeader.h"
 #include "platform/Regional.h"
 #include "platform/UiServices.h"
 
 namespace vt {
-
-struct ProgramState;
 
 struct TMediaTitle {
     std::string Titolo; // the file name, as the file system gives it
@@ -46,15 +45,26 @@ struct MediaSortState {
     std::array<bool, kMediaColumnCount> ascending{};
 };
 
+// The medium: the one chosen, the scan's titles and their list's sort, and
+// the last header read of a file selected in the main window.
+struct MediaState {
+    std::string MediaPath; // the chosen medium, ending with "/"
+    bool MediaScanRunning = false;
+    std::int32_t MediaPixels = 0;
+    TAviHeader AviHeader;                 // the last header read
+    std::vector<TMediaTitle> MediaTitles; // the last medium scanned, in the list's order
+    MediaSortState MediaSort;             // the list's sort, kept for the whole run
+};
+
 // Texts of the list window.
 inline constexpr const char* kTitleDeletedText = "Titolo cancellato";
 inline constexpr const char* kDeleteFailedText = "Errore nella cancellazione del titolo";
 
 // "Numero titoli trovati : N" for the first status panel.
-std::string MediaCountText(const ProgramState& state);
+std::string MediaCountText(const MediaState& state);
 // What the list window says after a scan the user stopped: "Scansione
 // fermata: N titoli trovati finora".
-std::string ScanStoppedText(const ProgramState& state);
+std::string ScanStoppedText(const MediaState& state);
 // "Trovati N Titoli doppi".
 std::string DuplicatesFoundText(int found);
 
@@ -72,11 +82,11 @@ int CompareMediaTitles(const TMediaTitle& a, const TMediaTitle& b, int column, b
 
 // Sorts the table by state.MediaSort.column in that column's direction.
 // Rows with equal keys keep their order.
-void SortMediaTitles(ProgramState& state, const FormatSettings& fs);
+void SortMediaTitles(MediaState& state, const FormatSettings& fs);
 
 // LVSUCColumnClick: makes `column` the sort column, inverts its direction
 // and sorts.
-void SortMediaTitlesByColumn(ProgramState& state, int column, const FormatSettings& fs);
+void SortMediaTitlesByColumn(MediaState& state, int column, const FormatSettings& fs);
 
 // The criteria of the duplicate search beside the title key.
 struct DuplicateCriteria {
@@ -95,7 +105,7 @@ struct DuplicateCriteria {
 // proportion to the rows. `cancel`, when given, is asked every few
 // thousand rows (Ctrl-C in the CLI): when it answers true the search ends
 // there with the marks and the count found so far.
-int FindDuplicateTitles(ProgramState& state, const DuplicateCriteria& criteria, const FormatSettings& fs,
+int FindDuplicateTitles(MediaState& state, const DuplicateCriteria& criteria, const FormatSettings& fs,
                         bool (*cancel)() = nullptr);
 
 enum class DeleteOutcome { NoRow, Declined, Deleted, Failed };
@@ -106,6 +116,6 @@ enum class DeleteOutcome { NoRow, Declined, Deleted, Failed };
 // table. Failed: the plain box "Errore nella cancellazione del titolo" was
 // shown and the row stays. A row outside the table does
 // nothing. The film archive is not touched.
-DeleteOutcome DeleteMediaTitle(ProgramState& state, int row, UiServices& ui);
+DeleteOutcome DeleteMediaTitle(MediaState& state, int row, UiServices& ui);
 
 } // namespace vt

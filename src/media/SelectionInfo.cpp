@@ -12,7 +12,7 @@
 
 namespace vt {
 
-std::string AviInfoText(ProgramState& state, const std::string& folder, const std::string& caption)
+std::string AviInfoText(MediaState& state, const std::string& folder, const std::string& caption)
 {
     const std::string path = folder + PathDelim + caption;
     if (UpperAscii(FileExtOf(path)) != ".AVI")
@@ -22,7 +22,7 @@ std::string AviInfoText(ProgramState& state, const std::string& folder, const st
            "  H = " + std::to_string(state.AviHeader.Height());
 }
 
-SelectionInfo ComputeSelectionInfo(ProgramState& state, const ShellRows& rows, const std::string& itemCaption,
+SelectionInfo ComputeSelectionInfo(MediaState& state, const ShellRows& rows, const std::string& itemCaption,
                                    bool selected, const FormatSettings& fs)
 {
     SelectionInfo info;

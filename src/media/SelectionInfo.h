@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "app/ProgramState.h"
+#include "media/MediaTitles.h"
 #include "platform/Regional.h"
 #include "platform/ShellRows.h"
 
@@ -39,7 +39,7 @@ struct SelectionInfo {
 // ends in ".avi" in any letter case (its header is read into
 // state.AviHeader), "n.a." otherwise. Throws PlatformError when the header
 // cannot be read.
-std::string AviInfoText(ProgramState& state, const std::string& folder, const std::string& caption);
+std::string AviInfoText(MediaState& state, const std::string& folder, const std::string& caption);
 
 // SLV1SelectItem: `itemCaption` is the caption of the row whose selection
 // changed, `selected` its new state. The shell list calls it once per
@@ -50,7 +50,7 @@ std::string AviInfoText(ProgramState& state, const std::string& folder, const st
 // SBREN (exactly one row selected) and, when the changed row is a video
 // (".avi", ".wmv", ".mpg" in any case), PREVIEW (exactly one row). When
 // deselected, only SBREN and PREVIEW change, both disabled.
-SelectionInfo ComputeSelectionInfo(ProgramState& state, const ShellRows& rows, const std::string& itemCaption,
+SelectionInfo ComputeSelectionInfo(MediaState& state, const ShellRows& rows, const std::string& itemCaption,
                                    bool selected, const FormatSettings& fs);
 
 } // namespace vt

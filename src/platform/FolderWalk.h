@@ -28,6 +28,19 @@ int ForEachFolderEntry(int dirFd, const std::function<void(int dirFd, const char
 // value of the failure (EACCES, ENAMETOOLONG, EMFILE...).
 using SkippedFolderSink = std::function<void(const std::string& path, int err)>;
 
+// What the program's folder walks share (the copy list's folder sizes and
+// the media scan): one walk at a time, the stop asked of the running one,
+// and the main window's closing.
+struct WalkFlags {
+    // A folder walk is running (both hand out event turns; a second walk
+    // is refused meanwhile).
+    bool FolderWalkRunning = false;
+    bool StopRequested = false;
+    // The main window is closing: a walk in progress stops and no further
+    // one starts (StopRequested alone is cleared by each new walk).
+    bool Closing = false;
+};
+
 struct FolderWalkSteps {
     // The folder being walked (Label4).
     std::function<void(const std::string& path)> show;

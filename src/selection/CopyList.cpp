@@ -36,8 +36,8 @@ private:
 
 class FolderWalker {
 public:
-    FolderWalker(ProgramState& state, UiServices& ui, const WalkPathSink& show, const SkippedFolderSink& skipped)
-        : state_(state), ui_(ui), show_(show), skipped_(skipped)
+    FolderWalker(WalkFlags& walk, UiServices& ui, const WalkPathSink& show, const SkippedFolderSink& skipped)
+        : walk_(walk), ui_(ui), show_(show), skipped_(skipped)
     {
     }
 
@@ -51,7 +51,7 @@ public:
                                   return ReadFolder(dfd, sub);
                               },
                               skipped_};
-        return WalkFolders(path, ui_, state_.StopRequested, steps);
+        return WalkFolders(path, ui_, walk_.StopRequested, steps);
     }
 
     std::int64_t bytes = 0;
@@ -94,7 +94,7 @@ private:
         return listing != 0 ? listing : failed;
     }
 
-    ProgramState& state_;
+    WalkFlags& walk_;
     UiServices& ui_;
     const WalkPathSink& show_;
     const SkippedFolderSink& skipped_;
@@ -140,7 +140,7 @@ std::string FileExtOf(const std::string& name)
     return name.substr(dot);
 }
 
-int FindFileItem(const ProgramState& state, const std::string& name, int kind, bool verifyInFile)
+int FindFileItem(const SelectionState& state, const std::string& name, int kind, bool verifyInFile)
 {
     if (!verifyInFile)
         return -1;
@@ -153,20 +153,20 @@ int FindFileItem(const ProgramState& state, const std::string& name, int kind, b
     return -1;
 }
 
-bool GetFolderSize(ProgramState& state, const std::string& path, UiServices& ui, const WalkPathSink& showPath,
+bool GetFolderSize(SelectionState& state, WalkFlags& walk, const std::string& path, UiServices& ui, const WalkPathSink& showPath,
                    const SkippedFolderSink& skipped)
 {
-    state.StopRequested = false;
+    walk.StopRequested = false;
     state.FolderBytes = 0;
     BusyCursor busy(ui);
     IdlePathOnExit idle(showPath);
-    FolderWalker walker(state, ui, showPath, skipped);
+    FolderWalker walker(walk, ui, showPath, skipped);
     bool done = walker.Walk(FolderPathOf(path));
     state.FolderBytes = walker.bytes;
     return done;
 }
 
-MeasuredEntry MeasureEntry(ProgramState& state, const std::string& path, UiServices& ui, const WalkPathSink& showPath,
+MeasuredEntry MeasureEntry(SelectionState& state, WalkFlags& walk, const std::string& path, UiServices& ui, const WalkPathSink& showPath,
                            const SkippedFolderSink& skipped)
 {
     MeasuredEntry m;
@@ -177,7 +177,7 @@ MeasuredEntry MeasureEntry(ProgramState& state, const std::string& path, UiServi
     m.isFolder = S_ISDIR(st.st_mode);
     m.date = FromTimeT(st.st_mtime);
     if (m.isFolder) {
-        m.walkCompleted = GetFolderSize(state, FolderPathOf(path), ui, showPath, skipped);
+        m.walkCompleted = GetFolderSize(state, walk, FolderPathOf(path), ui, showPath, skipped);
         m.size = state.FolderBytes;
     } else {
         m.size = S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : 0;
@@ -185,20 +185,20 @@ MeasuredEntry MeasureEntry(ProgramState& state, const std::string& path, UiServi
     return m;
 }
 
-bool AddSelectedFiles(ProgramState& state, const ShellRows& rows, UiServices& ui, const AddFilesOptions& options)
+bool AddSelectedFiles(SelectionState& state, WalkFlags& walk, const ShellRows& rows, UiServices& ui, const AddFilesOptions& options)
 {
     // The walk hands the event loop a turn per folder; a second press of
     // the button in one of those turns would add to the table while the
     // first one is still filling it.
-    if (state.FolderWalkRunning) {
+    if (walk.FolderWalkRunning) {
         ui.Beep();
         return false;
     }
-    state.FolderWalkRunning = true;
+    walk.FolderWalkRunning = true;
     struct Running {
         bool& flag;
         ~Running() { flag = false; }
-    } running{state.FolderWalkRunning};
+    } running{walk.FolderWalkRunning};
 
     // Read the rows once: during a walk the user may browse to another
     // folder, and the later rows must still come from this one.
@@ -216,7 +216,7 @@ bool AddSelectedFiles(ProgramState& state, const ShellRows& rows, UiServices& ui
         refusedFull = true;
     };
     for (const auto& caption : captions) {
-        if (state.Closing)
+        if (walk.Closing)
             break; // the window is gone: the rest is not walked
         const std::string path = folder + PathDelim + caption;
         struct stat st {};
@@ -236,8 +236,8 @@ bool AddSelectedFiles(ProgramState& state, const ShellRows& rows, UiServices& ui
         item.Folder = folder;
         item.Ext = FileExtOf(caption);
         item.IsFolder = isFolder ? kFolderAttr : 0;
-        MeasuredEntry m = MeasureEntry(state, path, ui, options.showPath);
-        if (state.Closing)
+        MeasuredEntry m = MeasureEntry(state, walk, path, ui, options.showPath);
+        if (walk.Closing)
             break;
         if (!m.found) // gone between the two looks
             continue;
@@ -255,7 +255,7 @@ bool AddSelectedFiles(ProgramState& state, const ShellRows& rows, UiServices& ui
     if (refusedFull)
         ui.ShowWarning("La lista dei files da copiare è piena (" + std::to_string(kFileSlots) +
                        " elementi): i files in più non sono stati aggiunti.");
-    if (state.Closing)
+    if (walk.Closing)
         return false;
     if (state.FileCount == 0) {
         ui.Beep();
@@ -264,18 +264,18 @@ bool AddSelectedFiles(ProgramState& state, const ShellRows& rows, UiServices& ui
     return true;
 }
 
-void RemoveSelected(ProgramState& state, const std::vector<int>& selectedRows)
+void RemoveSelected(SelectionState& state, const std::vector<int>& selectedRows)
 {
     RemoveTableRows(state.FileItems, state.FileCount, selectedRows);
 }
 
-void ClearList(ProgramState& state)
+void ClearList(SelectionState& state)
 {
     ClearTable(state.FileItems, state.FileCount);
     state.TotalBytes = 0;
 }
 
-FileListView BuildFileListView(ProgramState& state, const FormatSettings& fs)
+FileListView BuildFileListView(SelectionState& state, const FormatSettings& fs)
 {
     FileListView v;
     state.TotalBytes = 0;

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "app/ProgramState.h"
 #include "platform/FolderWalk.h"
 #include "platform/Regional.h"
 #include "platform/ShellRows.h"
 #include "platform/UiServices.h"
+#include "selection/SelectionTypes.h"
 
 namespace vt {
 
@@ -44,7 +44,7 @@ std::string FileExtOf(const std::string& name);
 // Index of the first entry named `name` exactly whose kind matches (0 file,
 // 1 folder), -1 when none; always -1 when the test is off (CBVERINFILE
 // unchecked).
-int FindFileItem(const ProgramState& state, const std::string& name, int kind, bool verifyInFile);
+int FindFileItem(const SelectionState& state, const std::string& name, int kind, bool verifyInFile);
 
 // Called with the folder being walked, and with "Path..." when the walk
 // ends: the window shows it in Label4.
@@ -61,8 +61,8 @@ using WalkPathSink = std::function<void(const std::string&)>;
 // (the window sets it for the media-scan button and when it closes). The
 // total so far is left in FolderBytes also when stopped; returns true when
 // the walk ran to its end.
-bool GetFolderSize(ProgramState& state, const std::string& path, UiServices& ui, const WalkPathSink& showPath = {},
-                   const SkippedFolderSink& skipped = {});
+bool GetFolderSize(SelectionState& state, WalkFlags& walk, const std::string& path, UiServices& ui,
+                   const WalkPathSink& showPath = {}, const SkippedFolderSink& skipped = {});
 
 // What the file system says about one entry, as AddSelectedFiles stores it.
 struct MeasuredEntry {
@@ -76,7 +76,7 @@ struct MeasuredEntry {
 // Looks up `path` (links resolved, as the shell list shows them) and, for a
 // folder, runs GetFolderSize on it. The CLI's "size" uses it too, so both
 // give the same number.
-MeasuredEntry MeasureEntry(ProgramState& state, const std::string& path, UiServices& ui,
+MeasuredEntry MeasureEntry(SelectionState& state, WalkFlags& walk, const std::string& path, UiServices& ui,
                            const WalkPathSink& showPath = {}, const SkippedFolderSink& skipped = {});
 
 struct AddFilesOptions {
@@ -95,14 +95,14 @@ struct AddFilesOptions {
 // one is still walking is refused with a beep.
 // Returns true when the window should run ShowFileList; false when the
 // list is empty afterwards (it has beeped) or the press was refused.
-bool AddSelectedFiles(ProgramState& state, const ShellRows& rows, UiServices& ui, const AddFilesOptions& options);
+bool AddSelectedFiles(SelectionState& state, WalkFlags& walk, const ShellRows& rows, UiServices& ui, const AddFilesOptions& options);
 
 // SBREMOVE: keeps, in their order, the entries whose LISTANOMI row is not
 // among `selectedRows` (row i stands for entry i).
-void RemoveSelected(ProgramState& state, const std::vector<int>& selectedRows);
+void RemoveSelected(SelectionState& state, const std::vector<int>& selectedRows);
 
 // CLEARNAMES.
-void ClearList(ProgramState& state);
+void ClearList(SelectionState& state);
 
 // One row of a list view, ready to be copied into it.
 struct ListRow {
@@ -123,7 +123,7 @@ struct FileListView {
 // The redisplay of the copy list: recomputes TotalBytes from the table and
 // gives the rows and the four labels. The window runs ShowDestList after
 // it, since the space marks depend on TotalBytes.
-FileListView BuildFileListView(ProgramState& state, const FormatSettings& fs);
+FileListView BuildFileListView(SelectionState& state, const FormatSettings& fs);
 
 // LBDFREE: free space of the file system that holds the shown folder,
 // through FormatSize (empty when it cannot be read).

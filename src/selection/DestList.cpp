@@ -4,7 +4,7 @@
 
 namespace vt {
 
-int FindDestItem(const ProgramState& state, const std::string& path, const std::string& label, bool verifyInDest,
+int FindDestItem(const SelectionState& state, const std::string& path, const std::string& label, bool verifyInDest,
                  UiServices& ui)
 {
     if (!verifyInDest)
@@ -19,7 +19,7 @@ int FindDestItem(const ProgramState& state, const std::string& path, const std::
     return -1;
 }
 
-bool AddDestination(ProgramState& state, const std::string& folder, UiServices& ui, const AddDestOptions& options)
+bool AddDestination(SelectionState& state, const std::string& folder, UiServices& ui, const AddDestOptions& options)
 {
     const std::string label = GetVolumeLabel(folder, options.volumes);
     if (FindDestItem(state, folder, label, options.verifyInDest, ui) >= 0)
@@ -39,12 +39,12 @@ bool AddDestination(ProgramState& state, const std::string& folder, UiServices& 
     return true;
 }
 
-void RemoveSelectedDests(ProgramState& state, const std::vector<int>& selectedRows)
+void RemoveSelectedDests(SelectionState& state, const std::vector<int>& selectedRows)
 {
     RemoveTableRows(state.DestItems, state.DestCount, selectedRows);
 }
 
-void ClearDests(ProgramState& state) { ClearTable(state.DestItems, state.DestCount); }
+void ClearDests(SelectionState& state) { ClearTable(state.DestItems, state.DestCount); }
 
 bool HasEnoughSpace(const DestItem& dest, double minMB, std::int64_t totalBytes)
 {
@@ -61,7 +61,7 @@ std::string FreeMBText(std::int64_t freeBytes, const FormatSettings& fs)
     return FormatNumber(mb, 0, 6, fs);
 }
 
-DestListView BuildDestListView(const ProgramState& state, double minMB, const FormatSettings& fs)
+DestListView BuildDestListView(const SelectionState& state, double minMB, const FormatSettings& fs)
 {
     DestListView v;
     for (int i = 0; i < state.DestCount; ++i) {

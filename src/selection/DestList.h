@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ProgramState.h"
+#include "selection/SelectionTypes.h"
 #include "platform/Regional.h"
 #include "platform/UiServices.h"
 #include "selection/CopyList.h"
@@ -26,7 +26,7 @@ constexpr int kMarkShortOfSpace = 1; // a sad face
 // Index of the first destination with exactly this label and folder, -1
 // when none; it beeps once when it finds one. Always -1 when the test is
 // off (CBVERINDEST unchecked).
-int FindDestItem(const ProgramState& state, const std::string& path, const std::string& label, bool verifyInDest,
+int FindDestItem(const SelectionState& state, const std::string& path, const std::string& label, bool verifyInDest,
                  UiServices& ui);
 
 struct AddDestOptions {
@@ -38,14 +38,14 @@ struct AddDestOptions {
 // system that holds it, measured now. A duplicate beeps; a full table beeps
 // and says so in a warning box. Returns true when a destination was added
 // (the window then runs ShowDestList).
-bool AddDestination(ProgramState& state, const std::string& folder, UiServices& ui, const AddDestOptions& options);
+bool AddDestination(SelectionState& state, const std::string& folder, UiServices& ui, const AddDestOptions& options);
 
 // REMDEST: keeps, in their order, the destinations whose LDEST2 row is not
 // among `selectedRows`.
-void RemoveSelectedDests(ProgramState& state, const std::vector<int>& selectedRows);
+void RemoveSelectedDests(SelectionState& state, const std::vector<int>& selectedRows);
 
 // SpeedButton1 ("Pulisci lista" under "Destinazioni").
-void ClearDests(ProgramState& state);
+void ClearDests(SelectionState& state);
 
 // True when the destination's free bytes are strictly more than the reserve
 // (MINMB, in MB) plus the copy list's size.
@@ -62,6 +62,6 @@ struct DestListView {
 
 // Rows of both destination views; the marks use TotalBytes as the last
 // BuildFileListView left it.
-DestListView BuildDestListView(const ProgramState& state, double minMB, const FormatSettings& fs);
+DestListView BuildDestListView(const SelectionState& state, double minMB, const FormatSettings& fs);
 
 } // namespace vt

@@ -1,7 +1,7 @@
 #pragma once
-// The records of the copy list and the destination list. They live in the
-// program-wide state (app/ProgramState.h); the operations on them are in
-// CopyList.h and DestList.h.
+// The records of the copy list and the destination list, and the state of
+// the two lists (SelectionState); the operations on them are in CopyList.h
+// and DestList.h.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -69,5 +69,15 @@ void ClearTable(std::array<T, N>& table, std::int32_t& count)
         table[i] = T{};
     count = 0;
 }
+
+// The copy list with its totals, and the destination list.
+struct SelectionState {
+    std::array<FileItem, kFileSlots> FileItems{}; // entries 0..FileCount-1 in use
+    std::int32_t FileCount = 0;
+    std::int64_t TotalBytes = 0;
+    std::int64_t FolderBytes = 0; // the last folder walk's total
+    std::array<DestItem, kDestSlots> DestItems{}; // entries 0..DestCount-1 in use
+    std::int32_t DestCount = 0;
+};
 
 } // namespace vt

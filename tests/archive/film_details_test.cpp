@@ -4,6 +4,7 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "app/ProgramState.h"
 #include "archive/FilmDetails.h"
 
 using namespace vt;

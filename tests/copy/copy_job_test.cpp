@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/ProgramState.h"
 #include "CopyTestUtil.h"
 #include "FakeCopier.h"
 #include "copy/CopyJob.h"
@@ -130,7 +131,7 @@ TEST_F(CopyJobTest, SkipsAnExistingFileAndMeasuresWhatWasCopied)
     WriteFile(program / "FineJob.wav", "RIFF");
     copier.onCopy = [this] { clock += 19; }; // one second: (19 + 9) * 92 div 1675 = 1
 
-    vt::CopyJobResult r = vt::RunCopyJob(state, Options(), view_, ui, copier);
+    vt::CopyJobResult r = vt::RunCopyJob(state, state, Options(), view_, ui, copier);
 
     EXPECT_FALSE(r.aborted);
     EXPECT_EQ(r.copied, 1);
@@ -166,7 +167,7 @@ TEST_F(CopyJobTest, OverwriteFailuresAndFolders)
     copier.outcomes = {Outcome(true, false, "errore"), {}};
     vt::CopyJobOptions o = Options();
     o.skipExisting = false;
-    vt::CopyJobResult r = vt::RunCopyJob(state, o, view_, ui, copier);
+    vt::CopyJobResult r = vt::RunCopyJob(state, state, o, view_, ui, copier);
     EXPECT_EQ(copier.calls.size(), 2u);
     EXPECT_EQ(r.failed, 1);
     EXPECT_EQ(view_.entryState, (std::vector<int>{3, 2}));
@@ -180,7 +181,7 @@ TEST_F(CopyJobTest, OverwriteFailuresAndFolders)
     const std::string d2 = AddDest("E");
     std::filesystem::create_directories(d2 + "/Serie");
     copier.calls.clear();
-    vt::RunCopyJob(state, Options(), view_, ui, copier);
+    vt::RunCopyJob(state, state, Options(), view_, ui, copier);
     EXPECT_EQ(copier.calls.size(), 1u);
 }
 
@@ -196,7 +197,7 @@ TEST_F(CopyJobTest, AbortDuringTheSecondDestination)
     WriteFile(program / "FineJob.wav", "RIFF");
     copier.outcomes = {{}, {}, Outcome(false, true)};
     copier.onCopy = [this] { clock += 40; };
-    vt::CopyJobResult r = vt::RunCopyJob(state, Options(), view_, ui, copier);
+    vt::CopyJobResult r = vt::RunCopyJob(state, state, Options(), view_, ui, copier);
 
     EXPECT_TRUE(r.aborted);
     EXPECT_EQ(copier.calls.size(), 3u); // nothing after the cancel
@@ -214,7 +215,7 @@ TEST_F(CopyJobTest, AbortDuringTheSecondDestination)
 
     // A new job starts at once and resets the screen.
     copier.calls.clear();
-    r = vt::RunCopyJob(state, Options(), view_, ui, copier);
+    r = vt::RunCopyJob(state, state, Options(), view_, ui, copier);
     EXPECT_FALSE(r.aborted);
     EXPECT_EQ(copier.calls.size(), 6u);
     EXPECT_EQ(view_.destState, (std::vector<int>{2, 2, 2}));
@@ -228,7 +229,7 @@ TEST_F(CopyJobTest, EmptyListsAndMissingVoices)
     WriteFile(program / "FineDest.wav", "RIFF");
     WriteFile(program / "FineJob.wav", "RIFF");
     AddDest("A");
-    vt::RunCopyJob(state, Options(), view_, ui, copier);
+    vt::RunCopyJob(state, state, Options(), view_, ui, copier);
     EXPECT_EQ(view_.destTexts[0], (std::pair<std::string, std::string>{"00:00:00", "na"}));
     EXPECT_EQ(view_.total, "00:00:00");
     EXPECT_EQ(view_.barMax, 0);
@@ -237,16 +238,16 @@ TEST_F(CopyJobTest, EmptyListsAndMissingVoices)
     ui.events.clear();
     state.DestCount = 0;
     FakeView none;
-    vt::RunCopyJob(state, Options(), none, ui, copier);
+    vt::RunCopyJob(state, state, Options(), none, ui, copier);
     EXPECT_EQ(none.total, "00:00:00");
     EXPECT_EQ(Sounds(), std::vector<std::string>{"FineJob.wav"});
 
     ui.events.clear();
     vt::CopyJobOptions quiet = Options();
     quiet.vocal = false;
-    vt::RunCopyJob(state, quiet, none, ui, copier);
+    vt::RunCopyJob(state, state, quiet, none, ui, copier);
     std::filesystem::remove(program / "FineJob.wav");
-    vt::RunCopyJob(state, Options(), none, ui, copier);
+    vt::RunCopyJob(state, state, Options(), none, ui, copier);
     EXPECT_TRUE(Sounds().empty());
     EXPECT_TRUE(copier.calls.empty());
 }
@@ -261,7 +262,7 @@ TEST_F(CopyJobTest, LateCancelAndStopEndTheWholeJob)
     AddDest("A");
     AddDest("B");
     copier.outcomes = {Outcome(false, true, "", true)};
-    vt::CopyJobResult r = vt::RunCopyJob(state, Options(), view_, ui, copier);
+    vt::CopyJobResult r = vt::RunCopyJob(state, state, Options(), view_, ui, copier);
     EXPECT_TRUE(r.aborted);
     EXPECT_EQ(copier.calls.size(), 1u);
     EXPECT_EQ(view_.entryState, (std::vector<int>{2, 0}));
@@ -279,7 +280,7 @@ TEST_F(CopyJobTest, LateCancelAndStopEndTheWholeJob)
     vt::CopyJobOptions o = Options();
     o.stopRequested = [&] { return ++asked > 2; }; // before the first destination, before entry 1: no
     copier.calls.clear();
-    r = vt::RunCopyJob(state, o, view_, ui, copier);
+    r = vt::RunCopyJob(state, state, o, view_, ui, copier);
     EXPECT_TRUE(r.aborted);
     EXPECT_EQ(copier.calls.size(), 1u);
     EXPECT_FALSE(state.CopyRunning);
@@ -305,7 +306,7 @@ TEST_F(CopyJobTest, RequestsKnowTheirPlaceAndTheBarMovesWithin)
     vt::CopyOutcome inside;
     inside.skipped = {dst / "A/Serie/ep1.avi"};
     copier.outcomes = {{}, inside, {}, {}};
-    vt::CopyJobResult r = vt::RunCopyJob(state, Options(), view_, ui, copier);
+    vt::CopyJobResult r = vt::RunCopyJob(state, state, Options(), view_, ui, copier);
     ASSERT_EQ(copier.calls.size(), 4u);
     EXPECT_TRUE(copier.calls[0].skipExisting);
     const auto& p = copier.calls[3].place;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/ProgramState.h"
 #include "CopyTestUtil.h"
 #include "FakeCopier.h"
 #include "copy/ShellCopy.h"

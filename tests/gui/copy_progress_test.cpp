@@ -16,6 +16,7 @@
 #include <fstream>
 #include <thread>
 
+#include "app/ProgramState.h"
 #include "copy/qt/CopyProgressDialog.h"
 #include "copy/qt/QtCopyJobView.h"
 #include "copy/qt/QtFileCopier.h"
@@ -190,7 +191,7 @@ TEST(CopyProgressWindow, JobWindowShowsTheWholeJobAndALateCancelEndsIt)
                 release = true;
             });
         };
-        vt::CopyJobResult r = vt::RunCopyJob(state, options, view, ui, copier);
+        vt::CopyJobResult r = vt::RunCopyJob(state, state, options, view, ui, copier);
         EXPECT_TRUE(r.aborted);
     }
     EXPECT_EQ(requests, 1);

@@ -72,7 +72,7 @@ TEST(Cancel, TitleCheckAndHeaderPassStopWhereAsked)
         ProgramState state;
         RecordingUi scanUi;
         scanUi.cancelAfter = c.cancelAfter;
-        ScanMedium(state, medium, scanUi, {true, {}});
+        ScanMedium(state, state, state.FilmArchive, medium, scanUi, {true, {}});
         ASSERT_EQ(state.MediaTitles.size(), 20u);
         for (const auto& title : state.MediaTitles)
             EXPECT_EQ(title.Ris, c.ris) << title.Titolo;

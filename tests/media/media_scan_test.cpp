@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "app/ProgramState.h"
 #include "MediaFixtures.h"
 #include "media/MediaScan.h"
 #include "platform/RecordingUi.h"
@@ -69,7 +70,7 @@ using Names = std::vector<std::string>;
 TEST_F(MediaScanTest, WalksDepthFirstListingEveryAviNameInAnyCase)
 {
     std::vector<std::string> shown;
-    EXPECT_TRUE(ScanMedium(state, medium, ui, {false, [&](const std::string& p) { shown.push_back(p); }}));
+    EXPECT_TRUE(ScanMedium(state, state, state.FilmArchive, medium, ui, {false, [&](const std::string& p) { shown.push_back(p); }}));
     EXPECT_EQ(Column(&TMediaTitle::Titolo),
               (Names{".hidden.avi", "a.avi", "B.AVI", "Extra.avi", "ten.Avi", "tiny.avi", "d.avi", "e.avi"}));
     const std::string extra = medium + "Extra.avi/", old = medium + "Old/";
@@ -104,7 +105,7 @@ TEST_F(MediaScanTest, ResolutionPassAndRecordNumbers)
     state.FilmArchive.Add(other);
     state.FilmArchive.Add(b);
     state.FilmArchive.Add(d);
-    ASSERT_TRUE(ScanMedium(state, medium, ui, {true, {}}));
+    ASSERT_TRUE(ScanMedium(state, state, state.FilmArchive, medium, ui, {true, {}}));
     EXPECT_EQ(Column(&TMediaTitle::Ris),
               (Names{" a.d.", "640 x 480", " a.d.", " a.d.", " a.d.", " a.d.", "0 x 0", "0 x 0"}));
     EXPECT_EQ(Column(&TMediaTitle::DB), (Names{"-", "-", "2", "-", "-", "-", "3", "-"}));
@@ -127,10 +128,10 @@ TEST_F(MediaScanTest, StopEndsTheWalkAtTheNextFolderButNotTheResolutionPass)
         state.MediaPath = MediaPathFor(medium.substr(0, medium.size() - 1));
         ui.onTurn = [&](int turn) {
             if (turn == c.stopAtTurn)
-                RequestMediaScanStop(state);
+                RequestMediaScanStop(state, state);
         };
         ui.eventTurns = 0;
-        ASSERT_TRUE(StartMediaScan(state, ui, {true, {}}));
+        ASSERT_TRUE(StartMediaScan(state, state, state.FilmArchive, ui, {true, {}}));
         EXPECT_EQ(Column(&TMediaTitle::Titolo), c.titles) << c.stopAtTurn;
         EXPECT_EQ(state.MediaTitles[1].Ris, "640 x 480");
         EXPECT_EQ(ui.eventTurns, c.stopAtTurn);
@@ -140,14 +141,14 @@ TEST_F(MediaScanTest, StopEndsTheWalkAtTheNextFolderButNotTheResolutionPass)
     }
     // Without a running scan the stop button does nothing.
     state.StopRequested = false;
-    RequestMediaScanStop(state);
+    RequestMediaScanStop(state, state);
     EXPECT_FALSE(state.StopRequested);
 }
 
 TEST_F(MediaScanTest, RefusesAnotherWalkWhileOneRuns)
 {
     RecordingUi plain;
-    EXPECT_FALSE(StartMediaScan(state, plain, {}));
+    EXPECT_FALSE(StartMediaScan(state, state, state.FilmArchive, plain, {}));
     EXPECT_EQ(plain.Messages(), (Names{"Selezionare un Media"}));
     EXPECT_EQ(plain.events[0].icon, MsgIcon::Error);
 
@@ -159,10 +160,10 @@ TEST_F(MediaScanTest, RefusesAnotherWalkWhileOneRuns)
         if (turn != 1)
             return;
         rowsAtTurn = state.MediaTitles.size();
-        secondScan = StartMediaScan(state, ui, {});
-        addNames = AddSelectedFiles(state, rows, ui, {});
+        secondScan = StartMediaScan(state, state, state.FilmArchive, ui, {});
+        addNames = AddSelectedFiles(state, state, rows, ui, {});
     };
-    ASSERT_TRUE(StartMediaScan(state, ui, {}));
+    ASSERT_TRUE(StartMediaScan(state, state, state.FilmArchive, ui, {}));
     EXPECT_FALSE(secondScan);
     EXPECT_FALSE(addNames);
     EXPECT_EQ(ui.Count("beep"), 2);
@@ -172,11 +173,11 @@ TEST_F(MediaScanTest, RefusesAnotherWalkWhileOneRuns)
 
     // The list window is open: still no second scan; after it, a new scan
     // replaces the rows.
-    EXPECT_FALSE(StartMediaScan(state, plain, {}));
+    EXPECT_FALSE(StartMediaScan(state, state, state.FilmArchive, plain, {}));
     FinishMediaScan(state);
     state.MediaTitles.push_back({});
     ui.onTurn = {};
-    ASSERT_TRUE(StartMediaScan(state, ui, {}));
+    ASSERT_TRUE(StartMediaScan(state, state, state.FilmArchive, ui, {}));
     EXPECT_EQ(state.MediaTitles.size(), 8u);
 }
 
@@ -207,7 +208,7 @@ TEST(MediaScan, AFifoTitleWithAWriterFailsAtOnceAmongManyTitles)
     ChildResult r = RunInChild([&] {
         ProgramState state;
         RecordingUi ui;
-        ScanMedium(state, medium, ui, {true, {}});
+        ScanMedium(state, state, state.FilmArchive, medium, ui, {true, {}});
         std::string out;
         for (const auto& title : state.MediaTitles)
             out += title.Titolo + "=" + title.Ris + ";";

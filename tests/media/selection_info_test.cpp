@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "app/ProgramState.h"
 #include "MediaFixtures.h"
 #include "media/SelectionInfo.h"
 #include "selection/CopyList.h"

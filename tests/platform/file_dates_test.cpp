@@ -90,13 +90,13 @@ TEST(FileDates, OneOddDateLeavesTheListingsWhole)
     ProgramState state;
     RecordingUi ui;
     MeasuredEntry m;
-    ASSERT_NO_THROW(m = MeasureEntry(state, dir, ui));
+    ASSERT_NO_THROW(m = MeasureEntry(state, state, dir, ui));
     EXPECT_EQ(m.size, 160);
-    ASSERT_NO_THROW(m = MeasureEntry(state, dir + "/future.avi", ui));
+    ASSERT_NO_THROW(m = MeasureEntry(state, state, dir + "/future.avi", ui));
     EXPECT_EQ(DecodeDateTime(m.date).year, 9999);
 
     // The media scan.
-    ASSERT_NO_THROW(ScanMedium(state, dir + "/", ui, {false, {}}));
+    ASSERT_NO_THROW(ScanMedium(state, state, state.FilmArchive, dir + "/", ui, {false, {}}));
     ASSERT_EQ(state.MediaTitles.size(), 3u);
     EXPECT_EQ(state.MediaTitles[0].Data, "31-12-9999");
     EXPECT_EQ(state.MediaTitles[1].Data, "01-01-0001");

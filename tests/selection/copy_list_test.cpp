@@ -93,7 +93,7 @@ TEST(CopyList, AddFillsEntriesAndViews)
     RecordingUi ui;
     std::vector<std::string> label4;
     VectorRows rows(t.a, {{"Serie", true}, {"film.avi", true}, {"ghost.avi", true}, {"other", false}});
-    EXPECT_TRUE(AddSelectedFiles(st, rows, ui, {true, [&](const std::string& p) { label4.push_back(p); }}));
+    EXPECT_TRUE(AddSelectedFiles(st, st, rows, ui, {true, [&](const std::string& p) { label4.push_back(p); }}));
     EXPECT_EQ(ui.Count("beep"), 0); // the missing row is skipped silently
     ASSERT_EQ(st.FileCount, 2);
     const auto& serie = st.FileItems[0];
@@ -137,8 +137,8 @@ TEST(CopyList, DuplicateRulesByNameAndKind)
         RecordingUi ui;
         VectorRows rowsA(t.a, {{"Serie", true}, {"film.avi", true}});
         VectorRows rowsB(t.b, {{"Serie", true}, {"film.avi", true}});
-        EXPECT_TRUE(AddSelectedFiles(st, rowsA, ui, {c.verify, {}}));
-        EXPECT_TRUE(AddSelectedFiles(st, rowsB, ui, {c.verify, {}}));
+        EXPECT_TRUE(AddSelectedFiles(st, st, rowsA, ui, {c.verify, {}}));
+        EXPECT_TRUE(AddSelectedFiles(st, st, rowsB, ui, {c.verify, {}}));
         EXPECT_EQ(st.FileCount, c.entries) << c.verify;
         EXPECT_EQ(ui.Count("beep"), c.beeps) << c.verify;
         EXPECT_EQ(FindFileItem(st, "film.avi", 0, c.verify), c.verify ? 1 : -1);
@@ -153,13 +153,13 @@ TEST(CopyList, EmptyResultBeepsOnceNonEmptyRedisplays)
     ProgramState st;
     RecordingUi ui;
     VectorRows nothing(t.a, {{"ghost", true}, {"film.avi", false}});
-    EXPECT_FALSE(AddSelectedFiles(st, nothing, ui, {}));
+    EXPECT_FALSE(AddSelectedFiles(st, st, nothing, ui, {}));
     EXPECT_EQ(ui.Count("beep"), 1);
 
     VectorRows film(t.a, {{"film.avi", true}});
-    EXPECT_TRUE(AddSelectedFiles(st, film, ui, {}));
+    EXPECT_TRUE(AddSelectedFiles(st, st, film, ui, {}));
     // Adding nothing to a list with entries redisplays it without a beep.
-    EXPECT_TRUE(AddSelectedFiles(st, nothing, ui, {}));
+    EXPECT_TRUE(AddSelectedFiles(st, st, nothing, ui, {}));
     EXPECT_EQ(ui.Count("beep"), 1);
 }
 
@@ -172,7 +172,7 @@ TEST(CopyList, FullTableRefusesWithOneBeepAndOneWarning)
     st.FileCount = kFileSlots;
     RecordingUi ui;
     VectorRows rows(t.a, {{"Serie", true}, {"film.avi", true}});
-    EXPECT_TRUE(AddSelectedFiles(st, rows, ui, {}));
+    EXPECT_TRUE(AddSelectedFiles(st, st, rows, ui, {}));
     EXPECT_EQ(st.FileCount, kFileSlots);
     EXPECT_EQ(st.FileItems[0].Name, "f0");
     EXPECT_EQ(st.FileItems[kFileSlots - 1].Name, "f1000");
@@ -185,7 +185,7 @@ TEST(CopyList, FullTableRefusesWithOneBeepAndOneWarning)
     // One slot free: the first row fits, the second is refused.
     st.FileCount = kFileSlots - 1;
     RecordingUi ui2;
-    EXPECT_TRUE(AddSelectedFiles(st, rows, ui2, {}));
+    EXPECT_TRUE(AddSelectedFiles(st, st, rows, ui2, {}));
     EXPECT_EQ(st.FileCount, kFileSlots);
     EXPECT_EQ(st.FileItems[kFileSlots - 1].Name, "Serie");
     EXPECT_EQ(ui2.Count("beep"), 1);
@@ -208,7 +208,7 @@ TEST(CopyList, ClosingTheWindowStopsTheWholeAdd)
         st.Closing = true;
     };
     VectorRows rows(top, {{"One", true}, {"Two", true}});
-    EXPECT_FALSE(AddSelectedFiles(st, rows, ui, {}));
+    EXPECT_FALSE(AddSelectedFiles(st, st, rows, ui, {}));
     EXPECT_EQ(ui.eventTurns, 1);
     EXPECT_EQ(st.FileCount, 0);
     EXPECT_FALSE(st.FolderWalkRunning);
@@ -232,11 +232,11 @@ TEST(CopyList, WhatTheUserDoesDuringAWalk)
             return;
         acted = true;
         VectorRows again(t.b, {{"film.avi", true}});
-        nestedResult = AddSelectedFiles(st, again, ui, {});
+        nestedResult = AddSelectedFiles(st, st, again, ui, {});
         RemoveSelected(st, {0});
         rows.rows()[1].caption = "something else";
     };
-    EXPECT_TRUE(AddSelectedFiles(st, rows, ui, {}));
+    EXPECT_TRUE(AddSelectedFiles(st, st, rows, ui, {}));
     EXPECT_FALSE(nestedResult);
     EXPECT_EQ(ui.Count("beep"), 1);
     EXPECT_EQ(Names(st), (std::vector<std::string>{"q@/x", "Serie@" + t.a, "film.avi@" + t.a}));

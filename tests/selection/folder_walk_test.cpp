@@ -30,7 +30,7 @@ WalkOutcome RunWalk(const std::string& path)
     ProgramState st;
     RecordingUi ui;
     WalkOutcome w;
-    w.completed = GetFolderSize(st, path, ui, [&](const std::string& p) { w.shown.push_back(p); });
+    w.completed = GetFolderSize(st, st, path, ui, [&](const std::string& p) { w.shown.push_back(p); });
     w.bytes = st.FolderBytes;
     w.eventTurns = ui.eventTurns;
     return w;
@@ -153,13 +153,13 @@ TEST(FolderWalk, BusyCursorAndStartFlag)
     st.StopRequested = true; // left over from a media scan: each walk clears it
     st.FolderBytes = 12345;
     RecordingUi ui;
-    EXPECT_TRUE(GetFolderSize(st, t.Path("top/sub/"), ui));
+    EXPECT_TRUE(GetFolderSize(st, st, t.Path("top/sub/"), ui));
     EXPECT_EQ(st.FolderBytes, 21000);
     std::vector<RecordingUi::Event> expected{{"busy", MsgIcon::None, {}}, {"idle", MsgIcon::None, {}}};
     EXPECT_EQ(ui.events, expected);
     // The folder picked by the user may be a link to a folder: the shell
     // list shows it as one, and its files are counted.
-    EXPECT_TRUE(GetFolderSize(st, t.Path("top/linkdir/"), ui));
+    EXPECT_TRUE(GetFolderSize(st, st, t.Path("top/linkdir/"), ui));
     EXPECT_EQ(st.FolderBytes, 400300);
 }
 
@@ -170,7 +170,7 @@ TEST(FolderWalk, StopBetweenFoldersKeepsWhatWasCounted)
     HookUi ui;
     ui.onEvents = [&] { st.StopRequested = true; };
     std::vector<std::string> shown;
-    EXPECT_FALSE(GetFolderSize(st, t.top + "/", ui, [&](const std::string& p) { shown.push_back(p); }));
+    EXPECT_FALSE(GetFolderSize(st, st, t.top + "/", ui, [&](const std::string& p) { shown.push_back(p); }));
     EXPECT_EQ(st.FolderBytes, 100 + 10 + 300); // the files of the first folder only
     EXPECT_EQ(ui.eventTurns, 1);
     EXPECT_EQ(shown.back(), "Path...");
@@ -178,7 +178,7 @@ TEST(FolderWalk, StopBetweenFoldersKeepsWhatWasCounted)
     // AddSelectedFiles stores the partial size of a stopped walk.
     VectorRows rows(t.root(), {{"top", true}});
     st.StopRequested = false;
-    EXPECT_TRUE(AddSelectedFiles(st, rows, ui, {}));
+    EXPECT_TRUE(AddSelectedFiles(st, st, rows, ui, {}));
     ASSERT_EQ(st.FileCount, 1);
     EXPECT_EQ(st.FileItems[0].Size, 410);
 }

@@ -29,7 +29,7 @@ TEST(SizeCli, PrintsWhatTheCopyListStores)
     ProgramState st;
     RecordingUi ui;
     VectorRows rows(t.root(), {{"Serie", true}});
-    ASSERT_TRUE(AddSelectedFiles(st, rows, ui, {}));
+    ASSERT_TRUE(AddSelectedFiles(st, st, rows, ui, {}));
     const std::int64_t serie = st.FileItems[0].Size;
     EXPECT_EQ(serie, 1540);
 

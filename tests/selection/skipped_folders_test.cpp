@@ -101,9 +101,9 @@ TEST(SkippedFolders, BothWalksTellWhatTheyCouldNotReadAndCountLongPaths)
         RecordingUi ui;
         std::ostringstream os;
         const SkippedFolderSink skipped = [&](const std::string& p, int err) { os << SkipText(p, err); };
-        const bool done = GetFolderSize(state, h.top, ui, {}, skipped);
+        const bool done = GetFolderSize(state, state, h.top, ui, {}, skipped);
         os << "size " << state.FolderBytes << (done ? " done\n" : " stopped\n");
-        ScanMedium(state, h.top, ui, {true, {}, skipped});
+        ScanMedium(state, state, state.FilmArchive, h.top, ui, {true, {}, skipped});
         for (const auto& title : state.MediaTitles)
             os << title.Titolo << " " << (title.Path == h.deep) << " " << title.Ris << "\n";
         return os.str();

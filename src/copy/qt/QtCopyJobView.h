@@ -5,7 +5,7 @@
 //
 //   QtCopyJobView view({LISTASORG, LDEST, PBTOT, TPASSATO, SBCOPIA, summaryLabel});
 //   QtFileCopier copier(this);
-//   RunCopyJob(state_, {RBSKIPFILE->isChecked(), CBHIDEAPI->isChecked(), VOCAL->isChecked(),
+//   RunCopyJob(state_, state_, {RBSKIPFILE->isChecked(), CBHIDEAPI->isChecked(), VOCAL->isChecked(),
 //                       state_.ProgramFolder}, view, ui_, copier);
 #include <QAbstractButton>
 #include <QIcon>

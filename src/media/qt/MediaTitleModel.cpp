@@ -18,7 +18,7 @@ std::string KeyOf(const TMediaTitle& t) { return t.Path + '\0' + t.Titolo; }
 
 } // namespace
 
-MediaTitleModel::MediaTitleModel(ProgramState& state, QObject* parent) : QAbstractTableModel(parent), state_(state)
+MediaTitleModel::MediaTitleModel(MediaState& state, QObject* parent) : QAbstractTableModel(parent), state_(state)
 {
     inArchive_ = VtIcon(QStringLiteral("database"));
     duplicate_ = VtIcon(QStringLiteral("dup"));

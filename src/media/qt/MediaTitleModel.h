@@ -11,14 +11,14 @@
 #include <QList>
 #include <functional>
 
-#include "app/ProgramState.h"
+#include "media/MediaTitles.h"
 
 namespace vt {
 
 class MediaTitleModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    MediaTitleModel(ProgramState& state, QObject* parent = nullptr);
+    MediaTitleModel(MediaState& state, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -40,7 +40,7 @@ public:
     static int Width(int column);
 
 private:
-    ProgramState& state_;
+    MediaState& state_;
     // The rows the view knows of; follows the table at each notification,
     // so the view never sees a row count the table changed behind it.
     int rows_ = 0;
