@@ -8,7 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "app/VT_U1.h"
+#include "app/qt/MainWindow.h"
 #include "platform/Signals.h"
 #include "platform/qt/QtUiServices.h"
 

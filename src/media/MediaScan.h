@@ -8,9 +8,9 @@
 //                       state.MediaPath = MediaPathFor(FD1->SelectedFolder());
 //                       enable SBMAPDISK and PUMHDEXEC; PUMHDSELMEDIA's hint := MediaPath
 //   PUMHDEXECClick:     if (!StartMediaScan(state, ui, {CBDBRIS->isChecked(), showInLabel4})) return;
-//                       Form5->ShowAfterScan();   // panel 0 := MediaCountText, shown modally
+//                       mediaTitlesWindow->ShowAfterScan();   // panel 0 := MediaCountText, shown modally
 //                       FinishMediaScan(state); enable PUMHDTEST and PUMHDSHOWLIST
-//   PUMHDSHOWLISTClick: Form5->ShowList();
+//   PUMHDSHOWLISTClick: mediaTitlesWindow->ShowList();
 //   SBMAPDISKClick:     RequestMediaScanStop(state);
 #include <cstdint>
 #include <functional>

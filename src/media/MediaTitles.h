@@ -4,7 +4,7 @@
 // window LVSUC shows row i as table entry i). Sorting, the duplicate search
 // and the deletion of a title's file work on this table.
 //
-// Handlers of the list window TForm5, each a few lines:
+// Handlers of the list window MediaTitlesWindow, each a few lines:
 //   LVSUCColumnClick(c): SortMediaTitlesByColumn(state, c, fs); reload the model
 //   SBSEARCHClick:       n = FindDuplicateTitles(state, {CBSDDATAF, CBSDDIMF, CBSDRIS}, fs);
 //                        reload the model; panel 1 := DuplicatesFoundText(n)

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "app/VT_U1.h"
+#include "app/qt/MainWindow.h"
 #include "platform/RecordingUi.h"
 #include "platform/qt/QtUiServices.h"
 
@@ -30,7 +30,7 @@ protected:
         form.reset();
         fs::remove_all(dir);
     }
-    TForm1& OpenWithArchive(const std::string& archive)
+    MainWindow& OpenWithArchive(const std::string& archive)
     {
         std::ofstream(dir + "VT_CFG.cfg", std::ios::binary)
             << "xdg-open\r\nVerif_Files_Sel_ON\r\nVerif_Dest_Sel_ON\r\nSkipFileOnDest\r\n10\r\nFileByFile\r\n"
@@ -40,13 +40,13 @@ protected:
     }
     std::string dir;
     RecordingUi ui;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> form;
 };
 } // namespace
 
 TEST_F(ArchiveWindowTest, StartLoadsTheArchiveOfTheSettings)
 {
-    TForm1& f = OpenWithArchive(kData + "/archive/cinarca");
+    MainWindow& f = OpenWithArchive(kData + "/archive/cinarca");
     EXPECT_TRUE(ui.events.empty());
     EXPECT_TRUE(f.SBDBSTAT->isEnabled());
     EXPECT_TRUE(f.SBDBLIST->isEnabled());
@@ -58,10 +58,10 @@ TEST_F(ArchiveWindowTest, StartLoadsTheArchiveOfTheSettings)
 
 TEST_F(ArchiveWindowTest, BigArchiveLoadsOnceTheWindowIsPaintedUnderTheBusyCursor)
 {
-    const auto saved = TForm1::LoadArchiveAfterPaintFrom;
-    TForm1::LoadArchiveAfterPaintFrom = 0; // every archive counts as big
-    TForm1& f = OpenWithArchive(kData + "/archive/cinarca");
-    TForm1::LoadArchiveAfterPaintFrom = saved;
+    const auto saved = MainWindow::LoadArchiveAfterPaintFrom;
+    MainWindow::LoadArchiveAfterPaintFrom = 0; // every archive counts as big
+    MainWindow& f = OpenWithArchive(kData + "/archive/cinarca");
+    MainWindow::LoadArchiveAfterPaintFrom = saved;
     // Nothing is loaded before the window is there, and the title buttons
     // wait for the archive.
     EXPECT_EQ(f.state().FilmArchive.Count(), 0);
@@ -88,7 +88,7 @@ TEST_F(ArchiveWindowTest, BigArchiveLoadsOnceTheWindowIsPaintedUnderTheBusyCurso
 
 TEST_F(ArchiveWindowTest, BrokenArchiveShowsTheErrorAndKeepsThePrevious)
 {
-    TForm1& f = OpenWithArchive(kData + "/archive/broken");
+    MainWindow& f = OpenWithArchive(kData + "/archive/broken");
     ASSERT_EQ(ui.Messages().size(), 1u);
     EXPECT_NE(ui.Messages()[0].find("riga 3"), std::string::npos) << ui.Messages()[0];
     EXPECT_EQ(f.state().FilmArchive.Count(), 0);

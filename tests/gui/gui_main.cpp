@@ -2,7 +2,7 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
-#include "app/VT_U1.h"
+#include "app/qt/MainWindow.h"
 
 int main(int argc, char** argv)
 {

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "app/VT_U1.h"
+#include "app/qt/MainWindow.h"
 #include "support/TestFolder.h"
 #include "app/Version.h"
 #include "platform/Files.h"
@@ -33,7 +33,7 @@ protected:
     {
         std::ofstream(dir + "VT_CFG.cfg", std::ios::binary) << text;
     }
-    TForm1& Open()
+    MainWindow& Open()
     {
         form = CreateForms(ui, dir);
         return *form;
@@ -41,7 +41,7 @@ protected:
 
     std::string dir;
     RecordingUi ui;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> form;
 };
 
 const char* kSettings =
@@ -59,7 +59,7 @@ std::string Settings(const char* line5, const char* line9)
 
 TEST_F(MainWindowTest, FirstStartShowsTheDesignAndWritesTheDefaults)
 {
-    TForm1& f = Open();
+    MainWindow& f = Open();
     EXPECT_EQ(f.windowTitle(), ToQ(MainCaption()));
     ASSERT_EQ(f.PageControl1->count(), 3);
     EXPECT_EQ(f.PageControl1->tabText(0), "Selezione Files");
@@ -101,7 +101,7 @@ TEST_F(MainWindowTest, FirstStartShowsTheDesignAndWritesTheDefaults)
 
 TEST_F(MainWindowTest, SaveIsEnabledOnlyByChangesAfterTheWindowWasShown)
 {
-    TForm1& f = Open();
+    MainWindow& f = Open();
     f.VOCAL->click();
     EXPECT_FALSE(f.SBSAVE->isEnabled());
     f.VOCAL->click();
@@ -127,7 +127,7 @@ TEST_F(MainWindowTest, SaveIsEnabledOnlyByChangesAfterTheWindowWasShown)
 TEST_F(MainWindowTest, SettingsFileIsAppliedToTheControls)
 {
     WriteSettingsText(Settings("12,5", "1"));
-    TForm1& f = Open();
+    MainWindow& f = Open();
     EXPECT_TRUE(ui.events.empty());
     EXPECT_EQ(f.PLAYER->Path(), "/usr/bin/mpv");
     EXPECT_FALSE(f.CBVERINFILE->isChecked());
@@ -147,7 +147,7 @@ TEST_F(MainWindowTest, SettingsFileIsAppliedToTheControls)
 TEST_F(MainWindowTest, ConversionErrorStopsTheStartButTheWindowOpens)
 {
     WriteSettingsText(Settings("dieci", "1"));
-    TForm1& f = Open();
+    MainWindow& f = Open();
     ASSERT_EQ(ui.Messages().size(), 1u);
     EXPECT_EQ(ui.Messages()[0], "File delle impostazioni \"" + f.state().SettingsFile +
                                     "\", riga 5: 'dieci' is not a valid floating point value");
@@ -164,7 +164,7 @@ TEST_F(MainWindowTest, ConversionErrorStopsTheStartButTheWindowOpens)
 
 TEST_F(MainWindowTest, WindowSizeMenu)
 {
-    TForm1& f = Open();
+    MainWindow& f = Open();
     f.show();
     QScreen* s = f.screen();
     int h = s->availableGeometry().height();
@@ -180,7 +180,7 @@ TEST_F(MainWindowTest, WindowSizeMenu)
 
 TEST_F(MainWindowTest, ShellListMenuFollowsPum)
 {
-    TForm1& f = Open();
+    MainWindow& f = Open();
     EXPECT_EQ(f.SLV1->contextMenuPolicy(), Qt::CustomContextMenu);
     f.CBPUMMIO->click();
     EXPECT_NE(f.SLV1->contextMenuPolicy(), Qt::CustomContextMenu);

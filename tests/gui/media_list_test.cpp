@@ -7,10 +7,10 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "app/VT_U1.h"
+#include "app/qt/MainWindow.h"
 #include "support/TestFolder.h"
 #include "media/MediaTitles.h"
-#include "media/VT_U_LISTHD.h"
+#include "media/qt/MediaTitlesWindow.h"
 #include "media/qt/MediaTitleModel.h"
 #include "platform/qt/Widgets.h"
 #include "platform/Files.h"
@@ -29,7 +29,7 @@ protected:
         dir = vt::test::FreshTestFolder("vt_gui_media");
         fs::create_directories(dir + "Media");
         form = CreateForms(ui, dir);
-        f5 = form->Form5;
+        f5 = form->mediaTitlesWindow;
         f5->spawn = [this](const PlayerCommand& c) { spawned.push_back(c); };
     }
     void TearDown() override
@@ -65,8 +65,8 @@ protected:
 
     std::string dir;
     RecordingUi ui;
-    std::unique_ptr<TForm1> form;
-    TForm5* f5 = nullptr;
+    std::unique_ptr<MainWindow> form;
+    MediaTitlesWindow* f5 = nullptr;
     std::vector<PlayerCommand> spawned;
 };
 

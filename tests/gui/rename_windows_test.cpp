@@ -7,12 +7,12 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "app/VT_U1.h"
+#include "app/qt/MainWindow.h"
 #include "platform/RecordingUi.h"
 #include "platform/ShellRows.h"
 #include "platform/qt/QtUiServices.h"
-#include "rename/VT_U_AUTOREN.h"
-#include "rename/VT_U_REN.h"
+#include "rename/qt/AssistedRenameWindow.h"
+#include "rename/qt/RenameDialog.h"
 
 using namespace vt;
 namespace fs = std::filesystem;
@@ -53,7 +53,7 @@ protected:
 
     std::string base, folder;
     RecordingUi ui;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> form;
 };
 
 } // namespace
@@ -61,7 +61,7 @@ protected:
 TEST_F(RenameWindowsTest, SingleRenameWithTheToolsAndEnter)
 {
     File("the.matrix.1999.cd1.AVI", "m");
-    TForm2& d = *form->Form2;
+    RenameDialog& d = *form->renameDialog;
     EXPECT_EQ(d.windowTitle(), "Vantaro - Rinomina singola");
     EXPECT_EQ(d.LBSOST->text(), "Sostituiti...");
     EXPECT_EQ(d.CBFIND->count(), 5);
@@ -121,7 +121,7 @@ TEST_F(RenameWindowsTest, SingleRenameNeverReplacesAndKeepsTheDialogOnFailure)
     File("a.avi", "a");
     File("b.avi", "b");
     File("Titolo.avi", "t");
-    TForm2& d = *form->Form2;
+    RenameDialog& d = *form->renameDialog;
 
     // Through Execute and the shell rows, as the main window opens it.
     VectorRows rows(folder, {{"a.avi"}, {"b.avi", true}});
@@ -173,7 +173,7 @@ TEST_F(RenameWindowsTest, AssistedRenameDoubleClickSelectAndAccept)
     File("The.Matrix.1999.DivX.[DVD].cd1.avi", "m");
     File("Il.Padrino.AVI", "p");
     File("notes.txt", "n");
-    TForm6& w = *form->Form6;
+    AssistedRenameWindow& w = *form->assistedRenameWindow;
     EXPECT_EQ(w.windowTitle(), "Vantaro - Rinomina Assistita Titoli");
     EXPECT_EQ(w.SBSELTIT->text(), "Titolo = &Selez. + DVD + CD n");
     EXPECT_TRUE(w.EDSELEDIT->isHidden());
@@ -184,12 +184,12 @@ TEST_F(RenameWindowsTest, AssistedRenameDoubleClickSelectAndAccept)
     ASSERT_EQ(w.LVAREN->topLevelItemCount(), 2);
     QTreeWidgetItem* padrino = w.LVAREN->topLevelItem(0);
     QTreeWidgetItem* matrix = w.LVAREN->topLevelItem(1);
-    EXPECT_EQ(padrino->text(TForm6::ColNewTitle), "Il Padrino");
-    EXPECT_EQ(padrino->text(TForm6::ColOldTitle), "Il.Padrino");
-    EXPECT_EQ(padrino->text(TForm6::ColExt), ".avi");
-    EXPECT_EQ(matrix->text(TForm6::ColNewTitle), "The Matrix 1999 DivX [DVD] - CD1");
-    EXPECT_EQ(matrix->text(TForm6::ColCD), " - CD1");
-    EXPECT_EQ(matrix->text(TForm6::ColDVD), "DVD");
+    EXPECT_EQ(padrino->text(AssistedRenameWindow::ColNewTitle), "Il Padrino");
+    EXPECT_EQ(padrino->text(AssistedRenameWindow::ColOldTitle), "Il.Padrino");
+    EXPECT_EQ(padrino->text(AssistedRenameWindow::ColExt), ".avi");
+    EXPECT_EQ(matrix->text(AssistedRenameWindow::ColNewTitle), "The Matrix 1999 DivX [DVD] - CD1");
+    EXPECT_EQ(matrix->text(AssistedRenameWindow::ColCD), " - CD1");
+    EXPECT_EQ(matrix->text(AssistedRenameWindow::ColDVD), "DVD");
     EXPECT_EQ(matrix->checkState(0), Qt::Unchecked);
     EXPECT_FALSE(w.SBCD1ADD->isEnabled());
 
@@ -205,12 +205,12 @@ TEST_F(RenameWindowsTest, AssistedRenameDoubleClickSelectAndAccept)
     w.EDSELEDIT->setSelection(0, 10);
     w.SBSELTIT->click();
     EXPECT_TRUE(w.EDSELEDIT->isHidden());
-    EXPECT_EQ(matrix->text(TForm6::ColNewTitle), "The Matrix [DVD] - CD1");
+    EXPECT_EQ(matrix->text(AssistedRenameWindow::ColNewTitle), "The Matrix [DVD] - CD1");
     EXPECT_EQ(matrix->checkState(0), Qt::Checked);
     EXPECT_TRUE(w.Rows()[1].Ticked);
     // With the editor hidden the button does nothing.
     w.SBSELTIT->click();
-    EXPECT_EQ(matrix->text(TForm6::ColNewTitle), "The Matrix [DVD] - CD1");
+    EXPECT_EQ(matrix->text(AssistedRenameWindow::ColNewTitle), "The Matrix [DVD] - CD1");
 
     // A ticked row keeps its title through "AUTO"; the padlock locks it.
     w.RBAU->setChecked(true);
@@ -242,7 +242,7 @@ TEST_F(RenameWindowsTest, AssistedRenameStaysOpenWhenARenameFails)
 {
     File("Uno.avi", "1");
     File("Due.avi", "2");
-    TForm6& w = *form->Form6;
+    AssistedRenameWindow& w = *form->assistedRenameWindow;
     w.Fill(FolderRows(folder));
     w.show();
     ASSERT_EQ(w.LVAREN->topLevelItemCount(), 2);
@@ -294,7 +294,7 @@ TEST_F(RenameWindowsTest, NameThatIsNotUtf8KeepsItsBytesWhereNotTyped)
     // they replaced is refused.
     const std::string old = "Caf\xE9 (1999).avi";
     File(old, "c");
-    TForm2& d = *form->Form2;
+    RenameDialog& d = *form->renameDialog;
     QTimer::singleShot(0, &d, [&] {
         QString t = d.EDNEWNAME->text();
         t.replace(QStringLiteral("1999"), QStringLiteral("2001"));

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "app/VT_U1.h"
+#include "app/qt/MainWindow.h"
 #include "platform/DateTime.h"
 #include "platform/RecordingUi.h"
 #include "platform/qt/QtUiServices.h"
@@ -43,13 +43,13 @@ protected:
 
     std::string dir;
     RecordingUi ui;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> form;
 };
 } // namespace
 
 TEST_F(SelectionWindowTest, AddRemoveAndClearTheCopyList)
 {
-    TForm1& f = *form;
+    MainWindow& f = *form;
     EXPECT_FALSE(f.LBDFREE->text().isEmpty());
     f.SLV1->SetSelected(Row("Saga"), true);
     f.SLV1->SetSelected(Row("Alien.avi"), true);
@@ -86,7 +86,7 @@ TEST_F(SelectionWindowTest, AddRemoveAndClearTheCopyList)
 
 TEST_F(SelectionWindowTest, DestinationsAndFolderCreation)
 {
-    TForm1& f = *form;
+    MainWindow& f = *form;
     f.ADDDEST->click();
     ASSERT_EQ(f.LDEST2->topLevelItemCount(), 1);
     EXPECT_EQ(f.LDEST2->topLevelItem(0)->text(1).toStdString(), dir + "/films");
@@ -108,7 +108,7 @@ TEST_F(SelectionWindowTest, DestinationsAndFolderCreation)
 
 TEST_F(SelectionWindowTest, CopyJobCopiesTheListToEveryDestination)
 {
-    TForm1& f = *form;
+    MainWindow& f = *form;
     fs::create_directories(dir + "/dest1");
     fs::create_directories(dir + "/dest2");
     f.SLV1->SetSelected(Row("Saga"), true);
@@ -145,7 +145,7 @@ TEST_F(SelectionWindowTest, BigFolderOpensWholeAndSelectsAllAtOnce)
         ASSERT_EQ(::ftruncate(fd, 1024), 0);
         ::close(fd);
     }
-    TForm1& f = *form;
+    MainWindow& f = *form;
     f.show();
     QElapsedTimer t;
     t.start();

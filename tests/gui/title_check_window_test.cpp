@@ -7,9 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/VT_U1.h"
-#include "archive/VT_U_DETT_DB.h"
-#include "archive/VT_U_LISTDB.h"
+#include "app/qt/MainWindow.h"
+#include "archive/qt/TitleDetailsWindow.h"
+#include "archive/qt/ComparisonWindow.h"
 #include "platform/RecordingUi.h"
 #include "platform/qt/QtUiServices.h"
 #include "support/TestSupport.h"
@@ -55,14 +55,14 @@ protected:
 
     std::string dir;
     RecordingUi ui;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> form;
 };
 
 } // namespace
 
 TEST_F(TitleCheckWindowTest, ArchiveCheckMarksTheListAndFillsTheComparison)
 {
-    TForm1& f = *form;
+    MainWindow& f = *form;
     ASSERT_TRUE(f.SBDBSTAT->isEnabled()) << (ui.Messages().empty() ? "" : ui.Messages()[0]);
     f.SBDBSTAT->click();
     EXPECT_EQ(f.SLV1->StateImage(Row("Film.avi")), kOutcomeArchiveEqual);
@@ -71,7 +71,7 @@ TEST_F(TitleCheckWindowTest, ArchiveCheckMarksTheListAndFillsTheComparison)
     EXPECT_TRUE(f.SLV1->Selected(Row("Nuovo.avi")));
     EXPECT_FALSE(f.SLV1->Selected(Row("Film.avi")));
 
-    TForm3& c = *f.Form3;
+    ComparisonWindow& c = *f.comparisonWindow;
     ASSERT_EQ(c.LISTATITDB->topLevelItemCount(), 1);
     EXPECT_EQ(c.LISTATITDB->topLevelItem(0)->text(1), "Altro.avi");
     EXPECT_EQ(c.LISTATITDB->headerItem()->text(2), "Titolo DB");
@@ -97,11 +97,11 @@ TEST_F(TitleCheckWindowTest, ArchiveCheckMarksTheListAndFillsTheComparison)
     // The details of a checked file, by a double click on its row.
     bool closedWith = false;
     QTimer::singleShot(0, [&] {
-        closedWith = f.Form4->isVisible();
-        EXPECT_EQ(f.Form4->DBEDtitolo->text(), "Film.avi");
-        EXPECT_EQ(f.Form4->DBEDdimmb->text(), "1,50");
-        EXPECT_EQ(f.Form4->DBEDdataa->text(), "14/09/2009");
-        f.Form4->reject();
+        closedWith = f.detailsWindow->isVisible();
+        EXPECT_EQ(f.detailsWindow->DBEDtitolo->text(), "Film.avi");
+        EXPECT_EQ(f.detailsWindow->DBEDdimmb->text(), "1,50");
+        EXPECT_EQ(f.detailsWindow->DBEDdataa->text(), "14/09/2009");
+        f.detailsWindow->reject();
     });
     emit f.SLV1->doubleClicked(f.SLV1->model().index(Row("Film.avi"), 0));
     EXPECT_TRUE(closedWith);
@@ -110,9 +110,9 @@ TEST_F(TitleCheckWindowTest, ArchiveCheckMarksTheListAndFillsTheComparison)
 
 TEST_F(TitleCheckWindowTest, NessunoLeavesTheListAlone)
 {
-    TForm1& f = *form;
+    MainWindow& f = *form;
     f.CBXTIPOCONTR->setCurrentIndex(0);
     f.SBDBSTAT->click();
     EXPECT_EQ(f.SLV1->StateImage(Row("Film.avi")), -1);
-    EXPECT_EQ(f.Form3->LISTATITDB->topLevelItemCount(), 0);
+    EXPECT_EQ(f.comparisonWindow->LISTATITDB->topLevelItemCount(), 0);
 }

@@ -19,17 +19,17 @@
 #include <thread>
 #include <unistd.h>
 
-#include "app/VT_U1.h"
+#include "app/qt/MainWindow.h"
 #include "support/TestFolder.h"
-#include "archive/VT_U_LISTDB.h"
-#include "media/VT_U_LISTHD.h"
+#include "archive/qt/ComparisonWindow.h"
+#include "media/qt/MediaTitlesWindow.h"
 #include "media/qt/MediaTitleModel.h"
 #include "platform/RecordingUi.h"
 #include "support/HookUi.h"
 #include "platform/qt/Icons.h"
 #include "platform/qt/QtUiServices.h"
 #include "platform/qt/Widgets.h"
-#include "rename/VT_U_AUTOREN.h"
+#include "rename/qt/AssistedRenameWindow.h"
 #include "selection/CopyList.h"
 
 using namespace vt;
@@ -107,7 +107,7 @@ protected:
 
     std::string dir;
     test::HookUi ui;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> form;
 };
 
 } // namespace
@@ -124,11 +124,11 @@ TEST_F(WindowListsTest, SelectedRowsAreReadableWithAndWithoutFocus)
     t.DB = "-";
     t.Ris = "-";
     form->state().MediaTitles = {t, t};
-    form->Form5->Reload();
+    form->mediaTitlesWindow->Reload();
     std::vector<std::pair<const char*, QAbstractItemView*>> views = {
         {"LISTANOMI", form->LISTANOMI}, {"LISTASORG", form->LISTASORG}, {"LDEST2", form->LDEST2},
-        {"LDEST", form->LDEST},         {"LISTATITDB", form->Form3->LISTATITDB}, {"LVAREN", form->Form6->LVAREN},
-        {"LVSUC", form->Form5->LVSUC}};
+        {"LDEST", form->LDEST},         {"LISTATITDB", form->comparisonWindow->LISTATITDB}, {"LVAREN", form->assistedRenameWindow->LVAREN},
+        {"LVSUC", form->mediaTitlesWindow->LVSUC}};
     for (auto [name, view] : views) {
         QWidget* window = view->window();
         window->resize(900, 500);
@@ -336,10 +336,10 @@ TEST_F(WindowListsTest, MediaScanShowsItsProgressAndItsStop)
         form->SBMAPDISK->click();
     };
     QString panel1, title;
-    QTimer::singleShot(0, form->Form5, [&] {
-        panel1 = form->Form5->StatusPanel1->text();
-        title = form->Form5->windowTitle();
-        form->Form5->reject();
+    QTimer::singleShot(0, form->mediaTitlesWindow, [&] {
+        panel1 = form->mediaTitlesWindow->StatusPanel1->text();
+        title = form->mediaTitlesWindow->windowTitle();
+        form->mediaTitlesWindow->reject();
     });
     form->show();
     form->PUMHDEXEC->trigger();

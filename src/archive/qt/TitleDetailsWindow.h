@@ -5,9 +5,9 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 
-namespace vt {
+#include "archive/FilmArchive.h"
 
-class TForm1;
+namespace vt {
 
 // The picture view of the details window: a JPEG shown scaled to fit, its
 // proportions kept, centred.
@@ -30,11 +30,17 @@ private:
 };
 
 // Details of one archive title with its cover picture. It has no logic of
-// its own: ShowFilmDetails fills and shows it.
-class TForm4 : public QDialog {
+// its own: ShowRecord fills and shows it.
+class TitleDetailsWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm4(TForm1* form1);
+    TitleDetailsWindow(QWidget* parent, const ArchiveState& archive);
+
+    // Fills the window from record n of the archive, sets its picture
+    // (cover, else poster) and shows it modally over its parent. A picture
+    // that cannot be decoded throws PlatformError before the window is
+    // shown.
+    void ShowRecord(int n);
 
     QLineEdit* DBEDtitolo;
     QLineEdit* DBEDgenere;
@@ -50,12 +56,7 @@ public:
     PictureView* DBJPGcover;
 
 private:
-    TForm1* form1_;
+    const ArchiveState& archive_;
 };
-
-// Fills the details window from record n of the archive, sets its picture
-// (cover, else poster) and shows it modally. A picture that cannot be
-// decoded throws PlatformError before the window is shown.
-void ShowFilmDetails(TForm1& form1, int n);
 
 } // namespace vt

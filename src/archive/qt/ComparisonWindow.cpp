@@ -1,12 +1,10 @@
-#include "archive/VT_U_LISTDB.h"
+#include "archive/qt/ComparisonWindow.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QVBoxLayout>
 
-#include "app/VT_U1.h"
 #include "archive/FilmDetails.h"
-#include "archive/VT_U_DETT_DB.h"
 #include "media/PlayerLaunch.h"
 #include "platform/Regional.h"
 #include "platform/qt/Icons.h"
@@ -15,9 +13,11 @@
 
 namespace vt {
 
-TForm3::TForm3(TForm1* form1) : QDialog(form1), form1_(form1)
+ComparisonWindow::ComparisonWindow(QWidget* parent, const ArchiveState& archive, const CheckState& check,
+                                   const MediaState& media, UiServices& ui, ComparisonHost& host)
+    : QDialog(parent), archive_(archive), check_(check), media_(media), ui_(ui), host_(host)
 {
-    setObjectName(QStringLiteral("Form3"));
+    setObjectName(QStringLiteral("ComparisonWindow"));
     setWindowTitle(QStringLiteral("Vantaro - Dettagli comparazione parametri titoli"));
     setModal(true);
     setMinimumSize(800, 400);
@@ -67,17 +67,17 @@ TForm3::TForm3(TForm1* form1) : QDialog(form1), form1_(form1)
     v->addWidget(LISTATITDB, 1);
     v->addLayout(buttons);
 
-    auto guard = [this](auto fn) { return [this, fn] { RunGuarded(form1_->ui(), [&] { (this->*fn)(); }); }; };
-    connect(LISTATITDB, &QTreeWidget::itemSelectionChanged, this, guard(&TForm3::LISTATITDBSelectItem));
-    connect(LISTATITDB, &QTreeWidget::itemDoubleClicked, this, guard(&TForm3::SBDETTTITClick));
-    connect(SBDETTTIT, &QPushButton::clicked, this, guard(&TForm3::SBDETTTITClick));
-    connect(SBSORGPLAY, &QToolButton::clicked, this, guard(&TForm3::SBSORGPLAYClick));
-    connect(SBHDPLAY, &QToolButton::clicked, this, guard(&TForm3::SBHDPLAYClick));
-    connect(SBPLAYDBL, &QToolButton::clicked, this, guard(&TForm3::SBPLAYDBLClick));
-    connect(SBADDSELOSEL, &QPushButton::clicked, this, guard(&TForm3::SBADDSELOSELClick));
+    auto guard = [this](auto fn) { return [this, fn] { RunGuarded(ui_, [&] { (this->*fn)(); }); }; };
+    connect(LISTATITDB, &QTreeWidget::itemSelectionChanged, this, guard(&ComparisonWindow::LISTATITDBSelectItem));
+    connect(LISTATITDB, &QTreeWidget::itemDoubleClicked, this, guard(&ComparisonWindow::SBDETTTITClick));
+    connect(SBDETTTIT, &QPushButton::clicked, this, guard(&ComparisonWindow::SBDETTTITClick));
+    connect(SBSORGPLAY, &QToolButton::clicked, this, guard(&ComparisonWindow::SBSORGPLAYClick));
+    connect(SBHDPLAY, &QToolButton::clicked, this, guard(&ComparisonWindow::SBHDPLAYClick));
+    connect(SBPLAYDBL, &QToolButton::clicked, this, guard(&ComparisonWindow::SBPLAYDBLClick));
+    connect(SBADDSELOSEL, &QPushButton::clicked, this, guard(&ComparisonWindow::SBADDSELOSELClick));
 }
 
-void TForm3::SetUpForMode(CheckMode mode)
+void ComparisonWindow::SetUpForMode(CheckMode mode)
 {
     auto captions = ComparisonCaptions(mode);
     const int columns[] = {2, 4, 6, 7};
@@ -87,14 +87,14 @@ void TForm3::SetUpForMode(CheckMode mode)
     SBPLAYDBL->setVisible(mode == CheckMode::Media);
 }
 
-void TForm3::ShowRows(const std::vector<ComparisonRow>& rows)
+void ComparisonWindow::ShowRows(const std::vector<ComparisonRow>& rows)
 {
     LISTATITDB->clear();
     for (const auto& r : rows)
         AddRow(r);
 }
 
-void TForm3::AddRow(const ComparisonRow& row)
+void ComparisonWindow::AddRow(const ComparisonRow& row)
 {
     auto* item = new QTreeWidgetItem;
     item->setText(0, ToQ(row.caption));
@@ -112,87 +112,87 @@ void TForm3::AddRow(const ComparisonRow& row)
     LISTATITDB->addTopLevelItem(item);
 }
 
-QTreeWidgetItem* TForm3::CurrentRow() const { return LISTATITDB->currentItem(); }
+QTreeWidgetItem* ComparisonWindow::CurrentRow() const { return LISTATITDB->currentItem(); }
 
-void TForm3::LISTATITDBSelectItem()
+void ComparisonWindow::LISTATITDBSelectItem()
 {
     bool one = LISTATITDB->selectedItems().size() == 1;
     for (QWidget* w : std::initializer_list<QWidget*>{SBDETTTIT, SBSORGPLAY, SBHDPLAY, SBPLAYDBL})
         w->setEnabled(one);
 }
 
-const TMediaTitle* TForm3::MediaTitleOf(const QTreeWidgetItem* row) const
+const TMediaTitle* ComparisonWindow::MediaTitleOf(const QTreeWidgetItem* row) const
 {
     std::int32_t j = 0;
-    const auto& titles = form1_->state().MediaTitles;
+    const auto& titles = media_.MediaTitles;
     if (!TryStrToInt(FromQ(row->text(7)), j) || j < 0 || j >= static_cast<std::int32_t>(titles.size()))
         return nullptr;
     return &titles[static_cast<std::size_t>(j)];
 }
 
-void TForm3::SBDETTTITClick()
+void ComparisonWindow::SBDETTTITClick()
 {
     QTreeWidgetItem* row = CurrentRow();
     if (!row)
         return;
     std::int32_t n = 0;
-    if (form1_->state().LastCheckMode == CheckMode::Media) {
+    if (check_.LastCheckMode == CheckMode::Media) {
         // A media check's row holds a position in the media list; that
         // title keeps its archive record number, or "-".
         const TMediaTitle* t = MediaTitleOf(row);
         if (!t || !TryStrToInt(t->DB, n)) {
-            form1_->ui().Beep();
+            ui_.Beep();
             return;
         }
     } else if (!TryStrToInt(FromQ(row->text(7)), n)) {
         return;
     }
-    if (n < 1 || n > form1_->state().FilmArchive.Count()) {
-        form1_->ui().Beep();
+    if (n < 1 || n > archive_.FilmArchive.Count()) {
+        ui_.Beep();
         return;
     }
-    ShowFilmDetails(*form1_, n);
+    host_.ShowRecordDetails(n);
 }
 
-std::string TForm3::SourcePath(const QTreeWidgetItem* row) const
+std::string ComparisonWindow::SourcePath(const QTreeWidgetItem* row) const
 {
     QByteArray name = row->data(1, Qt::UserRole).toByteArray();
-    return form1_->SLV1->FolderPath() + PathDelim + name.toStdString();
+    return host_.CheckedRows().FolderPath() + PathDelim + name.toStdString();
 }
 
-std::string TForm3::MediaFilePath(const QTreeWidgetItem* row) const
+std::string ComparisonWindow::MediaFilePath(const QTreeWidgetItem* row) const
 {
     const TMediaTitle* t = MediaTitleOf(row);
     return t ? t->Path + PathDelim + t->Titolo : std::string();
 }
 
-void TForm3::SBSORGPLAYClick()
+void ComparisonWindow::SBSORGPLAYClick()
 {
     if (QTreeWidgetItem* row = CurrentRow())
-        form1_->PlayVideo(SourcePath(row));
+        host_.PlayFiles(SourcePath(row));
 }
 
-void TForm3::SBHDPLAYClick() { PlayMedia(false); }
+void ComparisonWindow::SBHDPLAYClick() { PlayMedia(false); }
 
-void TForm3::SBPLAYDBLClick() { PlayMedia(true); }
+void ComparisonWindow::SBPLAYDBLClick() { PlayMedia(true); }
 
-void TForm3::PlayMedia(bool withSource)
+void ComparisonWindow::PlayMedia(bool withSource)
 {
     QTreeWidgetItem* row = CurrentRow();
     if (!row)
         return;
     std::string media = MediaFilePath(row);
     if (media.empty()) {
-        form1_->ui().Beep(); // the media list has changed since the check
+        ui_.Beep(); // the media list has changed since the check
         return;
     }
     if (withSource)
-        form1_->PlayVideo(SourcePath(row), media);
+        host_.PlayFiles(SourcePath(row), media);
     else
-        form1_->PlayVideo(media);
+        host_.PlayFiles(media);
 }
 
-void TForm3::SBADDSELOSELClick()
+void ComparisonWindow::SBADDSELOSELClick()
 {
     std::vector<std::pair<int, std::string>> selected;
     for (int i = 0; i < LISTATITDB->topLevelItemCount(); ++i) {
@@ -203,7 +203,7 @@ void TForm3::SBADDSELOSELClick()
         TryStrToInt(FromQ(item->text(0)), pos);
         selected.emplace_back(pos, item->data(1, Qt::UserRole).toByteArray().toStdString());
     }
-    SelectComparedFiles(*form1_->SLV1, selected);
+    SelectComparedFiles(host_.CheckedRows(), selected);
 }
 
 } // namespace vt

@@ -16,17 +16,17 @@
 #include <vector>
 
 #include "rename/AutoRename.h"
+#include "platform/UiServices.h"
 #include "rename/qt/NameEdit.h"
 
 namespace vt {
 
-class TForm1;
 class ShellRows;
 
-class TForm6 : public QDialog {
+class AssistedRenameWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm6(TForm1* form1);
+    AssistedRenameWindow(QWidget* parent, UiServices& ui);
 
     // Fills the list from the AVI files of the shell list, gives the window
     // the main window's width at the left edge of the screen and shows it
@@ -105,7 +105,7 @@ private:
     template <class F>
     void Guard(F&& f);
 
-    TForm1* form1_;
+    UiServices& ui_;
     std::string folder_;
     std::vector<TRenameRow> rows_;
     bool showingRows_ = false;

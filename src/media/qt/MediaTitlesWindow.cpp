@@ -1,4 +1,4 @@
-#include "media/VT_U_LISTHD.h"
+#include "media/qt/MediaTitlesWindow.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -6,7 +6,6 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "app/VT_U1.h"
 #include "media/MediaTitles.h"
 #include "media/qt/MediaTitleModel.h"
 #include "platform/qt/Icons.h"
@@ -22,14 +21,15 @@ constexpr const char* kCaption = "Vantaro - Lista titoli del Media selezionato";
 } // namespace
 
 template <class F>
-void TForm5::Guard(F&& f)
+void MediaTitlesWindow::Guard(F&& f)
 {
-    RunGuarded(form1_->ui(), std::forward<F>(f));
+    RunGuarded(ui_, std::forward<F>(f));
 }
 
-TForm5::TForm5(TForm1* form1) : QDialog(form1), form1_(form1)
+MediaTitlesWindow::MediaTitlesWindow(QWidget* parent, MediaState& media, UiServices& ui, const MediaTitlesHost& host)
+    : QDialog(parent), media_(media), ui_(ui), host_(host)
 {
-    setObjectName(QStringLiteral("Form5"));
+    setObjectName(QStringLiteral("MediaTitlesWindow"));
     setWindowTitle(QString::fromUtf8(kCaption));
     setModal(true);
     resize(811, 469);
@@ -38,7 +38,7 @@ TForm5::TForm5(TForm1* form1) : QDialog(form1), form1_(form1)
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(4);
 
-    model = new MediaTitleModel(form1_->state(), this);
+    model = new MediaTitleModel(media_, this);
     LVSUC = new QTreeView(this);
     LVSUC->setObjectName(QStringLiteral("LVSUC"));
     LVSUC->setModel(model);
@@ -128,71 +128,72 @@ TForm5::TForm5(TForm1* form1) : QDialog(form1), form1_(form1)
     connect(SBHDPLAY, &QToolButton::clicked, this, [this] { Guard([&] { SBHDPLAYClick(); }); });
 }
 
-void TForm5::ShowAfterScan(bool stopped)
+void MediaTitlesWindow::ShowAfterScan(bool stopped)
 {
-    StatusPanel0->setText(ToQ(MediaCountText(form1_->state())));
+    StatusPanel0->setText(ToQ(MediaCountText(media_)));
     if (stopped)
-        StatusPanel1->setText(ToQ(ScanStoppedText(form1_->state())));
+        StatusPanel1->setText(ToQ(ScanStoppedText(media_)));
     ShowList();
 }
 
-void TForm5::ShowList()
+void MediaTitlesWindow::ShowList()
 {
     // The table may have changed since the last show (a new scan, or a
     // title check): show it as it is now.
     Reload();
     // The caption names the medium the list comes from.
-    const std::string& medium = form1_->state().MediaPath;
+    const std::string& medium = media_.MediaPath;
     setWindowTitle(QString::fromUtf8(kCaption) +
                    (medium.empty() ? QString() : QStringLiteral(" : ") + PathToQ(medium)));
     FitColumnsToContents(LVSUC);
     exec();
 }
 
-void TForm5::Reload()
+void MediaTitlesWindow::Reload()
 {
     model->Reload();
     // A reset drops the selection without a selection signal.
     LVSUCSelectItem(SelectedRow() >= 0);
 }
 
-int TForm5::SelectedRow() const
+int MediaTitlesWindow::SelectedRow() const
 {
     const QModelIndexList rows = LVSUC->selectionModel()->selectedRows();
     if (rows.isEmpty())
         return -1;
     const int row = rows.first().row();
-    return row < static_cast<int>(form1_->state().MediaTitles.size()) ? row : -1;
+    return row < static_cast<int>(media_.MediaTitles.size()) ? row : -1;
 }
 
-void TForm5::showEvent(QShowEvent* e)
+void MediaTitlesWindow::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
     FormShow();
 }
 
-void TForm5::FormShow()
+void MediaTitlesWindow::FormShow()
 {
     // The width of the main window at the left edge of the screen; the
     // first time the window opens centred on the main window instead, as
     // the position setting then takes over.
-    resize(form1_->width(), height());
-    if (!shownOnce_) {
+    if (parentWidget())
+        resize(parentWidget()->width(), height());
+    if (!shownOnce_ && parentWidget()) {
         shownOnce_ = true;
-        const QRect main = form1_->frameGeometry();
+        const QRect main = parentWidget()->frameGeometry();
         move(main.center().x() - width() / 2, main.center().y() - height() / 2);
         return;
     }
     move(0, y());
 }
 
-void TForm5::LVSUCColumnClick(int column)
+void MediaTitlesWindow::LVSUCColumnClick(int column)
 {
-    model->Rearrange([&] { SortMediaTitlesByColumn(form1_->state(), column, ItalianFormat()); });
+    model->Rearrange([&] { SortMediaTitlesByColumn(media_, column, ItalianFormat()); });
     KeepSelectedInView();
 }
 
-void TForm5::KeepSelectedInView()
+void MediaTitlesWindow::KeepSelectedInView()
 {
     const QModelIndex cur = LVSUC->currentIndex();
     if (SelectedRow() >= 0 && cur.isValid())
@@ -200,18 +201,18 @@ void TForm5::KeepSelectedInView()
     LVSUCSelectItem(SelectedRow() >= 0);
 }
 
-void TForm5::LVSUCSelectItem(bool selected)
+void MediaTitlesWindow::LVSUCSelectItem(bool selected)
 {
     SBHDPLAY->setEnabled(selected);
     SBHDDEL->setEnabled(selected);
 }
 
-void TForm5::LVSUCDblClick()
+void MediaTitlesWindow::LVSUCDblClick()
 {
     const int row = SelectedRow();
     if (row < 0)
         return;
-    const TMediaTitle& t = form1_->state().MediaTitles[static_cast<std::size_t>(row)];
+    const TMediaTitle& t = media_.MediaTitles[static_cast<std::size_t>(row)];
     std::int32_t record = 0;
     if (!t.InArchive || !TryStrToInt(t.DB, record))
         return;
@@ -219,11 +220,11 @@ void TForm5::LVSUCDblClick()
         ShowFilmDetailsHook(record);
 }
 
-void TForm5::SBSEARCHClick()
+void MediaTitlesWindow::SBSEARCHClick()
 {
     int found = 0;
     model->Rearrange([&] {
-        found = FindDuplicateTitles(form1_->state(),
+        found = FindDuplicateTitles(media_,
                                     {CBSDDATAF->isChecked(), CBSDDIMF->isChecked(), CBSDRIS->isChecked()},
                                     ItalianFormat());
     });
@@ -231,12 +232,12 @@ void TForm5::SBSEARCHClick()
     StatusPanel1->setText(ToQ(DuplicatesFoundText(found)));
 }
 
-void TForm5::SBHDDELClick()
+void MediaTitlesWindow::SBHDDELClick()
 {
     const int row = SelectedRow();
     if (row < 0)
         return;
-    if (DeleteMediaTitle(form1_->state(), row, form1_->ui()) != DeleteOutcome::Deleted)
+    if (DeleteMediaTitle(media_, row, ui_) != DeleteOutcome::Deleted)
         return;
     model->RowRemoved(row);
     // The title that took the deleted one's place is selected, so PLAY and
@@ -250,12 +251,12 @@ void TForm5::SBHDDELClick()
     StatusPanel1->setText(QString::fromUtf8(kTitleDeletedText));
 }
 
-void TForm5::SBHDPLAYClick()
+void MediaTitlesWindow::SBHDPLAYClick()
 {
     const int row = SelectedRow();
     if (row < 0)
         return;
-    PlayVideo(form1_->PLAYER->Path(), MediaTitleFile(form1_->state().MediaTitles[static_cast<std::size_t>(row)]), {},
+    PlayVideo(host_.PlayerPath(), MediaTitleFile(media_.MediaTitles[static_cast<std::size_t>(row)]), {},
               spawn);
 }
 

@@ -1,4 +1,4 @@
-#include "rename/VT_U_REN.h"
+#include "rename/qt/RenameDialog.h"
 
 #include <cerrno>
 
@@ -11,7 +11,6 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "app/VT_U1.h"
 #include "platform/ShellRows.h"
 #include "platform/qt/Icons.h"
 #include "platform/qt/QtUiServices.h"
@@ -72,14 +71,14 @@ QComboBox* Combo(QWidget* parent, const QString& objectName, const std::string_v
 } // namespace
 
 template <class F>
-void TForm2::Guard(F&& f)
+void RenameDialog::Guard(F&& f)
 {
-    RunGuarded(form1_->ui(), std::forward<F>(f));
+    RunGuarded(ui_, std::forward<F>(f));
 }
 
-TForm2::TForm2(TForm1* form1) : QDialog(form1), form1_(form1)
+RenameDialog::RenameDialog(QWidget* parent, UiServices& ui) : QDialog(parent), ui_(ui)
 {
-    setObjectName(QStringLiteral("Form2"));
+    setObjectName(QStringLiteral("RenameDialog"));
     setWindowTitle(QStringLiteral("Vantaro - Rinomina singola"));
     setModal(true);
     // Fixed border and no buttons in the title bar.
@@ -186,23 +185,23 @@ TForm2::TForm2(TForm1* form1) : QDialog(form1), form1_(form1)
     main->addLayout(tools);
     main->setSizeConstraint(QLayout::SetFixedSize);
 
-    auto guarded = [this](void (TForm2::*handler)()) { return [this, handler] { Guard([&] { (this->*handler)(); }); }; };
-    connect(SBPULISCI, &QToolButton::clicked, this, guarded(&TForm2::SBPULISCIClick));
-    connect(BitBtn1, &QPushButton::clicked, this, guarded(&TForm2::BitBtn1Click));
-    connect(BitBtn2, &QPushButton::clicked, this, guarded(&TForm2::BitBtn2Click));
-    connect(BitBtn3, &QPushButton::clicked, this, guarded(&TForm2::BitBtn3Click));
-    connect(BitBtn4, &QPushButton::clicked, this, guarded(&TForm2::BitBtn4Click));
-    connect(BitBtn5, &QPushButton::clicked, this, guarded(&TForm2::BitBtn5Click));
-    connect(BitBtn6, &QPushButton::clicked, this, guarded(&TForm2::BitBtn6Click));
-    connect(SBUNDO, &QToolButton::clicked, this, guarded(&TForm2::SBUNDOClick));
-    connect(SBRENOK, &QToolButton::clicked, this, guarded(&TForm2::SBRENOKClick));
-    connect(SBRENABORT, &QToolButton::clicked, this, guarded(&TForm2::SBRENABORTClick));
-    connect(EDNEWNAME, &QLineEdit::textChanged, this, guarded(&TForm2::EDNEWNAMEChange));
+    auto guarded = [this](void (RenameDialog::*handler)()) { return [this, handler] { Guard([&] { (this->*handler)(); }); }; };
+    connect(SBPULISCI, &QToolButton::clicked, this, guarded(&RenameDialog::SBPULISCIClick));
+    connect(BitBtn1, &QPushButton::clicked, this, guarded(&RenameDialog::BitBtn1Click));
+    connect(BitBtn2, &QPushButton::clicked, this, guarded(&RenameDialog::BitBtn2Click));
+    connect(BitBtn3, &QPushButton::clicked, this, guarded(&RenameDialog::BitBtn3Click));
+    connect(BitBtn4, &QPushButton::clicked, this, guarded(&RenameDialog::BitBtn4Click));
+    connect(BitBtn5, &QPushButton::clicked, this, guarded(&RenameDialog::BitBtn5Click));
+    connect(BitBtn6, &QPushButton::clicked, this, guarded(&RenameDialog::BitBtn6Click));
+    connect(SBUNDO, &QToolButton::clicked, this, guarded(&RenameDialog::SBUNDOClick));
+    connect(SBRENOK, &QToolButton::clicked, this, guarded(&RenameDialog::SBRENOKClick));
+    connect(SBRENABORT, &QToolButton::clicked, this, guarded(&RenameDialog::SBRENABORTClick));
+    connect(EDNEWNAME, &QLineEdit::textChanged, this, guarded(&RenameDialog::EDNEWNAMEChange));
 }
 
 // ------------------------------------------------------------------ opening
 
-void TForm2::Fill(const std::string& folder, const std::string& name)
+void RenameDialog::Fill(const std::string& folder, const std::string& name)
 {
     folder_ = folder;
     STPATHREN->setText(PathToQ(folder));
@@ -214,7 +213,7 @@ void TForm2::Fill(const std::string& folder, const std::string& name)
     enterDown_ = false;
 }
 
-bool TForm2::Execute(const std::string& folder, const std::string& name)
+bool RenameDialog::Execute(const std::string& folder, const std::string& name)
 {
     Fill(folder, name);
     adjustSize();
@@ -224,7 +223,7 @@ bool TForm2::Execute(const std::string& folder, const std::string& name)
     return renamed_;
 }
 
-bool TForm2::Execute(const ShellRows& rows)
+bool RenameDialog::Execute(const ShellRows& rows)
 {
     int row = rows.FirstSelected();
     if (row < 0)
@@ -232,14 +231,14 @@ bool TForm2::Execute(const ShellRows& rows)
     return Execute(rows.FolderPath(), rows.Caption(row));
 }
 
-void TForm2::showEvent(QShowEvent* e)
+void RenameDialog::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
     if (!e->spontaneous())
         Guard([&] { FormShow(); });
 }
 
-void TForm2::FormShow()
+void RenameDialog::FormShow()
 {
     // An exclusive group never lets both buttons go off by themselves.
     cdGroup_->setExclusive(false);
@@ -257,7 +256,7 @@ void TForm2::FormShow()
 
 // ------------------------------------------------------------------ tools
 
-CDChoice TForm2::CDState() const
+CDChoice RenameDialog::CDState() const
 {
     if (RBCD1->isChecked())
         return CDChoice::CD1;
@@ -266,12 +265,12 @@ CDChoice TForm2::CDState() const
     return CDChoice::None;
 }
 
-EditText TForm2::CurrentEdit() const
+EditText RenameDialog::CurrentEdit() const
 {
     return {EDNEWNAME->Name(), EDNEWNAME->SelStartBytes(), EDNEWNAME->SelLengthBytes()};
 }
 
-int TForm2::ItemIndex(const QComboBox* box)
+int RenameDialog::ItemIndex(const QComboBox* box)
 {
     int i = box->currentIndex();
     if (i < 0 || box->currentText() != box->itemText(i))
@@ -279,10 +278,10 @@ int TForm2::ItemIndex(const QComboBox* box)
     return i;
 }
 
-void TForm2::Apply(const ToolResult& r)
+void RenameDialog::Apply(const ToolResult& r)
 {
     if (r.beep)
-        form1_->ui().Beep();
+        ui_.Beep();
     if (r.counter)
         LBSOST->setText(ToQ(*r.counter));
     if (r.setText) {
@@ -292,24 +291,24 @@ void TForm2::Apply(const ToolResult& r)
         EDNEWNAME->SetSelectionBytes(r.edit.selStart, r.edit.selLength);
     }
     if (!r.error.empty())
-        form1_->ui().ShowError(r.error);
+        ui_.ShowError(r.error);
 }
 
-void TForm2::SBPULISCIClick() { Apply(SubstituteTool(CurrentEdit(), ItemIndex(CBFIND), ItemIndex(CBSOST))); }
-void TForm2::BitBtn1Click() { Apply(LetterCaseTool(CurrentEdit(), CaseButton::Upper)); }
-void TForm2::BitBtn2Click() { Apply(LetterCaseTool(CurrentEdit(), CaseButton::FirstUpper)); }
-void TForm2::BitBtn3Click() { Apply(LetterCaseTool(CurrentEdit(), CaseButton::Lower)); }
-void TForm2::BitBtn4Click() { Apply(AddCDTool(CurrentEdit(), CDState())); }
-void TForm2::BitBtn5Click() { Apply(FixSelectionTool(CurrentEdit(), CDState())); }
-void TForm2::BitBtn6Click() { Apply(MakeNameTool(CurrentEdit(), CDState())); }
+void RenameDialog::SBPULISCIClick() { Apply(SubstituteTool(CurrentEdit(), ItemIndex(CBFIND), ItemIndex(CBSOST))); }
+void RenameDialog::BitBtn1Click() { Apply(LetterCaseTool(CurrentEdit(), CaseButton::Upper)); }
+void RenameDialog::BitBtn2Click() { Apply(LetterCaseTool(CurrentEdit(), CaseButton::FirstUpper)); }
+void RenameDialog::BitBtn3Click() { Apply(LetterCaseTool(CurrentEdit(), CaseButton::Lower)); }
+void RenameDialog::BitBtn4Click() { Apply(AddCDTool(CurrentEdit(), CDState())); }
+void RenameDialog::BitBtn5Click() { Apply(FixSelectionTool(CurrentEdit(), CDState())); }
+void RenameDialog::BitBtn6Click() { Apply(MakeNameTool(CurrentEdit(), CDState())); }
 
-void TForm2::SBUNDOClick()
+void RenameDialog::SBUNDOClick()
 {
     EDNEWNAME->SetName(EDOLDNAME->Name());
     SBUNDO->setEnabled(false);
 }
 
-void TForm2::EDNEWNAMEChange()
+void RenameDialog::EDNEWNAMEChange()
 {
     if (!SBUNDO->isEnabled())
         SBUNDO->setEnabled(true);
@@ -317,7 +316,7 @@ void TForm2::EDNEWNAMEChange()
 
 // ------------------------------------------------------------------ closing
 
-bool TForm2::eventFilter(QObject* watched, QEvent* e)
+bool RenameDialog::eventFilter(QObject* watched, QEvent* e)
 {
     if (watched == EDNEWNAME && (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease)) {
         auto* k = static_cast<QKeyEvent*>(e);
@@ -337,15 +336,15 @@ bool TForm2::eventFilter(QObject* watched, QEvent* e)
     return QDialog::eventFilter(watched, e);
 }
 
-void TForm2::EDNEWNAMEKeyUp(int key)
+void RenameDialog::EDNEWNAMEKeyUp(int key)
 {
     if (key == 13)
         DoRename();
 }
 
-void TForm2::SBRENOKClick() { DoRename(); }
+void RenameDialog::SBRENOKClick() { DoRename(); }
 
-void TForm2::DoRename()
+void RenameDialog::DoRename()
 {
     // No test first: an unchanged or empty name goes to the rename as typed.
     // A name whose undecodable bytes the typing could not keep is refused
@@ -355,14 +354,14 @@ void TForm2::DoRename()
     if (!renamed_) {
         // The reason on a second line; the dialog stays open with the name
         // as typed, so the user can correct it or cancel.
-        form1_->ui().ShowError(std::string(kRenameFailedText) + "\n" + RenameFailureReason(err));
+        ui_.ShowError(std::string(kRenameFailedText) + "\n" + RenameFailureReason(err));
         EDNEWNAME->setFocus();
         return;
     }
     done(QDialog::Accepted);
 }
 
-void TForm2::SBRENABORTClick()
+void RenameDialog::SBRENABORTClick()
 {
     renamed_ = false;
     reject();

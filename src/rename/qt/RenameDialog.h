@@ -14,17 +14,17 @@
 #include <string>
 
 #include "rename/RenameTools.h"
+#include "platform/UiServices.h"
 #include "rename/qt/NameEdit.h"
 
 namespace vt {
 
-class TForm1;
 class ShellRows;
 
-class TForm2 : public QDialog {
+class RenameDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm2(TForm1* form1);
+    RenameDialog(QWidget* parent, UiServices& ui);
 
     // Fills the dialog for the item `name` of `folder`, shows it modally and
     // returns true when the item was renamed.
@@ -92,7 +92,7 @@ private:
     template <class F>
     void Guard(F&& f);
 
-    TForm1* form1_;
+    UiServices& ui_;
     std::string folder_;
     QButtonGroup* cdGroup_;
     bool renamed_ = false;

@@ -1,4 +1,4 @@
-#include "archive/VT_U_DETT_DB.h"
+#include "archive/qt/TitleDetailsWindow.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -7,7 +7,6 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
-#include "app/VT_U1.h"
 #include "archive/FilmDetails.h"
 #include "platform/Error.h"
 #include "platform/qt/QtUiServices.h"
@@ -76,9 +75,10 @@ QLabel* Caption(QWidget* parent, const char* text, bool large = false)
 }
 } // namespace
 
-TForm4::TForm4(TForm1* form1) : QDialog(form1), form1_(form1)
+TitleDetailsWindow::TitleDetailsWindow(QWidget* parent, const ArchiveState& archive)
+    : QDialog(parent), archive_(archive)
 {
-    setObjectName(QStringLiteral("Form4"));
+    setObjectName(QStringLiteral("TitleDetailsWindow"));
     setWindowTitle(QStringLiteral("Vantaro - Dettagli titolo in Database"));
     setModal(true);
     setMinimumSize(680, 460);
@@ -142,10 +142,10 @@ TForm4::TForm4(TForm1* form1) : QDialog(form1), form1_(form1)
     h->addWidget(frame, 2);
 }
 
-void ShowFilmDetails(TForm1& form1, int n)
+void TitleDetailsWindow::ShowRecord(int n)
 {
-    TForm4& f = *form1.Form4;
-    FilmDetails d = DetailsOf(form1.state(), n);
+    TitleDetailsWindow& f = *this;
+    FilmDetails d = DetailsOf(archive_, n);
     // The picture first: one that cannot be decoded stops here, before
     // anything is shown.
     if (d.picture.empty())
@@ -163,7 +163,8 @@ void ShowFilmDetails(TForm1& form1, int n)
     f.DBEDposizione->setText(ToQ(d.posizione));
     f.DBEDdimmb->setText(ToQ(d.dimmb));
     f.DBMtrama->setPlainText(ToQ(d.trama));
-    f.move(form1.geometry().center() - f.rect().center());
+    if (parentWidget())
+        f.move(parentWidget()->geometry().center() - f.rect().center());
     f.exec();
 }
 

@@ -1,4 +1,4 @@
-#include "rename/VT_U_AUTOREN.h"
+#include "rename/qt/AssistedRenameWindow.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -9,7 +9,6 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "app/VT_U1.h"
 #include "platform/ShellRows.h"
 #include "platform/qt/Icons.h"
 #include "platform/qt/QtUiServices.h"
@@ -42,14 +41,14 @@ QRadioButton* PictureRadio(QWidget* parent, const QString& objectName, const QSt
 } // namespace
 
 template <class F>
-void TForm6::Guard(F&& f)
+void AssistedRenameWindow::Guard(F&& f)
 {
-    RunGuarded(form1_->ui(), std::forward<F>(f));
+    RunGuarded(ui_, std::forward<F>(f));
 }
 
-TForm6::TForm6(TForm1* form1) : QDialog(form1), form1_(form1)
+AssistedRenameWindow::AssistedRenameWindow(QWidget* parent, UiServices& ui) : QDialog(parent), ui_(ui)
 {
-    setObjectName(QStringLiteral("Form6"));
+    setObjectName(QStringLiteral("AssistedRenameWindow"));
     setWindowTitle(QStringLiteral("Vantaro - Rinomina Assistita Titoli"));
     setModal(true);
     resize(900, 520);
@@ -180,22 +179,22 @@ TForm6::TForm6(TForm1* form1) : QDialog(form1), form1_(form1)
     PUMINVERTCHECK->setObjectName(QStringLiteral("PUMINVERTCHECK"));
 
     // ---- handlers
-    auto guarded = [this](void (TForm6::*handler)()) { return [this, handler] { Guard([&] { (this->*handler)(); }); }; };
-    connect(SBAPPLICAF, &QToolButton::clicked, this, guarded(&TForm6::SBAPPLICAFClick));
-    connect(SBLOCK, &QToolButton::clicked, this, guarded(&TForm6::SBLOCKClick));
-    connect(CBGDVD, &QCheckBox::toggled, this, guarded(&TForm6::CBGDVDClick));
-    connect(CBGCD, &QCheckBox::toggled, this, guarded(&TForm6::CBGCDClick));
-    connect(SBCD1ADD, &QToolButton::clicked, this, guarded(&TForm6::SBCD1ADDClick));
-    connect(SBCD2ADD, &QToolButton::clicked, this, guarded(&TForm6::SBCD2ADDClick));
-    connect(SBCDCUT, &QToolButton::clicked, this, guarded(&TForm6::SBCDCUTClick));
-    connect(SBDVDADD, &QToolButton::clicked, this, guarded(&TForm6::SBDVDADDClick));
-    connect(SBDVDCUT, &QToolButton::clicked, this, guarded(&TForm6::SBDVDCUTClick));
-    connect(SBSELTIT, &QToolButton::clicked, this, guarded(&TForm6::SBSELTITClick));
-    connect(SBRENOK, &QToolButton::clicked, this, guarded(&TForm6::SBRENOKClick));
-    connect(PUMCHECKALL, &QAction::triggered, this, guarded(&TForm6::PUMCHECKALLClick));
-    connect(PUMUNCHECKALL, &QAction::triggered, this, guarded(&TForm6::PUMUNCHECKALLClick));
-    connect(PUMINVERTCHECK, &QAction::triggered, this, guarded(&TForm6::PUMINVERTCHECKClick));
-    connect(LVAREN, &QTreeWidget::itemDoubleClicked, this, guarded(&TForm6::LVARENDblClick));
+    auto guarded = [this](void (AssistedRenameWindow::*handler)()) { return [this, handler] { Guard([&] { (this->*handler)(); }); }; };
+    connect(SBAPPLICAF, &QToolButton::clicked, this, guarded(&AssistedRenameWindow::SBAPPLICAFClick));
+    connect(SBLOCK, &QToolButton::clicked, this, guarded(&AssistedRenameWindow::SBLOCKClick));
+    connect(CBGDVD, &QCheckBox::toggled, this, guarded(&AssistedRenameWindow::CBGDVDClick));
+    connect(CBGCD, &QCheckBox::toggled, this, guarded(&AssistedRenameWindow::CBGCDClick));
+    connect(SBCD1ADD, &QToolButton::clicked, this, guarded(&AssistedRenameWindow::SBCD1ADDClick));
+    connect(SBCD2ADD, &QToolButton::clicked, this, guarded(&AssistedRenameWindow::SBCD2ADDClick));
+    connect(SBCDCUT, &QToolButton::clicked, this, guarded(&AssistedRenameWindow::SBCDCUTClick));
+    connect(SBDVDADD, &QToolButton::clicked, this, guarded(&AssistedRenameWindow::SBDVDADDClick));
+    connect(SBDVDCUT, &QToolButton::clicked, this, guarded(&AssistedRenameWindow::SBDVDCUTClick));
+    connect(SBSELTIT, &QToolButton::clicked, this, guarded(&AssistedRenameWindow::SBSELTITClick));
+    connect(SBRENOK, &QToolButton::clicked, this, guarded(&AssistedRenameWindow::SBRENOKClick));
+    connect(PUMCHECKALL, &QAction::triggered, this, guarded(&AssistedRenameWindow::PUMCHECKALLClick));
+    connect(PUMUNCHECKALL, &QAction::triggered, this, guarded(&AssistedRenameWindow::PUMUNCHECKALLClick));
+    connect(PUMINVERTCHECK, &QAction::triggered, this, guarded(&AssistedRenameWindow::PUMINVERTCHECKClick));
+    connect(LVAREN, &QTreeWidget::itemDoubleClicked, this, guarded(&AssistedRenameWindow::LVARENDblClick));
     connect(LVAREN, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { PopupMenu1->popup(LVAREN->viewport()->mapToGlobal(p)); });
     // A tick set by the tick box goes into the row.
@@ -221,7 +220,7 @@ TForm6::TForm6(TForm1* form1) : QDialog(form1), form1_(form1)
 
 // ------------------------------------------------------------------ opening
 
-void TForm6::Fill(const ShellRows& rows)
+void AssistedRenameWindow::Fill(const ShellRows& rows)
 {
     folder_ = rows.FolderPath();
     rows_ = RenameRowsOf(rows);
@@ -229,17 +228,18 @@ void TForm6::Fill(const ShellRows& rows)
     ShowRows();
 }
 
-void TForm6::Execute(const ShellRows& rows)
+void AssistedRenameWindow::Execute(const ShellRows& rows)
 {
     Fill(rows);
     QScreen* s = screen();
     QRect area = s ? s->availableGeometry() : QRect();
-    resize(form1_->width(), height());
+    if (parentWidget())
+        resize(parentWidget()->width(), height());
     move(area.left(), std::max(area.top(), area.top() + (area.height() - frameGeometry().height()) / 2));
     exec();
 }
 
-void TForm6::showEvent(QShowEvent* e)
+void AssistedRenameWindow::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
     if (!e->spontaneous())
@@ -247,9 +247,9 @@ void TForm6::showEvent(QShowEvent* e)
 }
 
 // The pass runs at every opening, also while "AUTO" is locked.
-void TForm6::FormShow() { ApplyAutoFunctions(); }
+void AssistedRenameWindow::FormShow() { ApplyAutoFunctions(); }
 
-AutoOptions TForm6::Options() const
+AutoOptions AssistedRenameWindow::Options() const
 {
     AutoOptions o;
     o.dotsToBlanks = CBARREPL->isChecked();
@@ -263,26 +263,26 @@ AutoOptions TForm6::Options() const
     return o;
 }
 
-void TForm6::ApplyAutoFunctions()
+void AssistedRenameWindow::ApplyAutoFunctions()
 {
     vt::ApplyAutoFunctions(rows_, Options());
     ShowRows();
 }
 
-void TForm6::SBAPPLICAFClick() { ApplyAutoFunctions(); }
+void AssistedRenameWindow::SBAPPLICAFClick() { ApplyAutoFunctions(); }
 
-void TForm6::SBLOCKClick()
+void AssistedRenameWindow::SBLOCKClick()
 {
     SBAPPLICAF->setEnabled(!SBAPPLICAF->isEnabled());
     SBLOCK->setIcon(VtIcon(SBAPPLICAF->isEnabled() ? QStringLiteral("unlock") : QStringLiteral("lock")));
 }
 
-void TForm6::CBGDVDClick() { Panel4->setVisible(CBGDVD->isChecked()); }
-void TForm6::CBGCDClick() { Panel5->setVisible(CBGCD->isChecked()); }
+void AssistedRenameWindow::CBGDVDClick() { Panel4->setVisible(CBGDVD->isChecked()); }
+void AssistedRenameWindow::CBGCDClick() { Panel5->setVisible(CBGCD->isChecked()); }
 
 // ------------------------------------------------------------------ the list
 
-void TForm6::ShowRows()
+void AssistedRenameWindow::ShowRows()
 {
     showingRows_ = true;
     if (LVAREN->topLevelItemCount() != static_cast<int>(rows_.size())) {
@@ -308,26 +308,26 @@ void TForm6::ShowRows()
     showingRows_ = false;
 }
 
-int TForm6::CurrentRow() const
+int AssistedRenameWindow::CurrentRow() const
 {
     std::vector<int> sel = SelectedRows(LVAREN);
     return sel.empty() ? -1 : sel.front();
 }
 
-void TForm6::SetRowButtonsEnabled(bool on)
+void AssistedRenameWindow::SetRowButtonsEnabled(bool on)
 {
     for (QToolButton* b : {SBDVDADD, SBCD1ADD, SBCD2ADD, SBDVDCUT, SBCDCUT})
         b->setEnabled(on);
 }
 
-void TForm6::LVARENSelectItem(int, bool selected)
+void AssistedRenameWindow::LVARENSelectItem(int, bool selected)
 {
     SetRowButtonsEnabled(selected);
     if (EDSELEDIT->isVisible())
         EDSELEDIT->hide();
 }
 
-void TForm6::PressMark(MarkButton button)
+void AssistedRenameWindow::PressMark(MarkButton button)
 {
     int row = CurrentRow();
     if (row < 0)
@@ -336,28 +336,28 @@ void TForm6::PressMark(MarkButton button)
         ApplyMarkButton(rows_[static_cast<std::size_t>(row)], button, Options().dvdMarking);
     ShowRows();
     if (!message.empty())
-        form1_->ui().ShowError(message);
+        ui_.ShowError(message);
 }
 
-void TForm6::SBCD1ADDClick() { PressMark(MarkButton::CD1Add); }
-void TForm6::SBCD2ADDClick() { PressMark(MarkButton::CD2Add); }
-void TForm6::SBCDCUTClick() { PressMark(MarkButton::CDCut); }
-void TForm6::SBDVDADDClick() { PressMark(MarkButton::DVDAdd); }
-void TForm6::SBDVDCUTClick() { PressMark(MarkButton::DVDCut); }
+void AssistedRenameWindow::SBCD1ADDClick() { PressMark(MarkButton::CD1Add); }
+void AssistedRenameWindow::SBCD2ADDClick() { PressMark(MarkButton::CD2Add); }
+void AssistedRenameWindow::SBCDCUTClick() { PressMark(MarkButton::CDCut); }
+void AssistedRenameWindow::SBDVDADDClick() { PressMark(MarkButton::DVDAdd); }
+void AssistedRenameWindow::SBDVDCUTClick() { PressMark(MarkButton::DVDCut); }
 
-void TForm6::PUMCHECKALLClick()
+void AssistedRenameWindow::PUMCHECKALLClick()
 {
     ChangeTicks(rows_, TickChange::All);
     ShowRows();
 }
 
-void TForm6::PUMUNCHECKALLClick()
+void AssistedRenameWindow::PUMUNCHECKALLClick()
 {
     ChangeTicks(rows_, TickChange::None);
     ShowRows();
 }
 
-void TForm6::PUMINVERTCHECKClick()
+void AssistedRenameWindow::PUMINVERTCHECKClick()
 {
     ChangeTicks(rows_, TickChange::Invert);
     ShowRows();
@@ -365,7 +365,7 @@ void TForm6::PUMINVERTCHECKClick()
 
 // ------------------------------------------------------------------ in-place editing
 
-void TForm6::LVARENDblClick()
+void AssistedRenameWindow::LVARENDblClick()
 {
     int row = CurrentRow();
     if (row < 0)
@@ -381,7 +381,7 @@ void TForm6::LVARENDblClick()
     EDSELEDIT->setFocus(Qt::OtherFocusReason);
 }
 
-void TForm6::SBSELTITClick()
+void AssistedRenameWindow::SBSELTITClick()
 {
     // Built for the sequence double click, select, this button: with the
     // editor hidden there is no title being edited.
@@ -400,7 +400,7 @@ void TForm6::SBSELTITClick()
 
 // ------------------------------------------------------------------ renaming
 
-void TForm6::SBRENOKClick()
+void AssistedRenameWindow::SBRENOKClick()
 {
     RenamePassResult pass = RenameTickedRows(rows_, folder_);
     ShowRows();
@@ -408,7 +408,7 @@ void TForm6::SBRENOKClick()
         accept();
         return;
     }
-    form1_->ui().Message(MsgIcon::None, RenameFailedMessage(pass.Failed()));
+    ui_.Message(MsgIcon::None, RenameFailedMessage(pass.Failed()));
 }
 
 } // namespace vt

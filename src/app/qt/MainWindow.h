@@ -25,6 +25,8 @@
 #include "app/Settings.h"
 #include "app/WindowSize.h"
 #include "archive/TitleCheck.h"
+#include "archive/qt/ComparisonWindow.h"
+#include "media/qt/MediaTitlesWindow.h"
 #include "media/PlayerLaunch.h"
 #include "platform/UiServices.h"
 #include "platform/qt/ShellBrowser.h"
@@ -32,19 +34,19 @@
 
 namespace vt {
 
-class TForm2;
-class TForm3;
-class TForm4;
-class TForm5;
-class TForm6;
+class RenameDialog;
+class ComparisonWindow;
+class TitleDetailsWindow;
+class MediaTitlesWindow;
+class AssistedRenameWindow;
 
-class TForm1 : public QWidget {
+class MainWindow : public QWidget, public ComparisonHost, public MediaTitlesHost {
     Q_OBJECT
 public:
     // `programFolder` is where the settings file lives; empty: the folder
     // of the executable. FormCreate runs before the constructor returns.
-    explicit TForm1(UiServices& ui, std::string programFolder = {}, QWidget* parent = nullptr);
-    ~TForm1() override;
+    explicit MainWindow(UiServices& ui, std::string programFolder = {}, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     ProgramState& state() { return state_; }
 
@@ -56,12 +58,12 @@ public:
     UiServices& ui() { return ui_; }
 
     // The secondary windows, created hidden after this one.
-    void AttachForms(TForm2* f2, TForm3* f3, TForm4* f4, TForm5* f5, TForm6* f6);
-    TForm2* Form2 = nullptr;
-    TForm3* Form3 = nullptr;
-    TForm4* Form4 = nullptr;
-    TForm5* Form5 = nullptr;
-    TForm6* Form6 = nullptr;
+    void AttachForms(RenameDialog* f2, ComparisonWindow* f3, TitleDetailsWindow* f4, MediaTitlesWindow* f5, AssistedRenameWindow* f6);
+    RenameDialog* renameDialog = nullptr;
+    ComparisonWindow* comparisonWindow = nullptr;
+    TitleDetailsWindow* detailsWindow = nullptr;
+    MediaTitlesWindow* mediaTitlesWindow = nullptr;
+    AssistedRenameWindow* assistedRenameWindow = nullptr;
 
     // ---- handlers of the window itself and of the settings
     void FormCreate();
@@ -115,6 +117,12 @@ public:
     // ---- player
     // The configured player on one file, or the side-by-side player on two.
     void PlayVideo(const std::string& first, const std::string& second = {});
+
+    // What the secondary windows ask of this one.
+    ShellRows& CheckedRows() override;
+    void PlayFiles(const std::string& first, const std::string& second = {}) override { PlayVideo(first, second); }
+    void ShowRecordDetails(int n) override;
+    std::string PlayerPath() const override;
     // Starts the players; empty: the real detached start. Tests record.
     Spawner PlayerSpawner;
 
@@ -275,7 +283,7 @@ private:
 // The program's windows in the order they are created: the main window
 // first (its FormCreate runs at once), then the five secondary windows,
 // hidden, owned by the main window.
-std::unique_ptr<TForm1> CreateForms(UiServices& ui, std::string programFolder = {});
+std::unique_ptr<MainWindow> CreateForms(UiServices& ui, std::string programFolder = {});
 
 // Loads Qt's own Italian texts ("Annulla", "Sì", "Apri") whatever the
 // machine's locale, and makes Italian the default locale of the widgets.

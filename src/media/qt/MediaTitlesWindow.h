@@ -1,5 +1,5 @@
 #pragma once
-// TForm5: the titles of the medium scanned last, in a list the user sorts
+// MediaTitlesWindow: the titles of the medium scanned last, in a list the user sorts
 // by any column and searches for duplicate titles; the selected title can
 // be played or its file deleted. The rows are the media title table of the
 // program state, shown through MediaTitleModel; the window keeps none of
@@ -14,17 +14,26 @@
 #include <cstdint>
 #include <functional>
 
+#include "media/MediaTitles.h"
 #include "media/PlayerLaunch.h"
+#include "platform/UiServices.h"
 
 namespace vt {
 
-class TForm1;
 class MediaTitleModel;
 
-class TForm5 : public QDialog {
+// What the media titles window asks of the main window.
+class MediaTitlesHost {
+public:
+    virtual ~MediaTitlesHost() = default;
+    // The player chosen in the settings (PLAYER).
+    virtual std::string PlayerPath() const = 0;
+};
+
+class MediaTitlesWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm5(TForm1* form1);
+    MediaTitlesWindow(QWidget* parent, MediaState& media, UiServices& ui, const MediaTitlesHost& host);
 
     // PUMHDEXEC, after the scan: panel 0 := "Numero titoli trovati : N",
     // the new rows, shown modally.
@@ -77,7 +86,9 @@ private:
     // After rows moved: the selected row stays in view, the buttons follow.
     void KeepSelectedInView();
 
-    TForm1* form1_;
+    MediaState& media_;
+    UiServices& ui_;
+    const MediaTitlesHost& host_;
     bool shownOnce_ = false;
 };
 

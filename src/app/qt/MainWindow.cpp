@@ -1,4 +1,4 @@
-#include "app/VT_U1.h"
+#include "app/qt/MainWindow.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -22,16 +22,16 @@
 #include "app/Version.h"
 #include "archive/FilmArchive.h"
 #include "archive/TitleKey.h"
-#include "archive/VT_U_DETT_DB.h"
-#include "archive/VT_U_LISTDB.h"
+#include "archive/qt/TitleDetailsWindow.h"
+#include "archive/qt/ComparisonWindow.h"
 #include "copy/CopyJob.h"
 #include "copy/qt/QtCopyJobView.h"
 #include "copy/qt/QtFileCopier.h"
 #include "media/MediaScan.h"
 #include "media/SelectionInfo.h"
-#include "media/VT_U_LISTHD.h"
-#include "rename/VT_U_AUTOREN.h"
-#include "rename/VT_U_REN.h"
+#include "media/qt/MediaTitlesWindow.h"
+#include "rename/qt/AssistedRenameWindow.h"
+#include "rename/qt/RenameDialog.h"
 #include "selection/CopyList.h"
 #include "selection/DestList.h"
 #include "selection/FolderCreation.h"
@@ -69,9 +69,9 @@ QWidget* Pair(QWidget* parent, const QString& caption, QLabel* value)
 
 } // namespace
 
-TForm1::TForm1(UiServices& ui, std::string programFolder, QWidget* parent) : QWidget(parent), ui_(ui)
+MainWindow::MainWindow(UiServices& ui, std::string programFolder, QWidget* parent) : QWidget(parent), ui_(ui)
 {
-    setObjectName(QStringLiteral("Form1"));
+    setObjectName(QStringLiteral("MainWindow"));
     setMinimumSize(kMinWindowWidth, kMinWindowHeight);
     setWindowTitle(QString::fromLatin1(kCaptionPrefix));
 
@@ -113,20 +113,20 @@ TForm1::TForm1(UiServices& ui, std::string programFolder, QWidget* parent) : QWi
     FormCreate();
 }
 
-TForm1::~TForm1() = default;
+MainWindow::~MainWindow() = default;
 
-void TForm1::AttachForms(TForm2* f2, TForm3* f3, TForm4* f4, TForm5* f5, TForm6* f6)
+void MainWindow::AttachForms(RenameDialog* f2, ComparisonWindow* f3, TitleDetailsWindow* f4, MediaTitlesWindow* f5, AssistedRenameWindow* f6)
 {
-    Form2 = f2;
-    Form3 = f3;
-    Form4 = f4;
-    Form5 = f5;
-    Form6 = f6;
+    renameDialog = f2;
+    comparisonWindow = f3;
+    detailsWindow = f4;
+    mediaTitlesWindow = f5;
+    assistedRenameWindow = f6;
 }
 
 // ------------------------------------------------------------------ layout
 
-void TForm1::BuildSelectionTab()
+void MainWindow::BuildSelectionTab()
 {
     TabSheet1 = new QWidget;
     TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
@@ -237,7 +237,7 @@ void TForm1::BuildSelectionTab()
     Splitter1->setStretchFactor(1, 1);
 }
 
-void TForm1::BuildCopyTab()
+void MainWindow::BuildCopyTab()
 {
     TabSheet2 = new QWidget;
     TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
@@ -319,7 +319,7 @@ void TForm1::BuildCopyTab()
     v->addWidget(LRIEPILOGO);
 }
 
-void TForm1::BuildSettingTab()
+void MainWindow::BuildSettingTab()
 {
     TabSheet3 = new QWidget;
     TabSheet3->setObjectName(QStringLiteral("TabSheet3"));
@@ -469,7 +469,7 @@ void TForm1::BuildSettingTab()
     PageControl2->setCurrentIndex(1);
 }
 
-void TForm1::BuildBottomBar()
+void MainWindow::BuildBottomBar()
 {
     Panel2 = new QWidget(this);
     Panel2->setObjectName(QStringLiteral("Panel2"));
@@ -502,7 +502,7 @@ void TForm1::BuildBottomBar()
     h->addWidget(Label4, 1);
 }
 
-void TForm1::BuildMenus()
+void MainWindow::BuildMenus()
 {
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -557,7 +557,7 @@ void TForm1::BuildMenus()
     connect(SBUP1L, &QToolButton::clicked, this, [this] { Guard([&] { SBUP1LClick(); }); });
 }
 
-void TForm1::ConnectSettingHandlers()
+void MainWindow::ConnectSettingHandlers()
 {
     // A check box or radio button changed, also from code, calls its click
     // handler, as the window toolkit this program was designed on does; a
@@ -577,7 +577,7 @@ void TForm1::ConnectSettingHandlers()
 
 // ------------------------------------------------------------------ start
 
-void TForm1::FormCreate()
+void MainWindow::FormCreate()
 {
     // 1. Program folder and settings path.
     state_.SettingsFile = state_.ProgramFolder + "VT_CFG.cfg";
@@ -616,7 +616,7 @@ void TForm1::FormCreate()
     Guard([&] { LoadFilmArchive(); });
 }
 
-void TForm1::paintEvent(QPaintEvent* e)
+void MainWindow::paintEvent(QPaintEvent* e)
 {
     QWidget::paintEvent(e);
     // The window has been painted once this paint is on the screen: the
@@ -625,7 +625,7 @@ void TForm1::paintEvent(QPaintEvent* e)
         QTimer::singleShot(0, this, [this] { RunPendingArchiveLoad(); });
 }
 
-void TForm1::RunPendingArchiveLoad()
+void MainWindow::RunPendingArchiveLoad()
 {
     if (!archiveLoadPending_ || state_.Closing)
         return;
@@ -634,9 +634,9 @@ void TForm1::RunPendingArchiveLoad()
     Guard([&] { LoadFilmArchive(); });
 }
 
-void TForm1::FormShow() { state_.FormShown = true; }
+void MainWindow::FormShow() { state_.FormShown = true; }
 
-void TForm1::showEvent(QShowEvent* e)
+void MainWindow::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
     if (!e->spontaneous()) {
@@ -655,7 +655,7 @@ void TForm1::showEvent(QShowEvent* e)
 
 // ------------------------------------------------------------------ settings
 
-SettingsValues TForm1::CollectSettings() const
+SettingsValues MainWindow::CollectSettings() const
 {
     SettingsValues v;
     v.player = PLAYER->Path();
@@ -673,7 +673,7 @@ SettingsValues TForm1::CollectSettings() const
     return v;
 }
 
-void TForm1::ApplySettings(const SettingsValues& v, int n)
+void MainWindow::ApplySettings(const SettingsValues& v, int n)
 {
     if (n >= 1)
         PLAYER->SetPath(v.player);
@@ -706,7 +706,7 @@ void TForm1::ApplySettings(const SettingsValues& v, int n)
         CBDBRIS->setChecked(v.testResolution);
 }
 
-void TForm1::ReadSettings()
+void MainWindow::ReadSettings()
 {
     if (!FileExists(state_.SettingsFile)) {
         WriteSettings();
@@ -718,31 +718,31 @@ void TForm1::ReadSettings()
         throw PlatformError(r.error);
 }
 
-void TForm1::WriteSettings()
+void MainWindow::WriteSettings()
 {
     WriteSettingsFile(state_.SettingsFile, CollectSettings(), ItalianFormat());
     SBSAVE->setEnabled(false);
 }
 
-void TForm1::SBSAVEClick()
+void MainWindow::SBSAVEClick()
 {
     Guard([&] { WriteSettings(); });
 }
 
-void TForm1::CBVERINFILEClick()
+void MainWindow::CBVERINFILEClick()
 {
     if (state_.FormShown)
         SBSAVE->setEnabled(true);
 }
 
-void TForm1::CBXTIPOCONTRChange()
+void MainWindow::CBXTIPOCONTRChange()
 {
     for (QCheckBox* b : {CBDBDATAF, CBDBDIMF, CBDBRIS})
         b->setEnabled(CBXTIPOCONTR->currentIndex() > 0);
     SBSAVE->setEnabled(true);
 }
 
-void TForm1::RBALLLISTClick()
+void MainWindow::RBALLLISTClick()
 {
     STTIPOCOPIA->setText(RBALLLIST->isChecked() ? QStringLiteral("Invoca API su Intera Lista")
                                                 : QStringLiteral("Invoca API File per file"));
@@ -751,12 +751,12 @@ void TForm1::RBALLLISTClick()
 
 // ------------------------------------------------------------------ window
 
-void TForm1::CBPUMMIOClick()
+void MainWindow::CBPUMMIOClick()
 {
     SLV1->setContextMenuPolicy(CBPUMMIO->isChecked() ? Qt::CustomContextMenu : Qt::DefaultContextMenu);
 }
 
-void TForm1::ApplyPlacement(WindowPlacement p)
+void MainWindow::ApplyPlacement(WindowPlacement p)
 {
     QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     int desktopWidth = screen ? screen->virtualGeometry().width() : kMinWindowWidth;
@@ -775,7 +775,7 @@ void TForm1::ApplyPlacement(WindowPlacement p)
     placedFrame_ = extra;
 }
 
-void TForm1::PlaceAgainWhenFramed(int triesLeft)
+void MainWindow::PlaceAgainWhenFramed(int triesLeft)
 {
     // The frame arrives from the window manager a moment after the window
     // is mapped; until then the inner area would take the whole work area
@@ -789,13 +789,13 @@ void TForm1::PlaceAgainWhenFramed(int triesLeft)
         QTimer::singleShot(100, this, [this, triesLeft] { PlaceAgainWhenFramed(triesLeft - 1); });
 }
 
-void TForm1::Su1Click() { ApplyPlacement(WindowPlacement::TopHalf); }
-void TForm1::Giu1Click() { ApplyPlacement(WindowPlacement::BottomHalf); }
-void TForm1::Full1Click() { ApplyPlacement(WindowPlacement::Full); }
+void MainWindow::Su1Click() { ApplyPlacement(WindowPlacement::TopHalf); }
+void MainWindow::Giu1Click() { ApplyPlacement(WindowPlacement::BottomHalf); }
+void MainWindow::Full1Click() { ApplyPlacement(WindowPlacement::Full); }
 
-void TForm1::SBUP1LClick() { SLV1->GoUp(1); }
+void MainWindow::SBUP1LClick() { SLV1->GoUp(1); }
 
-void TForm1::closeEvent(QCloseEvent* e)
+void MainWindow::closeEvent(QCloseEvent* e)
 {
     // A folder walk still running ends with the window, and so does the
     // whole add or scan it belongs to: no further walk starts.
@@ -806,7 +806,7 @@ void TForm1::closeEvent(QCloseEvent* e)
 
 // ------------------------------------------------------------------ copy list
 
-void TForm1::ConnectSelectionHandlers()
+void MainWindow::ConnectSelectionHandlers()
 {
     connect(ADDNAMES, &QToolButton::clicked, this, [this] { Guard([&] { ADDNAMESClick(); }); });
     connect(SBREMOVE, &QToolButton::clicked, this, [this] { Guard([&] { SBREMOVEClck(); }); });
@@ -820,28 +820,28 @@ void TForm1::ConnectSelectionHandlers()
             [this] { Guard([&] { CreaCartellaconDatacorrente1Click(); }); });
 }
 
-void TForm1::ShowWalkPath(const std::string& path) { Label4->setText(PathToQ(path)); }
+void MainWindow::ShowWalkPath(const std::string& path) { Label4->setText(PathToQ(path)); }
 
-void TForm1::ADDNAMESClick()
+void MainWindow::ADDNAMESClick()
 {
     AddFilesOptions opt{CBVERINFILE->isChecked(), [this](const std::string& p) { ShowWalkPath(p); }};
     if (AddSelectedFiles(state_, state_, *SLV1, ui_, opt))
         ShowFileList();
 }
 
-void TForm1::SBREMOVEClck()
+void MainWindow::SBREMOVEClck()
 {
     RemoveSelected(state_, SelectedRows(LISTANOMI));
     ShowFileList();
 }
 
-void TForm1::CLEARNAMESClic()
+void MainWindow::CLEARNAMESClic()
 {
     ClearList(state_);
     ShowFileList();
 }
 
-void TForm1::ShowFileList()
+void MainWindow::ShowFileList()
 {
     FileListView v = BuildFileListView(state_, ItalianFormat());
     const QList<QIcon> files = ImageList3();
@@ -856,7 +856,7 @@ void TForm1::ShowFileList()
     ShowDestList();
 }
 
-void TForm1::ShowDestList()
+void MainWindow::ShowDestList()
 {
     DestListView v = BuildDestListView(state_, MINMB->value(), ItalianFormat());
     const QList<QIcon> marks = ImageList1();
@@ -864,9 +864,9 @@ void TForm1::ShowDestList()
     FillListView(LDEST, v.ldest, marks, ImageList2());
 }
 
-void TForm1::SLV1FillComplete() { LBDFREE->setText(ToQ(FreeSpaceText(SLV1->FolderPath(), ItalianFormat()))); }
+void MainWindow::SLV1FillComplete() { LBDFREE->setText(ToQ(FreeSpaceText(SLV1->FolderPath(), ItalianFormat()))); }
 
-void TForm1::ADDDESTClick()
+void MainWindow::ADDDESTClick()
 {
     AddDestOptions opt;
     opt.verifyInDest = CBVERINDEST->isChecked();
@@ -874,13 +874,13 @@ void TForm1::ADDDESTClick()
         ShowDestList();
 }
 
-void TForm1::REMDESTClick()
+void MainWindow::REMDESTClick()
 {
     RemoveSelectedDests(state_, SelectedRows(LDEST2));
     ShowFileList();
 }
 
-void TForm1::SpeedButton1Click()
+void MainWindow::SpeedButton1Click()
 {
     ClearDests(state_);
     ShowDestList();
@@ -888,7 +888,7 @@ void TForm1::SpeedButton1Click()
 
 // ------------------------------------------------------------------ title check
 
-void TForm1::ConnectTitleCheckHandlers()
+void MainWindow::ConnectTitleCheckHandlers()
 {
     connect(SBDBSTAT, &QToolButton::clicked, this, [this] { Guard([&] { SBDBSTATClick(CheckMode::Archive); }); });
     connect(PUMHDTEST, &QAction::triggered, this, [this] { Guard([&] { SBDBSTATClick(CheckMode::Media); }); });
@@ -900,7 +900,7 @@ void TForm1::ConnectTitleCheckHandlers()
             [this](int row, bool& handled) { Guard([&] { SLV1DblClickOpen(row, handled); }); });
 }
 
-void TForm1::SBDBSTATClick(CheckMode mode)
+void MainWindow::SBDBSTATClick(CheckMode mode)
 {
     // The check hands the event loop turns: a second press meanwhile is
     // refused.
@@ -913,29 +913,29 @@ void TForm1::SBDBSTATClick(CheckMode mode)
         bool& flag;
         ~Done() { flag = false; }
     } done{titleCheckRunning_};
-    Form3->SetUpForMode(mode);
+    comparisonWindow->SetUpForMode(mode);
     TitleCheckOptions opt{CBXTIPOCONTR->currentIndex(), CBDBDATAF->isChecked(), CBDBDIMF->isChecked(),
                           CBDBRIS->isChecked()};
     ComparisonSink sink{[&] {
                             state_.ComparisonRows.clear();
                             state_.LastCheckMode = mode;
-                            Form3->LISTATITDB->clear();
+                            comparisonWindow->LISTATITDB->clear();
                         },
                         [&](const ComparisonRow& row) {
                             state_.ComparisonRows.push_back(row);
-                            Form3->AddRow(row);
+                            comparisonWindow->AddRow(row);
                         }};
     RunTitleCheck(mode, opt, *SLV1, state_.FilmArchive, state_.MediaTitles, state_.MediaPixels, ui_, sink);
 }
 
-void TForm1::SBDBLISTClick()
+void MainWindow::SBDBLISTClick()
 {
-    Form3->setGeometry(0, Form3->y(), width(), Form3->height());
-    FitColumnsToContents(Form3->LISTATITDB);
-    Form3->exec();
+    comparisonWindow->setGeometry(0, comparisonWindow->y(), width(), comparisonWindow->height());
+    FitColumnsToContents(comparisonWindow->LISTATITDB);
+    comparisonWindow->exec();
 }
 
-void TForm1::SLV1DblClickOpen(int row, bool& handled)
+void MainWindow::SLV1DblClickOpen(int row, bool& handled)
 {
     // Details only for a file the check examined, looked up by its exact
     // name; a double click never opens the file itself.
@@ -944,12 +944,12 @@ void TForm1::SLV1DblClickOpen(int row, bool& handled)
         return;
     std::int32_t n = FindFilmByName(state_.FilmArchive, SLV1->Caption(row));
     if (n != -1)
-        ShowFilmDetails(*this, n);
+        detailsWindow->ShowRecord(n);
 }
 
 // ------------------------------------------------------------------ media
 
-void TForm1::ConnectMediaHandlers()
+void MainWindow::ConnectMediaHandlers()
 {
     connect(SLV1, &ShellList::SelectItem, this,
             [this](int row, bool selected) { Guard([&] { SLV1SelectItem(row, selected); }); });
@@ -961,7 +961,7 @@ void TForm1::ConnectMediaHandlers()
     connect(NAVPLAYER, &QToolButton::clicked, this, [this] { Guard([&] { NAVPLAYERClick(); }); });
 }
 
-void TForm1::SLV1SelectItem(int row, bool selected)
+void MainWindow::SLV1SelectItem(int row, bool selected)
 {
     SelectionInfo s = ComputeSelectionInfo(state_, *SLV1, SLV1->Caption(row), selected, ItalianFormat());
     if (s.label4)
@@ -978,7 +978,7 @@ void TForm1::SLV1SelectItem(int row, bool selected)
         ui_.ShowError(s.error);
 }
 
-void TForm1::PUMHDSELMEDIAClick()
+void MainWindow::PUMHDSELMEDIAClick()
 {
     // The dialog opens on the medium chosen last, or where it was left.
     if (!state_.MediaPath.empty())
@@ -990,7 +990,7 @@ void TForm1::PUMHDSELMEDIAClick()
     PUMHDSELMEDIA->setToolTip(PathToQ(state_.MediaPath));
 }
 
-void TForm1::PUMHDEXECClick()
+void MainWindow::PUMHDEXECClick()
 {
     MediaScanOptions opt{CBDBRIS->isChecked(), [this](const std::string& p) { ShowScanProgress(p); }};
     ShowScanRunning(true);
@@ -998,21 +998,21 @@ void TForm1::PUMHDEXECClick()
     ShowScanRunning(false);
     if (!scanned || state_.Closing)
         return;
-    Form5->ShowAfterScan(state_.StopRequested);
+    mediaTitlesWindow->ShowAfterScan(state_.StopRequested);
     FinishMediaScan(state_);
     PUMHDTEST->setEnabled(true);
     PUMHDSHOWLIST->setEnabled(true);
 }
 
-void TForm1::PUMHDSHOWLISTClick() { Form5->ShowList(); }
+void MainWindow::PUMHDSHOWLISTClick() { mediaTitlesWindow->ShowList(); }
 
-void TForm1::ShowScanProgress(const std::string& folder)
+void MainWindow::ShowScanProgress(const std::string& folder)
 {
     ShowWalkPath(folder);
     LBSCAN->setText(ToQ(MediaCountText(state_)));
 }
 
-void TForm1::ShowScanRunning(bool running)
+void MainWindow::ShowScanRunning(bool running)
 {
     // While a scan runs, a click on the media button stops it: its caption
     // and hint say so.
@@ -1030,16 +1030,16 @@ void TForm1::ShowScanRunning(bool running)
         scanCountTimer_.stop();
 }
 
-void TForm1::SBMAPDISKClick() { RequestMediaScanStop(state_, state_); }
+void MainWindow::SBMAPDISKClick() { RequestMediaScanStop(state_, state_); }
 
-void TForm1::PREVIEWClick()
+void MainWindow::PREVIEWClick()
 {
     std::string file = PreviewFile(*SLV1);
     if (!file.empty())
         PlayVideo(file);
 }
 
-void TForm1::NAVPLAYERClick()
+void MainWindow::NAVPLAYERClick()
 {
     QString chosen = QFileDialog::getOpenFileName(this, QString(), PathToQ(ExtractFilePath(PLAYER->Path())));
     if (chosen.isEmpty())
@@ -1050,7 +1050,7 @@ void TForm1::NAVPLAYERClick()
 
 // ------------------------------------------------------------------ copy job
 
-void TForm1::SBCOPIAClick()
+void MainWindow::SBCOPIAClick()
 {
     QtCopyJobView view({LISTASORG, LDEST, PBTOT, TPASSATO, SBCOPIA, LRIEPILOGO});
     QtFileCopier copier(this);
@@ -1064,25 +1064,31 @@ void TForm1::SBCOPIAClick()
 
 // ------------------------------------------------------------------ renaming
 
-void TForm1::SBRENClick() { Form2->Execute(*SLV1); }
-void TForm1::SBRENWIZClick() { Form6->Execute(*SLV1); }
+void MainWindow::SBRENClick() { renameDialog->Execute(*SLV1); }
+void MainWindow::SBRENWIZClick() { assistedRenameWindow->Execute(*SLV1); }
 
 // ------------------------------------------------------------------ player
 
-void TForm1::PlayVideo(const std::string& first, const std::string& second)
+ShellRows& MainWindow::CheckedRows() { return *SLV1; }
+
+void MainWindow::ShowRecordDetails(int n) { detailsWindow->ShowRecord(n); }
+
+std::string MainWindow::PlayerPath() const { return PLAYER->Path(); }
+
+void MainWindow::PlayVideo(const std::string& first, const std::string& second)
 {
     vt::PlayVideo(PLAYER->Path(), first, second, PlayerSpawner);
 }
 
 // ------------------------------------------------------------------ archive
 
-void TForm1::ConnectArchiveHandlers()
+void MainWindow::ConnectArchiveHandlers()
 {
     connect(SBDBPOS, &QToolButton::clicked, this, [this] { Guard([&] { SBDBPOSClick(); }); });
     connect(SBDBREFR, &QToolButton::clicked, this, [this] { Guard([&] { SBDBREFRClick(); }); });
 }
 
-void TForm1::LoadFilmArchive()
+void MainWindow::LoadFilmArchive()
 {
     // The title buttons follow whether films.txt is there; a load that
     // fails keeps the previous archive and its hint.
@@ -1096,7 +1102,7 @@ void TForm1::LoadFilmArchive()
     SBDBSTAT->setToolTip(ToQ(ArchiveStatusHint(state_)));
 }
 
-void TForm1::SBDBPOSClick()
+void MainWindow::SBDBPOSClick()
 {
     const std::string& current = EDDBPOS->Path();
     FD1->SetFolder(!current.empty() && DirectoryExists(current) ? current : state_.ProgramFolder);
@@ -1106,7 +1112,7 @@ void TForm1::SBDBPOSClick()
     SBSAVE->setEnabled(true);
 }
 
-void TForm1::SBDBREFRClick()
+void MainWindow::SBDBREFRClick()
 {
     if (EDDBPOS->Path().empty())
         return;
@@ -1114,18 +1120,21 @@ void TForm1::SBDBREFRClick()
     LoadFilmArchive();
 }
 
-void TForm1::creacartella1Click() { ReportNewFolder(SLV1->CreateNewFolder(true), ui_); }
+void MainWindow::creacartella1Click() { ReportNewFolder(SLV1->CreateNewFolder(true), ui_); }
 
-void TForm1::CreaCartellaconDatacorrente1Click() { CreateDateFolder(SLV1->FolderPath(), Now(), ui_); }
+void MainWindow::CreaCartellaconDatacorrente1Click() { CreateDateFolder(SLV1->FolderPath(), Now(), ui_); }
 
 // ------------------------------------------------------------------ program
 
-std::unique_ptr<TForm1> CreateForms(UiServices& ui, std::string programFolder)
+std::unique_ptr<MainWindow> CreateForms(UiServices& ui, std::string programFolder)
 {
-    auto form1 = std::make_unique<TForm1>(ui, std::move(programFolder));
-    TForm1* f = form1.get();
-    f->AttachForms(new TForm2(f), new TForm3(f), new TForm4(f), new TForm5(f), new TForm6(f));
-    f->Form5->ShowFilmDetailsHook = [f](std::int32_t n) { ShowFilmDetails(*f, n); };
+    auto form1 = std::make_unique<MainWindow>(ui, std::move(programFolder));
+    MainWindow* f = form1.get();
+    ProgramState& s = f->state();
+    f->AttachForms(new RenameDialog(f, f->ui()), new ComparisonWindow(f, s, s, s, f->ui(), *f),
+                   new TitleDetailsWindow(f, s), new MediaTitlesWindow(f, s, f->ui(), *f),
+                   new AssistedRenameWindow(f, f->ui()));
+    f->mediaTitlesWindow->ShowFilmDetailsHook = [f](std::int32_t n) { f->ShowRecordDetails(n); };
     return form1;
 }
 

@@ -5,18 +5,34 @@
 #include <QTreeWidget>
 #include <vector>
 
+#include "archive/FilmArchive.h"
 #include "archive/TitleCheck.h"
+#include "media/MediaTitles.h"
+#include "platform/ShellRows.h"
+#include "platform/UiServices.h"
 
 namespace vt {
 
-class TForm1;
+// What the comparison window asks of the main window.
+class ComparisonHost {
+public:
+    virtual ~ComparisonHost() = default;
+    // The shell list the check ran on: its folder, and the rows that "add
+    // the selected titles" selects.
+    virtual ShellRows& CheckedRows() = 0;
+    // One file in the player, or two side by side.
+    virtual void PlayFiles(const std::string& first, const std::string& second = {}) = 0;
+    // The details window of archive record n.
+    virtual void ShowRecordDetails(int n) = 0;
+};
 
 // The files the last title check found with differing details, side by
 // side with the archive or media title they matched.
-class TForm3 : public QDialog {
+class ComparisonWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm3(TForm1* form1);
+    ComparisonWindow(QWidget* parent, const ArchiveState& archive, const CheckState& check, const MediaState& media,
+                     UiServices& ui, ComparisonHost& host);
 
     // The title check's set-up of the window for its mode: column captions
     // and the media play buttons.
@@ -49,7 +65,11 @@ private:
     // The matched media file alone, or side by side with the source.
     void PlayMedia(bool withSource);
 
-    TForm1* form1_;
+    const ArchiveState& archive_;
+    const CheckState& check_;
+    const MediaState& media_;
+    UiServices& ui_;
+    ComparisonHost& host_;
     QList<QIcon> images_;
 };
 
