@@ -11,7 +11,7 @@
 #include "platform/Error.h"
 #include "platform/Files.h"
 #include "platform/TextCodec.h"
-#include "rename/NameTransforms.h"
+#include "platform/Text.h"
 
 namespace vt {
 

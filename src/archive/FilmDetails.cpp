@@ -5,7 +5,7 @@
 #include "archive/FilmArchive.h"
 #include "platform/Files.h"
 #include "platform/Regional.h"
-#include "rename/NameTransforms.h"
+#include "platform/Text.h"
 
 namespace vt {
 

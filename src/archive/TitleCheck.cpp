@@ -16,7 +16,7 @@
 #include "platform/Error.h"
 #include "platform/Files.h"
 #include "platform/Regional.h"
-#include "rename/NameTransforms.h"
+#include "platform/Text.h"
 
 namespace vt {
 

@@ -1,7 +1,7 @@
 #include "archive/TitleKey.h"
 
 #include "archive/FilmArchive.h"
-#include "rename/NameTransforms.h"
+#include "platform/Text.h"
 
 namespace vt {
 

@@ -5,7 +5,9 @@
 
 #include "copy/Stopwatch.h"
 #include "platform/Files.h"
-#include "selection/CopyList.h"
+#include "platform/ListRow.h"
+#include "platform/Regional.h"
+#include "platform/Text.h"
 
 namespace vt {
 

@@ -27,7 +27,9 @@
 #include "platform/Error.h"
 #include "platform/Files.h"
 #include "platform/Regional.h"
-#include "selection/CopyList.h"
+#include "platform/ListRow.h"
+#include "platform/Regional.h"
+#include "platform/Text.h"
 
 namespace vt {
 

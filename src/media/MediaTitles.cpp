@@ -9,7 +9,7 @@
 
 #include "archive/TitleKey.h"
 #include "platform/Files.h"
-#include "rename/NameTransforms.h"
+#include "platform/Text.h"
 
 namespace vt {
 

@@ -7,8 +7,10 @@
 #include "media/AviHeader.h"
 #include "platform/Error.h"
 #include "platform/Files.h"
-#include "rename/NameTransforms.h"
-#include "selection/CopyList.h"
+#include "platform/Text.h"
+#include "platform/ListRow.h"
+#include "platform/Regional.h"
+#include "platform/Text.h"
 
 namespace vt {
 

@@ -235,4 +235,21 @@ std::string FormatInt(long long value, int width)
     return PadLeft(std::to_string(value), width);
 }
 
+std::string FormatSize(std::int64_t bytes, const FormatSettings& fs)
+{
+    if (bytes <= 0)
+        return {};
+    // The unit goes by the count of decimal digits (counted exactly, not
+    // through a floating logarithm that can land on the wrong side of a
+    // power of ten), the divisor by powers of 1024.
+    const double n = static_cast<double>(bytes);
+    if (bytes < 1000)
+        return FormatFixed(n, 0, 3, fs) + "  B";
+    if (bytes < 1000000)
+        return FormatFixed(n / 1024, 1, 3, fs) + " KB";
+    if (bytes < 1000000000)
+        return FormatFixed(n / 1048576, 1, 3, fs) + " MB";
+    return FormatFixed(n / 1048576 / 1024, 1, 3, fs) + " GB";
+}
+
 } // namespace vt

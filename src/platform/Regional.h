@@ -49,6 +49,11 @@ std::string FloatToStr(double value, const FormatSettings& fs);
 // printf "%<width>.<decimals>f" with the format's decimal separator.
 std::string FormatFixed(double value, int decimals, int width, const FormatSettings& fs);
 
+// A byte count as the windows show it: "%3.0f  B" below 1000 bytes, then
+// KB, MB, GB chosen by the count of decimal digits but divided by powers of
+// 1024 (1000 bytes read "1.0 KB"). 0 and negative counts give "".
+std::string FormatSize(std::int64_t bytes, const FormatSettings& fs);
+
 // printf-like "%<width>.<decimals>n": fixed notation with thousands separators.
 std::string FormatNumber(double value, int decimals, int width, const FormatSettings& fs);
 

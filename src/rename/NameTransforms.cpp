@@ -4,9 +4,6 @@ namespace vt {
 
 namespace {
 
-char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-char LowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // Offset of the first "CD" in any letter case, or npos.
 std::size_t FindCD(std::string_view s)
 {
@@ -17,34 +14,6 @@ std::size_t FindCD(std::string_view s)
 }
 
 } // namespace
-
-NameExt SplitNameExt(std::string_view fileName)
-{
-    for (std::size_t i = fileName.size(); i-- > 0;) {
-        char c = fileName[i];
-        if (c == '/' || c == '\\' || c == ':')
-            break;
-        if (c == '.')
-            return {std::string(fileName.substr(0, i)), std::string(fileName.substr(i))};
-    }
-    return {std::string(fileName), {}};
-}
-
-std::string UpperAscii(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        c = UpperChar(c);
-    return out;
-}
-
-std::string LowerAscii(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        c = LowerChar(c);
-    return out;
-}
 
 std::string FirstUpper(std::string_view s)
 {

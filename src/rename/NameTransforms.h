@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Text.h"
+
 namespace vt {
 
 // The markers, always written exactly like this, each with a leading blank.
@@ -18,19 +20,8 @@ inline constexpr std::string_view MarkCD1 = " - CD1";
 inline constexpr std::string_view MarkCD2 = " - CD2";
 inline constexpr std::string_view MarkDVD = " [DVD]";
 
-struct NameExt {
-    std::string name; // everything before the extension
-    std::string ext;  // from the last "." to the end, the dot included; may be empty
-};
+// SplitNameExt, UpperAscii and LowerAscii are in platform/Text.h.
 
-// The extension is the text from the last "." that stands after the last
-// path separator ("/", and "\" and ":" of names written on Windows) to the
-// end. "The.Matrix.avi" gives "The.Matrix" + ".avi"; "Mr. Smith" gives "Mr"
-// + ". Smith"; "Titolo" has no extension.
-NameExt SplitNameExt(std::string_view fileName);
-
-std::string UpperAscii(std::string_view s);
-std::string LowerAscii(std::string_view s);
 // The whole text lowered, then its first character raised: "il PADRINO"
 // gives "Il padrino".
 std::string FirstUpper(std::string_view s);

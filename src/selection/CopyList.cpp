@@ -114,31 +114,6 @@ std::string FolderPathOf(const std::string& path)
 
 } // namespace
 
-std::string FormatSize(std::int64_t bytes, const FormatSettings& fs)
-{
-    if (bytes <= 0)
-        return {};
-    // The unit goes by the count of decimal digits (counted exactly, not
-    // through a floating logarithm that can land on the wrong side of a
-    // power of ten), the divisor by powers of 1024.
-    const double n = static_cast<double>(bytes);
-    if (bytes < 1000)
-        return FormatFixed(n, 0, 3, fs) + "  B";
-    if (bytes < 1000000)
-        return FormatFixed(n / 1024, 1, 3, fs) + " KB";
-    if (bytes < 1000000000)
-        return FormatFixed(n / 1048576, 1, 3, fs) + " MB";
-    return FormatFixed(n / 1048576 / 1024, 1, 3, fs) + " GB";
-}
-
-std::string FileExtOf(const std::string& name)
-{
-    auto dot = name.rfind('.');
-    auto delim = name.rfind(PathDelim);
-    if (dot == std::string::npos || (delim != std::string::npos && dot < delim))
-        return {};
-    return name.substr(dot);
-}
 
 int FindFileItem(const SelectionState& state, const std::string& name, int kind, bool verifyInFile)
 {

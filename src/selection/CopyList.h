@@ -16,8 +16,10 @@
 #include <vector>
 
 #include "platform/FolderWalk.h"
+#include "platform/ListRow.h"
 #include "platform/Regional.h"
 #include "platform/ShellRows.h"
+#include "platform/Text.h"
 #include "platform/UiServices.h"
 #include "selection/SelectionTypes.h"
 
@@ -32,14 +34,7 @@ constexpr int kStateWaiting = 0;
 // The text of Label4 while no walk runs.
 inline constexpr const char* kIdlePathText = "Path...";
 
-// A byte count as the windows show it: "%3.0f  B" below 1000 bytes, then
-// KB, MB, GB chosen by the count of decimal digits but divided by powers of
-// 1024 (1000 bytes read "1.0 KB"). 0 and negative counts give "".
-std::string FormatSize(std::int64_t bytes, const FormatSettings& fs);
-
-// Extension of a name with its dot ("film.avi" gives ".avi"), empty when
-// the name has no dot after its last "/".
-std::string FileExtOf(const std::string& name);
+// FormatSize is in platform/Regional.h, FileExtOf in platform/Text.h.
 
 // Index of the first entry named `name` exactly whose kind matches (0 file,
 // 1 folder), -1 when none; always -1 when the test is off (CBVERINFILE
@@ -103,14 +98,6 @@ void RemoveSelected(SelectionState& state, const std::vector<int>& selectedRows)
 
 // CLEARNAMES.
 void ClearList(SelectionState& state);
-
-// One row of a list view, ready to be copied into it.
-struct ListRow {
-    std::string caption;
-    std::vector<std::string> subItems;
-    int imageIndex = -1; // small image
-    int stateIndex = -1; // state image, -1 for none
-};
 
 struct FileListView {
     std::vector<ListRow> listaNomi; // LISTANOMI: caption only

@@ -6,7 +6,9 @@
 
 #include "platform/Regional.h"
 #include "platform/qt/QtUiServices.h"
-#include "selection/CopyList.h"
+#include "platform/ListRow.h"
+#include "platform/Regional.h"
+#include "platform/Text.h"
 
 namespace vt {
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ListRow.h"
+
 namespace vt {
 
 // Read-only edit on the tooltip colour that shows a path. The path is kept
@@ -84,7 +86,6 @@ QTreeWidget* MakeListView(QWidget* parent, const QString& objectName, const QStr
 // small image (from `smallImages`) and the state image (from
 // `stateImages`), drawn side by side as a list view with state images does.
 // Names are shown through the file-name codec.
-struct ListRow;
 void FillListView(QTreeWidget* view, const std::vector<ListRow>& rows, const QList<QIcon>& smallImages,
                   const QList<QIcon>& stateImages = {});
 // Changes the state image of one row of a list filled by FillListView.

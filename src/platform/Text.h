@@ -1,0 +1,33 @@
+#pragma once
+// Text helpers every room uses on file names: the split into name part and
+// extension, and the ASCII letter-case changes.
+//
+// Names are UTF-8 and handled byte by byte: only the 26 ASCII letters ever
+// change case, and every byte above 127 stays as it is, so a multi-byte
+// character is never split or altered. None of these functions fails.
+#include <string>
+#include <string_view>
+
+namespace vt {
+
+struct NameExt {
+    std::string name; // everything before the extension
+    std::string ext;  // from the last "." to the end, the dot included; may be empty
+};
+
+// The extension is the text from the last "." that stands after the last
+// path separator ("/", and "\" and ":" of names written on Windows) to the
+// end. "The.Matrix.avi" gives "The.Matrix" + ".avi"; "Mr. Smith" gives "Mr"
+// + ". Smith"; "Titolo" has no extension.
+NameExt SplitNameExt(std::string_view fileName);
+
+// Extension of a name or path with its dot ("film.avi" gives ".avi"),
+// empty when the name has no dot after its last "/".
+std::string FileExtOf(const std::string& name);
+
+char UpperChar(char c);
+char LowerChar(char c);
+std::string UpperAscii(std::string_view s);
+std::string LowerAscii(std::string_view s);
+
+} // namespace vt
