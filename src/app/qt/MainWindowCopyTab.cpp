@@ -1,0 +1,104 @@
+// The main window's copy tab: the copy list's sources, the destinations
+// with their progress, the copy options, and START COPIA.
+#include "app/qt/MainWindow.h"
+#include "app/qt/MainWindowParts.h"
+
+namespace vt {
+
+using namespace mainwindow;
+
+void MainWindow::BuildCopyTab()
+{
+    TabSheet2 = new QWidget;
+    TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
+    PageControl1->addTab(TabSheet2, QStringLiteral("Copia Files"));
+    auto* v = new QVBoxLayout(TabSheet2);
+    v->setContentsMargins(4, 4, 4, 4);
+
+    auto* top = new QHBoxLayout;
+    auto* counters = new QGridLayout;
+    NFDC = MakeLabel(TabSheet2, QStringLiteral("0"), QStringLiteral("NFDC"));
+    MBDC = MakeLabel(TabSheet2, QStringLiteral("0"), QStringLiteral("MBDC"));
+    TPASSATO = MakeLabel(TabSheet2, QStringLiteral("0:00:00"), QStringLiteral("TPASSATO"));
+    counters->addWidget(new QLabel(QStringLiteral("Files da copiare : "), TabSheet2), 0, 0, Qt::AlignRight);
+    counters->addWidget(NFDC, 0, 1);
+    counters->addWidget(new QLabel(QStringLiteral("Dim. da copiare : "), TabSheet2), 1, 0, Qt::AlignRight);
+    counters->addWidget(MBDC, 1, 1);
+    counters->addWidget(new QLabel(QStringLiteral("Tempo totale : "), TabSheet2), 2, 0, Qt::AlignRight);
+    counters->addWidget(TPASSATO, 2, 1);
+    top->addStretch(1);
+    top->addLayout(counters);
+    top->addSpacing(16);
+    auto* startBox = new QVBoxLayout;
+    SBCOPIA = MakeSpeedButton(TabSheet2, "SBCOPIA", VtIcon("copy"), QString(), QStringLiteral("START COPIA"));
+    SBCOPIA->setAutoRaise(false);
+    SBCOPIA->setIconSize(QSize(24, 24));
+    QFont bold = SBCOPIA->font();
+    bold.setBold(true);
+    SBCOPIA->setFont(bold);
+    SBCOPIA->setMinimumSize(150, 36);
+    startBox->addWidget(SBCOPIA);
+    STTIPOCOPIA = MakeLabel(TabSheet2, QStringLiteral("Invoca API File per File"), QStringLiteral("STTIPOCOPIA"));
+    STTIPOCOPIA->setAlignment(Qt::AlignCenter);
+    STTIPOCOPIA->setStyleSheet(QStringLiteral("color: blue;"));
+    startBox->addWidget(STTIPOCOPIA);
+    CBHIDEAPI = new QCheckBox(QStringLiteral("Nascondi finestra API"), TabSheet2);
+    CBHIDEAPI->setObjectName(QStringLiteral("CBHIDEAPI"));
+    startBox->addWidget(CBHIDEAPI);
+    top->addLayout(startBox);
+    v->addLayout(top);
+
+    auto* lists = new QHBoxLayout;
+    auto* srcBox = new QVBoxLayout;
+    auto* srcCaption = MakeLabel(TabSheet2, QStringLiteral("Sorgenti"));
+    srcCaption->setAlignment(Qt::AlignCenter);
+    srcBox->addWidget(srcCaption);
+    LISTASORG = MakeListView(TabSheet2, "LISTASORG",
+                             {QStringLiteral("Nome File"), QStringLiteral("Dimensione"), QStringLiteral("Data")}, false);
+    LISTASORG->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+    LISTASORG->header()->resizeSection(0, 300);
+    srcBox->addWidget(LISTASORG);
+    auto* dstBox = new QVBoxLayout;
+    auto* dstCaption = MakeLabel(TabSheet2, QStringLiteral("Destinazioni"));
+    dstCaption->setAlignment(Qt::AlignCenter);
+    dstBox->addWidget(dstCaption);
+    LDEST = MakeListView(TabSheet2, "LDEST",
+                         {QStringLiteral("Volume"), QStringLiteral("Directory"), QStringLiteral("Tempo"),
+                          QStringLiteral("MB/s")},
+                         false);
+    LDEST->header()->resizeSection(1, 220);
+    dstBox->addWidget(LDEST);
+    lists->addLayout(srcBox, 3);
+    lists->addLayout(dstBox, 2);
+    v->addLayout(lists, 1);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(new QLabel(QStringLiteral("TOTALE"), TabSheet2));
+    PBTOT = new QProgressBar(TabSheet2);
+    PBTOT->setObjectName(QStringLiteral("PBTOT"));
+    PBTOT->setTextVisible(false);
+    PBTOT->setRange(0, 100);
+    PBTOT->setValue(0);
+    bottom->addWidget(PBTOT, 1);
+    P100TOT = MakeLabel(TabSheet2, QStringLiteral("0%"), QStringLiteral("P100TOT"));
+    bottom->addWidget(P100TOT);
+    v->addLayout(bottom);
+    LRIEPILOGO = MakeLabel(TabSheet2, QString(), QStringLiteral("LRIEPILOGO"));
+    LRIEPILOGO->setWordWrap(true);
+    LRIEPILOGO->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    v->addWidget(LRIEPILOGO);
+}
+
+void MainWindow::SBCOPIAClick()
+{
+    QtCopyJobView view({LISTASORG, LDEST, PBTOT, TPASSATO, SBCOPIA, LRIEPILOGO});
+    QtFileCopier copier(this);
+    CopyJobOptions opt;
+    opt.skipExisting = RBSKIPFILE->isChecked();
+    opt.hideApi = CBHIDEAPI->isChecked();
+    opt.vocal = VOCAL->isChecked();
+    opt.programFolder = state_.ProgramFolder;
+    RunCopyJob(state_, state_, opt, view, ui_, copier);
+}
+
+} // namespace vt
