@@ -69,18 +69,18 @@ int main(int argc, char** argv)
     vt::InstallItalianTranslation(app);
 
     vt::QtUiServices ui;
-    auto form1 = vt::CreateForms(ui);
-    ui.SetParentWindow(form1.get());
-    form1->show();
+    auto mainWindow = vt::CreateMainWindow(ui);
+    ui.SetParentWindow(mainWindow.get());
+    mainWindow->show();
     // For the benchmarks: the program ends by itself once the start-up is
     // done and the window has been painted (the film archive, whose load
     // follows the first paint, included), saying how many rows the file
     // list shows.
     if (const char* q = std::getenv("VANTARO_QUIT_AFTER_START"); q && *q) {
-        QTimer::singleShot(0, form1.get(), [&form1] {
-            QTimer::singleShot(0, form1.get(), [&form1] {
-                form1->grab();
-                std::fprintf(stderr, "folder rows: %d\n", form1->SLV1->RowCount());
+        QTimer::singleShot(0, mainWindow.get(), [&mainWindow] {
+            QTimer::singleShot(0, mainWindow.get(), [&mainWindow] {
+                mainWindow->grab();
+                std::fprintf(stderr, "folder rows: %d\n", mainWindow->SLV1->RowCount());
                 QTimer::singleShot(0, qApp, &QApplication::quit);
             });
         });

@@ -35,7 +35,7 @@ protected:
         std::ofstream(dir + "VT_CFG.cfg", std::ios::binary)
             << "xdg-open\r\nVerif_Files_Sel_ON\r\nVerif_Dest_Sel_ON\r\nSkipFileOnDest\r\n10\r\nFileByFile\r\n"
                "Vocal_ON\r\n" << archive << "\r\n1\r\nTestDataFile_SI\r\nTestDimFile_SI\r\nTestRis_SI\r\n";
-        form = CreateForms(ui, dir);
+        form = CreateMainWindow(ui, dir);
         return *form;
     }
     std::string dir;

@@ -35,7 +35,7 @@ protected:
     }
     MainWindow& Open()
     {
-        form = CreateForms(ui, dir);
+        form = CreateMainWindow(ui, dir);
         return *form;
     }
 

@@ -28,7 +28,7 @@ protected:
     {
         dir = vt::test::FreshTestFolder("vt_gui_media");
         fs::create_directories(dir + "Media");
-        form = CreateForms(ui, dir);
+        form = CreateMainWindow(ui, dir);
         f5 = form->mediaTitlesWindow;
         f5->spawn = [this](const PlayerCommand& c) { spawned.push_back(c); };
     }

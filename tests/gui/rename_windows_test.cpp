@@ -28,7 +28,7 @@ protected:
         fs::create_directories(base + "/prog");
         fs::create_directories(base + "/film");
         folder = base + "/film";
-        form = CreateForms(ui, base + "/prog/");
+        form = CreateMainWindow(ui, base + "/prog/");
         ui.events.clear();
     }
     void TearDown() override

@@ -31,7 +31,7 @@ protected:
         std::ofstream(dir + "/films/Saga/due.avi") << std::string(500, 'x');
         std::ofstream(dir + "/films/Alien.avi") << std::string(2048, 'x');
         std::ofstream(dir + "/films/Blade.avi") << std::string(100, 'x');
-        form = CreateForms(ui, dir + "/prog");
+        form = CreateMainWindow(ui, dir + "/prog");
         form->SLV1->SetFolder(dir + "/films");
     }
     void TearDown() override

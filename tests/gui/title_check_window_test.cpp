@@ -43,7 +43,7 @@ protected:
         FileOn(dir + "/films/Film.avi", 1500000, 2009, 9, 14);
         FileOn(dir + "/films/Altro.avi", 3000000, 2009, 9, 14);
         FileOn(dir + "/films/Nuovo.avi", 100, 2009, 9, 14); // a whole header: selecting it reads it
-        form = CreateForms(ui, dir + "/prog");
+        form = CreateMainWindow(ui, dir + "/prog");
         form->SLV1->SetFolder(dir + "/films");
     }
     void TearDown() override

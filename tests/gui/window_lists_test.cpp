@@ -88,7 +88,7 @@ protected:
     void SetUp() override
     {
         dir = vt::test::FreshTestFolder("vt_gui_lists");
-        form = CreateForms(ui, dir);
+        form = CreateMainWindow(ui, dir);
     }
     void TearDown() override
     {

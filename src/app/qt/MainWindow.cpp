@@ -52,13 +52,14 @@ MainWindow::MainWindow(UiServices& ui, std::string programFolder, QWidget* paren
 
 MainWindow::~MainWindow() = default;
 
-void MainWindow::AttachForms(RenameDialog* f2, ComparisonWindow* f3, TitleDetailsWindow* f4, MediaTitlesWindow* f5, AssistedRenameWindow* f6)
+void MainWindow::AttachWindows(RenameDialog* rename, ComparisonWindow* comparison, TitleDetailsWindow* details,
+                   MediaTitlesWindow* mediaTitles, AssistedRenameWindow* assistedRename)
 {
-    renameDialog = f2;
-    comparisonWindow = f3;
-    detailsWindow = f4;
-    mediaTitlesWindow = f5;
-    assistedRenameWindow = f6;
+    renameDialog = rename;
+    comparisonWindow = comparison;
+    detailsWindow = details;
+    mediaTitlesWindow = mediaTitles;
+    assistedRenameWindow = assistedRename;
 }
 
 // ------------------------------------------------------------------ layout
@@ -502,16 +503,16 @@ void MainWindow::CreaCartellaconDatacorrente1Click() { CreateDateFolder(SLV1->Fo
 
 // ------------------------------------------------------------------ program
 
-std::unique_ptr<MainWindow> CreateForms(UiServices& ui, std::string programFolder)
+std::unique_ptr<MainWindow> CreateMainWindow(UiServices& ui, std::string programFolder)
 {
-    auto form1 = std::make_unique<MainWindow>(ui, std::move(programFolder));
-    MainWindow* f = form1.get();
+    auto mainWindow = std::make_unique<MainWindow>(ui, std::move(programFolder));
+    MainWindow* f = mainWindow.get();
     ProgramState& s = f->state();
-    f->AttachForms(new RenameDialog(f, f->ui()), new ComparisonWindow(f, s, s, s, f->ui(), *f),
+    f->AttachWindows(new RenameDialog(f, f->ui()), new ComparisonWindow(f, s, s, s, f->ui(), *f),
                    new TitleDetailsWindow(f, s), new MediaTitlesWindow(f, s, f->ui(), *f),
                    new AssistedRenameWindow(f, f->ui()));
     f->mediaTitlesWindow->ShowFilmDetailsHook = [f](std::int32_t n) { f->ShowRecordDetails(n); };
-    return form1;
+    return mainWindow;
 }
 
 void InstallItalianTranslation(QApplication& app)

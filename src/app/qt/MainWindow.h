@@ -58,7 +58,8 @@ public:
     UiServices& ui() { return ui_; }
 
     // The secondary windows, created hidden after this one.
-    void AttachForms(RenameDialog* f2, ComparisonWindow* f3, TitleDetailsWindow* f4, MediaTitlesWindow* f5, AssistedRenameWindow* f6);
+    void AttachWindows(RenameDialog* rename, ComparisonWindow* comparison, TitleDetailsWindow* details,
+                   MediaTitlesWindow* mediaTitles, AssistedRenameWindow* assistedRename);
     RenameDialog* renameDialog = nullptr;
     ComparisonWindow* comparisonWindow = nullptr;
     TitleDetailsWindow* detailsWindow = nullptr;
@@ -283,7 +284,7 @@ private:
 // The program's windows in the order they are created: the main window
 // first (its FormCreate runs at once), then the five secondary windows,
 // hidden, owned by the main window.
-std::unique_ptr<MainWindow> CreateForms(UiServices& ui, std::string programFolder = {});
+std::unique_ptr<MainWindow> CreateMainWindow(UiServices& ui, std::string programFolder = {});
 
 // Loads Qt's own Italian texts ("Annulla", "Sì", "Apri") whatever the
 // machine's locale, and makes Italian the default locale of the widgets.
