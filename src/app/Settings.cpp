@@ -31,6 +31,7 @@ std::vector<std::string> FormatSettingsLines(const SettingsValues& v, const Form
         OnOff(v.testDate, "TestDataFile_SI", "TestDataFile_NO"),
         OnOff(v.testSize, "TestDimFile_SI", "TestDimFile_NO"),
         OnOff(v.testResolution, "TestRis_SI", "TestRis_NO"),
+        OnOff(v.deletePermanently, "EliminaDefinitivamente_SI", "EliminaDefinitivamente_NO"),
     };
 }
 
@@ -73,6 +74,7 @@ SettingsReadResult ParseSettingsLines(const std::vector<std::string>& lines, con
             case 10: v.testDate = line == "TestDataFile_SI"; break;
             case 11: v.testSize = line == "TestDimFile_SI"; break;
             case 12: v.testResolution = line == "TestRis_SI"; break;
+            case 13: v.deletePermanently = line == "EliminaDefinitivamente_SI"; break;
             }
         } catch (const PlatformError& e) {
             r.error = e.what();

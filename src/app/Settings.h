@@ -1,6 +1,7 @@
 #pragma once
-// The settings file VT_CFG.cfg: twelve lines whose meaning is their
-// position. The controls of the "Setting" tab are the settings; the file
+// The settings file VT_CFG.cfg: lines whose meaning is their position,
+// the twelve of the first version and then the ones added since (an older
+// file without them reads as their defaults). The controls of the "Setting" tab are the settings; the file
 // only carries their state from one run to the next. SettingsValues is that
 // state as plain values, collected from the controls and applied back.
 #include <string>
@@ -26,28 +27,29 @@ struct SettingsValues {
     bool testDate = true;                // line 10, CBDBDATAF
     bool testSize = true;                // line 11, CBDBDIMF
     bool testResolution = true;          // line 12, CBDBRIS
+    bool deletePermanently = false;      // line 13, CBDELPERM: CANCELLA deletes instead of using the Trash
 
     bool operator==(const SettingsValues&) const = default;
 };
 
-inline constexpr int kSettingsLines = 12;
+inline constexpr int kSettingsLines = 13;
 // Items of CBXTIPOCONTR: "Nessuno", "Titolo Smart".
 inline constexpr int kCheckTypeItems = 2;
 
-// The twelve lines as they are written.
+// The lines as they are written.
 std::vector<std::string> FormatSettingsLines(const SettingsValues& v, const FormatSettings& fs);
-// The file's bytes: the twelve lines, each ended by CR LF.
+// The file's bytes: the lines, each ended by CR LF.
 std::string FormatSettingsFile(const SettingsValues& v, const FormatSettings& fs);
 
 // What reading the file gave.
 struct SettingsReadResult {
     SettingsValues values; // `current` with the applied lines read into it
-    int linesApplied = 0;  // 12 when the whole file was applied
+    int linesApplied = 0;  // kSettingsLines when the whole file was applied
     std::string error;     // the conversion error that stopped the read
     bool ok() const { return error.empty(); }
 };
 
-// Applies lines 1 to 12 in order onto `current`, as the controls take them:
+// Applies lines 1 to kSettingsLines in order onto `current`, as the controls take them:
 // exact words, letter case included; a missing line reads as empty text; an
 // empty or non-numeric line 5 or 9 stops the read with a conversion error,
 // and no later line is applied. Line 6 only ever keeps the file-by-file

@@ -6,6 +6,7 @@
 
 #include "cli/Cli.h"
 #include "platform/Error.h"
+#include "platform/Text.h"
 
 namespace vt::cli {
 
@@ -23,32 +24,11 @@ void NoteStdoutError(int err)
 }
 } // namespace
 
-std::string EscapeField(std::string_view field)
-{
-    std::string out;
-    out.reserve(field.size());
-    for (char c : field) {
-        switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
+std::string EscapeField(std::string_view field) { return EscapeRecordField(field); }
 
 void PrintRecord(const std::vector<std::string>& fields)
 {
-    std::string line;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (i)
-            line += '\t';
-        line += EscapeField(fields[i]);
-    }
-    line += '\n';
-    WriteStdout(line);
+    WriteStdout(JoinRecord(fields) + '\n');
 }
 
 void WriteStdout(std::string_view text)

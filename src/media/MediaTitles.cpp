@@ -10,6 +10,7 @@
 #include "archive/TitleKey.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
+#include "platform/Trash.h"
 
 namespace vt {
 
@@ -235,18 +236,30 @@ bool IsReadOnlyFile(const std::string& path)
 }
 } // namespace
 
-DeleteOutcome DeleteMediaTitle(MediaState& state, int row, UiServices& ui)
+DeleteOutcome DeleteMediaTitle(MediaState& state, int row, UiServices& ui, bool permanent)
 {
     if (row < 0 || static_cast<std::size_t>(row) >= state.MediaTitles.size())
         return DeleteOutcome::NoRow;
     const TMediaTitle& t = state.MediaTitles[static_cast<std::size_t>(row)];
     // The question's line break: a Linux message box breaks lines at LF.
-    if (!ui.Confirm(MsgIcon::None, "Cancello il Titolo selezionato: \n" + UpperAscii(t.Titolo)))
+    const char* question = permanent ? kDeleteQuestionText : kTrashQuestionText;
+    if (!ui.Confirm(MsgIcon::None, question + UpperAscii(t.Titolo)))
         return DeleteOutcome::Declined;
     const std::string path = MediaTitleFile(t);
-    if (IsReadOnlyFile(path) || unlink(path.c_str()) != 0) {
+    if (IsReadOnlyFile(path) || (permanent && unlink(path.c_str()) != 0)) {
         ui.Message(MsgIcon::None, kDeleteFailedText);
         return DeleteOutcome::Failed;
+    }
+    if (!permanent) {
+        if (const TrashResult moved = MoveToTrash(path); moved.error != 0) {
+            // A file that is gone fails as a delete does; anything else is
+            // the Trash's own failure, said as such.
+            if (moved.error == ENOENT)
+                ui.Message(MsgIcon::None, kDeleteFailedText);
+            else
+                ui.ShowError(TrashErrorText(moved.error));
+            return DeleteOutcome::Failed;
+        }
     }
     // The table may have changed while the question was open only through
     // this window, which is modal; the row is still the one asked about.

@@ -110,12 +110,19 @@ int FindDuplicateTitles(MediaState& state, const DuplicateCriteria& criteria, co
 
 enum class DeleteOutcome { NoRow, Declined, Deleted, Failed };
 
-// SBHDDEL: asks "Cancello il Titolo selezionato: " + line break + the
-// upper-cased Titolo; on Yes unlinks the file at once, unless it is
-// read-only (no write permission bit). Deleted: the row is gone from the
-// table. Failed: the plain box "Errore nella cancellazione del titolo" was
-// shown and the row stays. A row outside the table does
-// nothing. The film archive is not touched.
-DeleteOutcome DeleteMediaTitle(MediaState& state, int row, UiServices& ui);
+// SBHDDEL: asks "Spostare nel Cestino il Titolo selezionato: " + line
+// break + the upper-cased Titolo and on Yes moves the file to the Trash of
+// its disk (platform/Trash.h); with `permanent` (the setting "Elimina
+// definitivamente") asks "Eliminare definitivamente il Titolo selezionato: "
+// and unlinks it. A read-only file (no write permission bit) is neither
+// moved nor deleted. Deleted: the row is gone from the table. Failed: the
+// row stays, after the plain box "Errore nella cancellazione del titolo"
+// (read-only, or the unlink failed) or an error box saying why the Trash
+// could not take the file; a failed move is never followed by a permanent
+// delete. A row outside the table does nothing. The film archive is not
+// touched.
+inline constexpr const char* kTrashQuestionText = "Spostare nel Cestino il Titolo selezionato: \n";
+inline constexpr const char* kDeleteQuestionText = "Eliminare definitivamente il Titolo selezionato: \n";
+DeleteOutcome DeleteMediaTitle(MediaState& state, int row, UiServices& ui, bool permanent = false);
 
 } // namespace vt

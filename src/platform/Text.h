@@ -7,6 +7,7 @@
 // character is never split or altered. None of these functions fails.
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vt {
 
@@ -29,5 +30,12 @@ char UpperChar(char c);
 char LowerChar(char c);
 std::string UpperAscii(std::string_view s);
 std::string LowerAscii(std::string_view s);
+
+// The fields of a tab-separated record line: "\\", "\t", "\n" and "\r"
+// stand for a backslash, a tab, a line feed and a carriage return, so that
+// any name fits in one field of one line and comes back byte for byte.
+std::string EscapeRecordField(std::string_view field);
+std::string JoinRecord(const std::vector<std::string>& fields); // escaped, tab-separated, no line end
+std::vector<std::string> SplitRecord(std::string_view line);    // the fields, unescaped
 
 } // namespace vt

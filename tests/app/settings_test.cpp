@@ -32,13 +32,14 @@ std::vector<std::string> Lines(std::initializer_list<const char*> l) { return {l
 
 } // namespace
 
-TEST(Settings, FirstStartDefaultsAreTheTwelveLines)
+TEST(Settings, FirstStartDefaultsAreTheLinesOfTheFile)
 {
     SettingsValues v;
     v.archiveFolder = "/opt/vantaro/";
     EXPECT_EQ(FormatSettingsFile(v, ItalianFormat()),
               "xdg-open\r\nVerif_Files_Sel_ON\r\nVerif_Dest_Sel_ON\r\nSkipFileOnDest\r\n10\r\nFileByFile\r\n"
-              "Vocal_ON\r\n/opt/vantaro/\r\n-1\r\nTestDataFile_SI\r\nTestDimFile_SI\r\nTestRis_SI\r\n");
+              "Vocal_ON\r\n/opt/vantaro/\r\n-1\r\nTestDataFile_SI\r\nTestDimFile_SI\r\nTestRis_SI\r\n"
+              "EliminaDefinitivamente_NO\r\n");
 }
 
 TEST(Settings, EveryOptionRoundTripsThroughTheFile)
@@ -56,6 +57,7 @@ TEST(Settings, EveryOptionRoundTripsThroughTheFile)
     v.testDate = false;
     v.testSize = true;
     v.testResolution = false;
+    v.deletePermanently = true;
     WriteSettingsFile(dir + "VT_CFG.cfg", v, ItalianFormat());
     std::string text = ReadWholeFile(dir + "VT_CFG.cfg");
     EXPECT_NE(text.find("Verif_Files_Sel_ON\r\nVerif_Dest_Sel_OFF\r\nSkipFileOnDest\r\n12,5\r\n"), std::string::npos);
@@ -63,7 +65,7 @@ TEST(Settings, EveryOptionRoundTripsThroughTheFile)
 
     auto r = ReadSettingsFile(dir + "VT_CFG.cfg", SettingsValues{}, ItalianFormat());
     ASSERT_TRUE(r.ok()) << r.error;
-    EXPECT_EQ(r.linesApplied, 12);
+    EXPECT_EQ(r.linesApplied, 13);
     EXPECT_EQ(r.values, v);
 
     v.overwrite = true;

@@ -149,25 +149,26 @@ TEST(MediaTitles, DeleteAsksThenUnlinks)
                      Title("Gone.avi", "1", "d", "r", "-", folder)};
     RecordingUi ui;
 
+    // The permanent delete ("Elimina definitivamente").
     ui.replies = {false};
-    EXPECT_EQ(DeleteMediaTitle(s, 0, ui), DeleteOutcome::Declined);
+    EXPECT_EQ(DeleteMediaTitle(s, 0, ui, true), DeleteOutcome::Declined);
     EXPECT_TRUE(FileExists(t.Path("Matrix.avi")));
     ASSERT_EQ(ui.events.size(), 1u);
     EXPECT_EQ(ui.events[0].kind, "confirm");
-    EXPECT_EQ(ui.events[0].text, "Cancello il Titolo selezionato: \nMATRIX.AVI");
+    EXPECT_EQ(ui.events[0].text, "Eliminare definitivamente il Titolo selezionato: \nMATRIX.AVI");
 
     ui.replies = {true};
-    EXPECT_EQ(DeleteMediaTitle(s, 0, ui), DeleteOutcome::Deleted);
+    EXPECT_EQ(DeleteMediaTitle(s, 0, ui, true), DeleteOutcome::Deleted);
     EXPECT_FALSE(FileExists(t.Path("Matrix.avi")));
     EXPECT_EQ(Titles(s), (Names{"Ran.avi", "Gone.avi"}));
 
     ui.replies = {true};
-    EXPECT_EQ(DeleteMediaTitle(s, 1, ui), DeleteOutcome::Failed);
+    EXPECT_EQ(DeleteMediaTitle(s, 1, ui, true), DeleteOutcome::Failed);
     EXPECT_EQ(ui.Messages(), (Names{"Errore nella cancellazione del titolo"}));
     EXPECT_EQ(Titles(s), (Names{"Ran.avi", "Gone.avi"}));
 
-    EXPECT_EQ(DeleteMediaTitle(s, 2, ui), DeleteOutcome::NoRow);
-    EXPECT_EQ(DeleteMediaTitle(s, -1, ui), DeleteOutcome::NoRow);
+    EXPECT_EQ(DeleteMediaTitle(s, 2, ui, true), DeleteOutcome::NoRow);
+    EXPECT_EQ(DeleteMediaTitle(s, -1, ui, true), DeleteOutcome::NoRow);
     EXPECT_TRUE(FileExists(t.Path("Ran.avi")));
 }
 
@@ -189,11 +190,11 @@ TEST(MediaTitles, DeleteRefusesAReadOnlyFile)
     s.MediaTitles = {Title("Matrix.avi", "1", "d", "r", "-", folder), Title("Ran.avi", "1", "d", "r", "-", folder)};
     RecordingUi ui;
     ui.replies = {true, true};
-    EXPECT_EQ(DeleteMediaTitle(s, 0, ui), DeleteOutcome::Failed);
+    EXPECT_EQ(DeleteMediaTitle(s, 0, ui, true), DeleteOutcome::Failed);
     EXPECT_TRUE(FileExists(t.Path("Matrix.avi")));
     EXPECT_EQ(Titles(s), (Names{"Matrix.avi", "Ran.avi"}));
     EXPECT_EQ(ui.Messages(), (Names{"Errore nella cancellazione del titolo"}));
-    EXPECT_EQ(DeleteMediaTitle(s, 1, ui), DeleteOutcome::Deleted);
+    EXPECT_EQ(DeleteMediaTitle(s, 1, ui, true), DeleteOutcome::Deleted);
     EXPECT_EQ(Titles(s), (Names{"Matrix.avi"}));
 }
 

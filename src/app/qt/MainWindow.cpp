@@ -452,6 +452,8 @@ void MainWindow::ShowRecordDetails(int n) { detailsWindow->ShowRecord(n); }
 
 std::string MainWindow::PlayerPath() const { return PLAYER->Path(); }
 
+bool MainWindow::DeletePermanently() const { return CBDELPERM->isChecked(); }
+
 void MainWindow::PlayVideo(const std::string& first, const std::string& second)
 {
     vt::PlayVideo(PLAYER->Path(), first, second, PlayerSpawner);

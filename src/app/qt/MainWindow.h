@@ -124,6 +124,7 @@ public:
     void PlayFiles(const std::string& first, const std::string& second = {}) override { PlayVideo(first, second); }
     void ShowRecordDetails(int n) override;
     std::string PlayerPath() const override;
+    bool DeletePermanently() const override;
     // Starts the players; empty: the real detached start. Tests record.
     Spawner PlayerSpawner;
 
@@ -205,6 +206,8 @@ public:
     QCheckBox* CBDBDATAF;
     QCheckBox* CBDBDIMF;
     QCheckBox* CBDBRIS;
+    QGroupBox* GroupBoxDel;
+    QCheckBox* CBDELPERM;
     SpinEdit* MINMB;
     QCheckBox* VOCAL;
     QRadioButton* RBFBYF;

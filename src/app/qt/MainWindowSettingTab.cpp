@@ -52,6 +52,13 @@ void MainWindow::BuildSettingTab()
     g1->addWidget(CBVERINFILE);
     g1->addWidget(CBVERINDEST);
     v4->addWidget(GroupBox1);
+    GroupBoxDel = new QGroupBox(QStringLiteral("  Lista titoli del Media  "), TabSheet4);
+    GroupBoxDel->setObjectName(QStringLiteral("GroupBoxDel"));
+    auto* gd = new QVBoxLayout(GroupBoxDel);
+    CBDELPERM = new QCheckBox(QStringLiteral("Elimina definitivamente (CANCELLA non usa il Cestino)"), GroupBoxDel);
+    CBDELPERM->setObjectName(QStringLiteral("CBDELPERM"));
+    gd->addWidget(CBDELPERM);
+    v4->addWidget(GroupBoxDel);
     GroupBox3 = new QGroupBox(QStringLiteral("  Opzioni Copia  "), TabSheet4);
     GroupBox3->setObjectName(QStringLiteral("GroupBox3"));
     auto* g3 = new QVBoxLayout(GroupBox3);
@@ -163,7 +170,7 @@ void MainWindow::ConnectSettingHandlers()
     // handler, as the window toolkit this program was designed on does; a
     // change while the settings are read therefore leaves SBSAVE alone.
     for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{CBVERINFILE, CBVERINDEST, RBOVERWRITE, RBSKIPFILE,
-                                                                     VOCAL, CBDBDATAF, CBDBDIMF, CBDBRIS})
+                                                                     VOCAL, CBDBDATAF, CBDBDIMF, CBDBRIS, CBDELPERM})
         connect(b, &QAbstractButton::toggled, this, [this] { Guard([&] { CBVERINFILEClick(); }); });
     connect(MINMB, &QDoubleSpinBox::valueChanged, this, [this] { Guard([&] { CBVERINFILEClick(); }); });
     connect(CBXTIPOCONTR, &QComboBox::activated, this, [this] { Guard([&] { CBXTIPOCONTRChange(); }); });
@@ -190,6 +197,7 @@ SettingsValues MainWindow::CollectSettings() const
     v.testDate = CBDBDATAF->isChecked();
     v.testSize = CBDBDIMF->isChecked();
     v.testResolution = CBDBRIS->isChecked();
+    v.deletePermanently = CBDELPERM->isChecked();
     return v;
 }
 
@@ -224,6 +232,8 @@ void MainWindow::ApplySettings(const SettingsValues& v, int n)
         CBDBDIMF->setChecked(v.testSize);
     if (n >= 12)
         CBDBRIS->setChecked(v.testResolution);
+    if (n >= 13)
+        CBDELPERM->setChecked(v.deletePermanently);
 }
 
 void MainWindow::ReadSettings()

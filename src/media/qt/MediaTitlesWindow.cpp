@@ -237,7 +237,7 @@ void MediaTitlesWindow::SBHDDELClick()
     const int row = SelectedRow();
     if (row < 0)
         return;
-    if (DeleteMediaTitle(media_, row, ui_) != DeleteOutcome::Deleted)
+    if (DeleteMediaTitle(media_, row, ui_, host_.DeletePermanently()) != DeleteOutcome::Deleted)
         return;
     model->RowRemoved(row);
     // The title that took the deleted one's place is selected, so PLAY and

@@ -28,6 +28,8 @@ public:
     virtual ~MediaTitlesHost() = default;
     // The player chosen in the settings (PLAYER).
     virtual std::string PlayerPath() const = 0;
+    // CANCELLA deletes for good instead of moving to the Trash.
+    virtual bool DeletePermanently() const = 0;
 };
 
 class MediaTitlesWindow : public QDialog {

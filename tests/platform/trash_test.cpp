@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/ProgramState.h"
+#include "media/MediaTitles.h"
+#include "platform/Files.h"
+#include "platform/RecordingUi.h"
+#include "platform/Trash.h"
+#include "../selection/TempTree.h"
+
+using namespace vt;
+using vt::test::TempTree;
+namespace fs = std::filesystem;
+
+namespace {
+
+// XDG_DATA_HOME for the length of a test.
+struct DataHome {
+    explicit DataHome(const std::string& dir)
+    {
+        if (const char* old = std::getenv("XDG_DATA_HOME"))
+            saved = old, had = true;
+        setenv("XDG_DATA_HOME", dir.c_str(), 1);
+    }
+    ~DataHome() { had ? setenv("XDG_DATA_HOME", saved.c_str(), 1) : unsetenv("XDG_DATA_HOME"); }
+    std::string saved;
+    bool had = false;
+};
+
+std::string Read(const std::string& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TMediaTitle TitleIn(const std::string& folder, const std::string& name)
+{
+    TMediaTitle t;
+    t.Titolo = name;
+    t.Path = folder + "/";
+    return t;
+}
+
+} // namespace
+
+// On the disk of the home Trash: files/ and info/ under $XDG_DATA_HOME/Trash,
+// the info file with the absolute path (every byte outside the unreserved
+// ones as %XX, a name that is no valid UTF-8 included) and the deletion
+// time; a second file of the same name gets a name of its own.
+TEST(Trash, HomeTrashKeepsTheFileAndItsInfo)
+{
+    TempTree t;
+    DataHome home(t.Dir("data"));
+    const std::string odd = "Il Gladiatore \xE9 100%.avi";
+    t.Dir("a");
+    t.Dir("b");
+    std::ofstream(t.Path("a/" + odd)) << "primo";
+    std::ofstream(t.Path("b/" + odd)) << "secondo";
+
+    const TrashResult first = MoveToTrash(t.Path("a/" + odd));
+    ASSERT_EQ(first.error, 0);
+    EXPECT_EQ(first.trashedAs, t.Path("data/Trash/files/" + odd));
+    EXPECT_EQ(Read(first.trashedAs), "primo");
+    EXPECT_FALSE(fs::exists(t.Path("a/" + odd)));
+    const std::string info = Read(t.Path("data/Trash/info/" + odd + ".trashinfo"));
+    const std::regex shape("\\[Trash Info\\]\nPath=(.*)\nDeletionDate=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\n");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(info, m, shape)) << info;
+    EXPECT_EQ(m[1].str(), t.Path("a/Il%20Gladiatore%20%E9%20100%25.avi"));
+
+    const TrashResult second = MoveToTrash(t.Path("b/" + odd));
+    ASSERT_EQ(second.error, 0);
+    EXPECT_EQ(second.trashedAs, t.Path("data/Trash/files/Il Gladiatore \xE9 100%.2.avi"));
+    EXPECT_EQ(Read(second.trashedAs), "secondo");
+    EXPECT_TRUE(fs::exists(t.Path("data/Trash/info/Il Gladiatore \xE9 100%.2.avi.trashinfo")));
+    EXPECT_EQ(Read(first.trashedAs), "primo");
+}
+
+// On another disk the Trash is that disk's own .Trash-UID at its top folder
+// (a rename, never a copy), and the info file names the file from there.
+TEST(Trash, AnotherDiskUsesItsOwnTrash)
+{
+    struct stat shm {}, tmp {};
+    if (stat("/dev/shm", &shm) != 0 || stat(fs::temp_directory_path().c_str(), &tmp) != 0 || shm.st_dev == tmp.st_dev)
+        GTEST_SKIP() << "no second disk to try";
+    TempTree t;
+    DataHome home(t.Dir("data"));
+    char tmpl[] = "/dev/shm/vt-trash-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    const std::string name = fs::path(dir).filename().string();
+    std::ofstream(dir + "/film.avi") << "x";
+    const std::string trash = "/dev/shm/.Trash-" + std::to_string(getuid());
+    const bool hadTrash = fs::exists(trash);
+
+    const TrashResult r = MoveToTrash(dir + "/film.avi");
+    ASSERT_EQ(r.error, 0);
+    EXPECT_EQ(fs::path(r.trashedAs).parent_path(), fs::path(trash + "/files"));
+    EXPECT_NE(Read(r.infoFile).find("\nPath=" + name + "/film.avi\n"), std::string::npos) << Read(r.infoFile);
+    EXPECT_FALSE(fs::exists(dir + "/film.avi"));
+    EXPECT_FALSE(fs::exists(t.Path("data/Trash")));
+
+    fs::remove(r.trashedAs);
+    fs::remove(r.infoFile);
+    fs::remove_all(dir);
+    if (!hadTrash)
+        fs::remove_all(trash);
+}
+
+// CANCELLA moves to the Trash by default, says so in its question, and
+// where no Trash can be made it shows why and keeps the file and its row:
+// never a permanent delete in its place.
+TEST(Trash, DeleteOfATitleGoesToTheTrashOrNowhere)
+{
+    TempTree t;
+    DataHome home(t.Dir("data"));
+    std::ofstream(t.Path("Matrix.avi")) << "m";
+    std::ofstream(t.Path("Ran.avi")) << "r";
+    ProgramState s;
+    s.MediaTitles = {TitleIn(t.root(), "Matrix.avi"), TitleIn(t.root(), "Ran.avi")};
+    RecordingUi ui;
+    ui.replies = {true};
+    EXPECT_EQ(DeleteMediaTitle(s, 0, ui), DeleteOutcome::Deleted);
+    ASSERT_FALSE(ui.events.empty());
+    EXPECT_EQ(ui.events[0].text, "Spostare nel Cestino il Titolo selezionato: \nMATRIX.AVI");
+    EXPECT_EQ(Read(t.Path("data/Trash/files/Matrix.avi")), "m");
+    EXPECT_TRUE(fs::exists(t.Path("data/Trash/info/Matrix.avi.trashinfo")));
+    ASSERT_EQ(s.MediaTitles.size(), 1u);
+
+    // A Trash that cannot be made: its folder would sit below a file.
+    std::ofstream(t.Path("blocco")) << "";
+    DataHome blocked(t.Path("blocco/data"));
+    ui.events.clear();
+    ui.replies = {true};
+    EXPECT_EQ(DeleteMediaTitle(s, 0, ui), DeleteOutcome::Failed);
+    EXPECT_EQ(Read(t.Path("Ran.avi")), "r");
+    ASSERT_EQ(s.MediaTitles.size(), 1u);
+    ASSERT_EQ(ui.events.size(), 2u);
+    EXPECT_EQ(ui.events[1].kind, "message");
+    EXPECT_EQ(ui.events[1].icon, MsgIcon::Error);
+    EXPECT_NE(ui.events[1].text.find("Cestino"), std::string::npos) << ui.events[1].text;
+}
