@@ -73,7 +73,9 @@ int Run(const std::vector<std::string>& args)
 
     for (auto& r : rows)
         r.Ticked = r.NewFileName() != r.FileName;
-    RenamePassResult pass = RenameTickedRows(rows, shell.FolderPath());
+    // On record before it is made, so that `rename-undo` can give it back.
+    RenameJournal journal;
+    RenamePassResult pass = RenameTickedRows(rows, shell.FolderPath(), &journal);
     for (std::size_t k = 0; k < pass.failedRows.size(); ++k) {
         const TRenameRow& r = rows[static_cast<std::size_t>(pass.failedRows[k])];
         PrintRecord({"failed", r.FileName, r.NewFileName()});

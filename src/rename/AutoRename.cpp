@@ -151,15 +151,20 @@ void ChangeTicks(std::vector<TRenameRow>& rows, TickChange change)
         row.Ticked = change == TickChange::All ? true : change == TickChange::None ? false : !row.Ticked;
 }
 
-RenamePassResult RenameTickedRows(std::vector<TRenameRow>& rows, const std::string& folder)
+RenamePassResult RenameTickedRows(std::vector<TRenameRow>& rows, const std::string& folder, RenameJournal* journal)
 {
     RenamePassResult r;
+    int pass = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         TRenameRow& row = rows[i];
         if (!row.Ticked)
             continue;
+        if (journal && pass == 0)
+            pass = journal->BeginPass();
         ++r.attempts;
-        if (int err = RenameInFolder(folder, row.FileName, row.NewFileName()); err == 0) {
+        const int err = journal ? JournaledRename(*journal, pass, folder, row.FileName, row.NewFileName())
+                                : RenameInFolder(folder, row.FileName, row.NewFileName());
+        if (err == 0) {
             row.Ticked = false;
             ++r.succeeded;
         } else {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/ShellRows.h"
+#include "rename/RenameJournal.h"
 
 namespace vt {
 
@@ -81,7 +82,11 @@ struct RenamePassResult {
 // NewTitle + Ext in `folder`, never replacing another file. A success
 // unticks the row; a failure leaves it ticked. Nothing else of the rows
 // changes.
-RenamePassResult RenameTickedRows(std::vector<TRenameRow>& rows, const std::string& folder);
+// With a journal the pass is written to it, each rename before it is made
+// (so that UndoPass can give the names back); PlatformError when the
+// journal cannot be written, and the renames stop there.
+RenamePassResult RenameTickedRows(std::vector<TRenameRow>& rows, const std::string& folder,
+                                  RenameJournal* journal = nullptr);
 
 // "ERRORE ! : N files NON rinominati !", a carriage return, and
 // "   (rimasti spuntati nella lista".

@@ -144,11 +144,14 @@ AssistedRenameWindow::AssistedRenameWindow(QWidget* parent, UiServices& ui) : QD
     SBLOCK = Button(this, QStringLiteral("SBLOCK"), {}, VtIcon(QStringLiteral("unlock")));
     SBRENOK = Button(this, QStringLiteral("SBRENOK"), QStringLiteral("ACCETTA E RINOMINA"),
                      QApplication::style()->standardIcon(QStyle::SP_DialogApplyButton));
+    SBRENUNDO = Button(this, QStringLiteral("SBRENUNDO"), QString::fromUtf8(kUndoLastRenameText),
+                       QApplication::style()->standardIcon(QStyle::SP_ArrowBack));
     auto* right = new QGridLayout;
     right->addWidget(SBSELTIT, 0, 0, 1, 2);
     right->addWidget(SBAPPLICAF, 1, 0);
     right->addWidget(SBLOCK, 1, 1);
     right->addWidget(SBRENOK, 2, 0, 1, 2);
+    right->addWidget(SBRENUNDO, 3, 0, 1, 2);
     right->setRowStretch(3, 1);
 
     auto* bottom = new QHBoxLayout;
@@ -191,6 +194,7 @@ AssistedRenameWindow::AssistedRenameWindow(QWidget* parent, UiServices& ui) : QD
     connect(SBDVDCUT, &QToolButton::clicked, this, guarded(&AssistedRenameWindow::SBDVDCUTClick));
     connect(SBSELTIT, &QToolButton::clicked, this, guarded(&AssistedRenameWindow::SBSELTITClick));
     connect(SBRENOK, &QToolButton::clicked, this, guarded(&AssistedRenameWindow::SBRENOKClick));
+    connect(SBRENUNDO, &QToolButton::clicked, this, guarded(&AssistedRenameWindow::SBRENUNDOClick));
     connect(PUMCHECKALL, &QAction::triggered, this, guarded(&AssistedRenameWindow::PUMCHECKALLClick));
     connect(PUMUNCHECKALL, &QAction::triggered, this, guarded(&AssistedRenameWindow::PUMUNCHECKALLClick));
     connect(PUMINVERTCHECK, &QAction::triggered, this, guarded(&AssistedRenameWindow::PUMINVERTCHECKClick));
@@ -402,13 +406,23 @@ void AssistedRenameWindow::SBSELTITClick()
 
 void AssistedRenameWindow::SBRENOKClick()
 {
-    RenamePassResult pass = RenameTickedRows(rows_, folder_);
+    RenamePassResult pass = RenameTickedRows(rows_, folder_, &journal_);
     ShowRows();
     if (pass.Failed() == 0) {
         accept();
         return;
     }
     ui_.Message(MsgIcon::None, RenameFailedMessage(pass.Failed()));
+}
+
+// The last pass on record given back. The rows were read from the folder
+// before, so the window closes: opened again, it lists the names as they are.
+void AssistedRenameWindow::SBRENUNDOClick()
+{
+    const UndoResult r = UndoPass(journal_);
+    ui_.Message(MsgIcon::None, UndoSummaryText(r));
+    if (r.restored > 0)
+        reject();
 }
 
 } // namespace vt

@@ -60,6 +60,7 @@ public:
     void PUMUNCHECKALLClick();
     void PUMINVERTCHECKClick();
     void SBRENOKClick();
+    void SBRENUNDOClick();
 
     // ---- controls
     QTreeWidget* LVAREN;
@@ -84,6 +85,7 @@ public:
     QToolButton* SBAPPLICAF;
     QToolButton* SBLOCK;
     QToolButton* SBRENOK;
+    QToolButton* SBRENUNDO; // "Annulla ultima rinomina"
     NameEdit* EDSELEDIT;
     QMenu* PopupMenu1;
     QAction* PUMCHECKALL;
@@ -106,6 +108,7 @@ private:
     void Guard(F&& f);
 
     UiServices& ui_;
+    RenameJournal journal_;
     std::string folder_;
     std::vector<TRenameRow> rows_;
     bool showingRows_ = false;

@@ -142,6 +142,8 @@ RenameDialog::RenameDialog(QWidget* parent, UiServices& ui) : QDialog(parent), u
                           QApplication::style()->standardIcon(QStyle::SP_DialogApplyButton));
     SBRENABORT = SpeedButton(this, QStringLiteral("SBRENABORT"), QStringLiteral("ANNULLA"),
                              QApplication::style()->standardIcon(QStyle::SP_DialogCancelButton));
+    SBRENUNDO = SpeedButton(this, QStringLiteral("SBRENUNDO"), QString::fromUtf8(kUndoLastRenameText),
+                            QApplication::style()->standardIcon(QStyle::SP_ArrowBack));
 
     // Layout: the item's place and names on top, the tools below, the two
     // closing buttons at the bottom right.
@@ -174,6 +176,7 @@ RenameDialog::RenameDialog(QWidget* parent, UiServices& ui) : QDialog(parent), u
     tools->addWidget(GroupBoxNome);
     tools->addStretch(1);
     auto* closing = new QVBoxLayout;
+    closing->addWidget(SBRENUNDO);
     closing->addStretch(1);
     closing->addWidget(SBRENOK);
     closing->addWidget(SBRENABORT);
@@ -196,6 +199,7 @@ RenameDialog::RenameDialog(QWidget* parent, UiServices& ui) : QDialog(parent), u
     connect(SBUNDO, &QToolButton::clicked, this, guarded(&RenameDialog::SBUNDOClick));
     connect(SBRENOK, &QToolButton::clicked, this, guarded(&RenameDialog::SBRENOKClick));
     connect(SBRENABORT, &QToolButton::clicked, this, guarded(&RenameDialog::SBRENABORTClick));
+    connect(SBRENUNDO, &QToolButton::clicked, this, guarded(&RenameDialog::SBRENUNDOClick));
     connect(EDNEWNAME, &QLineEdit::textChanged, this, guarded(&RenameDialog::EDNEWNAMEChange));
 }
 
@@ -349,7 +353,11 @@ void RenameDialog::DoRename()
     // No test first: an unchanged or empty name goes to the rename as typed.
     // A name whose undecodable bytes the typing could not keep is refused
     // before anything is renamed.
-    int err = EDNEWNAME->LostBytes() ? EILSEQ : RenameInFolder(folder_, EDOLDNAME->Name(), EDNEWNAME->Name());
+    // The rename goes on record first, as a pass of its own, so that
+    // "Annulla ultima rinomina" can give the name back.
+    int err = EDNEWNAME->LostBytes()
+                  ? EILSEQ
+                  : JournaledRename(journal_, journal_.BeginPass(), folder_, EDOLDNAME->Name(), EDNEWNAME->Name());
     renamed_ = err == 0;
     if (!renamed_) {
         // The reason on a second line; the dialog stays open with the name
@@ -360,6 +368,8 @@ void RenameDialog::DoRename()
     }
     done(QDialog::Accepted);
 }
+
+void RenameDialog::SBRENUNDOClick() { ui_.Message(MsgIcon::None, UndoSummaryText(UndoPass(journal_))); }
 
 void RenameDialog::SBRENABORTClick()
 {

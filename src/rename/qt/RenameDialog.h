@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <string>
 
+#include "rename/RenameJournal.h"
 #include "rename/RenameTools.h"
 #include "platform/UiServices.h"
 #include "rename/qt/NameEdit.h"
@@ -52,6 +53,7 @@ public:
     void EDNEWNAMEKeyUp(int key);
     void SBRENOKClick();
     void SBRENABORTClick();
+    void SBRENUNDOClick();
     void DoRename();
 
     // The CD radio buttons as the tools see them.
@@ -79,6 +81,7 @@ public:
     QPushButton* BitBtn6;
     QToolButton* SBRENOK;
     QToolButton* SBRENABORT;
+    QToolButton* SBRENUNDO; // "Annulla ultima rinomina"
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -93,6 +96,7 @@ private:
     void Guard(F&& f);
 
     UiServices& ui_;
+    RenameJournal journal_;
     std::string folder_;
     QButtonGroup* cdGroup_;
     bool renamed_ = false;
