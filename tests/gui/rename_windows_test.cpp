@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <cstdlib>
 #include <unistd.h>
 
 #include "app/qt/MainWindow.h"
@@ -28,6 +29,8 @@ protected:
         fs::create_directories(base + "/prog");
         fs::create_directories(base + "/film");
         folder = base + "/film";
+        // The rename journal of these tests is their own.
+        setenv("XDG_STATE_HOME", (base + "/state").c_str(), 1);
         form = CreateMainWindow(ui, base + "/prog/");
         ui.events.clear();
     }
@@ -166,6 +169,36 @@ TEST_F(RenameWindowsTest, SingleRenameNeverReplacesAndKeepsTheDialogOnFailure)
     EXPECT_EQ(Read("Film - CD2.avi"), "f");
     // The substitution's state stays from one opening to the next.
     EXPECT_EQ(d.CBFIND->currentIndex(), 0);
+}
+
+// "Annulla ultima rinomina" gives back the name of the last rename, in the
+// dialog and in the assisted window alike, and says so.
+TEST_F(RenameWindowsTest, UndoOfTheLastRenameInBothWindows)
+{
+    File("vecchio.avi", "v");
+    RenameDialog& d = *form->renameDialog;
+    QTimer::singleShot(0, &d, [&] {
+        d.EDNEWNAME->setText("nuovo.avi");
+        d.SBRENOK->click();
+    });
+    EXPECT_TRUE(d.Execute(folder, "vecchio.avi"));
+    ASSERT_EQ(Read("nuovo.avi"), "v");
+
+    QTimer::singleShot(0, &d, [&] {
+        EXPECT_EQ(d.SBRENUNDO->text().toStdString(), "Annulla ultima rinomina");
+        d.SBRENUNDO->click();
+        d.SBRENABORT->click();
+    });
+    d.Execute(folder, "nuovo.avi");
+    EXPECT_EQ(Read("vecchio.avi"), "v");
+    EXPECT_FALSE(fs::exists(folder + "/nuovo.avi"));
+    ASSERT_FALSE(ui.Messages().empty());
+    EXPECT_EQ(ui.Messages().back(), "Annullata la rinomina n. 1: 1 nome ripristinato.");
+
+    // Nothing left to undo: the assisted window says so and stays open.
+    AssistedRenameWindow& w = *form->assistedRenameWindow;
+    w.SBRENUNDOClick();
+    EXPECT_EQ(ui.Messages().back(), "Nessuna rinomina da annullare.");
 }
 
 TEST_F(RenameWindowsTest, AssistedRenameDoubleClickSelectAndAccept)
