@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -168,6 +169,22 @@ void WriteSettingsFile(const std::string& path, const SettingsValues& v, const F
             throw;
     }
     WriteInPlace(target, data);
+}
+
+std::string SettingsFilePath(const std::string& programFolder)
+{
+    const std::string beside = programFolder + "VT_CFG.cfg";
+    if (access(programFolder.empty() ? "." : programFolder.c_str(), W_OK) == 0 || access(beside.c_str(), W_OK) == 0)
+        return beside;
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    const std::string base = config && config[0] == '/' ? std::string(config)
+                                                        : std::string(home && *home ? home : "") + "/.config";
+    // The per-user folder is made here, so that the first save finds it;
+    // failing that, the save says why.
+    mkdir(base.c_str(), 0700);
+    mkdir((base + "/vantaro").c_str(), 0700);
+    return base + "/vantaro/VT_CFG.cfg";
 }
 
 } // namespace vt

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "app/Settings.h"
@@ -307,4 +308,41 @@ TEST(SettingsFile, SaveFollowsLinksAndWritesInPlaceInAReadOnlyFolder)
     EXPECT_EQ(r.text, "saved");
     EXPECT_EQ(ReadWholeFile(file), want);
     fs::remove_all(dir);
+}
+
+// Beside a writable executable the file keeps its place; where the
+// program's folder belongs to the system it goes to the user's config
+// folder, made on the first save. Run as root, the second half runs as
+// "nobody", for whom the system's folder is closed as for any user.
+TEST(Settings, InstalledProgramKeepsItsSettingsInTheUserConfig)
+{
+    std::string dir = TempDir("place");
+    EXPECT_EQ(SettingsFilePath(dir), dir + "VT_CFG.cfg");
+    fs::create_directories(dir + "bin");
+    fs::create_directories(dir + "config");
+    fs::permissions(dir, fs::perms::all);
+    fs::permissions(dir + "config", fs::perms::all);
+    fs::permissions(dir + "bin", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                                     fs::perms::others_exec);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(3);
+        setenv("XDG_CONFIG_HOME", (dir + "config").c_str(), 1);
+        const std::string path = SettingsFilePath(dir + "bin/");
+        if (path != dir + "config/vantaro/VT_CFG.cfg")
+            _exit(1);
+        try {
+            WriteSettingsFile(path, SettingsValues{}, ItalianFormat());
+        } catch (...) {
+            _exit(2);
+        }
+        _exit(fs::exists(path) ? 0 : 2);
+    }
+    int st = 0;
+    waitpid(child, &st, 0);
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 0) << "1: wrong place, 2: not written, 3: could not become nobody";
+    fs::permissions(dir + "bin", fs::perms::owner_all);
 }

@@ -157,7 +157,7 @@ void MainWindow::BuildMenus()
 void MainWindow::FormCreate()
 {
     // 1. Program folder and settings path.
-    state_.SettingsFile = state_.ProgramFolder + "VT_CFG.cfg";
+    state_.SettingsFile = SettingsFilePath(state_.ProgramFolder);
     // 2. Counters.
     state_.FileCount = 0;
     state_.TotalBytes = 0;
