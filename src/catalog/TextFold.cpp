@@ -28,14 +28,14 @@ std::string DisplayText(std::string_view name)
 }
 
 namespace {
-// Letters that Unicode does not decompose into a base letter and a mark,
-// after case folding (so only the small forms are met).
+// Letters that Unicode does not decompose into a base letter and a mark.
+// The map sees the text before the case fold, so both forms are given.
 utf8proc_int32_t SpellOut(utf8proc_int32_t cp, void*)
 {
     switch (cp) {
-    case 0x00F8: return 'o'; // ø
-    case 0x0142: return 'l'; // ł
-    case 0x0111: return 'd'; // đ
+    case 0x00D8: case 0x00F8: return 'o'; // Ø ø
+    case 0x0141: case 0x0142: return 'l'; // Ł ł
+    case 0x0110: case 0x0111: return 'd'; // Đ đ
     default: return cp;
     }
 }
