@@ -424,14 +424,9 @@ std::vector<CatalogDuplicate> Catalog::FindDuplicates(const DuplicateCriteria& c
 {
     std::vector<TMediaTitle> rows;
     std::vector<std::string> labels;
-    {
-        SqliteStmt st(*db_, std::string("SELECT ") + kTitleColumns +
-                                " FROM titles t JOIN media m ON m.id = t.medium_id ORDER BY m.label, t.id");
-        while (st.Step()) {
-            CatalogHit h = HitOf(st);
-            labels.push_back(std::move(h.label));
-            rows.push_back(std::move(h.title));
-        }
+    for (auto& h : AllTitles()) {
+        labels.push_back(std::move(h.label));
+        rows.push_back(std::move(h.title));
     }
     // The rows in the order CERCA sorts them, with their labels alongside.
     const auto order = MediaTitleOrder(rows, kColTitolo, true, fs);
@@ -449,6 +444,16 @@ std::vector<CatalogDuplicate> Catalog::FindDuplicates(const DuplicateCriteria& c
     out.reserve(pairs.size());
     for (auto [a, b] : pairs)
         out.push_back({{sortedLabels[a], sorted[a]}, {sortedLabels[b], sorted[b]}});
+    return out;
+}
+
+std::vector<CatalogHit> Catalog::AllTitles()
+{
+    SqliteStmt st(*db_, std::string("SELECT ") + kTitleColumns +
+                            " FROM titles t JOIN media m ON m.id = t.medium_id ORDER BY m.label, t.id");
+    std::vector<CatalogHit> out;
+    while (st.Step())
+        out.push_back(HitOf(st));
     return out;
 }
 

@@ -101,6 +101,9 @@ public:
     // list window's duplicate search.
     std::vector<CatalogDuplicate> FindDuplicates(const DuplicateCriteria& criteria, const FormatSettings& fs);
 
+    // Every title of the catalogue, by label and in the order stored.
+    std::vector<CatalogHit> AllTitles();
+
     // Every catalogued title whose title key is `key`.
     std::vector<CatalogHit> TitlesWithKey(const std::string& key);
 

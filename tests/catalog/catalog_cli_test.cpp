@@ -84,6 +84,30 @@ TEST(CatalogCli, AddRescanListFindDupesAndRemove)
     EXPECT_EQ(Lines(RunCli("catalog find zorro" + db, err).out).size(), 1u);
 }
 
+// check --catalog: each file of the folder matched by key against every
+// catalogued title, the medium's label last.
+TEST(CatalogCli, CheckAgainstTheCatalogue)
+{
+    TempTree t;
+    t.Dir("Disco");
+    t.Dir("Nuovi");
+    t.File("Disco/Alien.avi", 40);
+    t.File("Disco/Brazil.avi", 20);
+    t.File("Nuovi/Alien [DVD].avi", 40);
+    t.File("Nuovi/Brazil.avi", 21);
+    t.File("Nuovi/Dune.avi", 10);
+    for (const char* f : {"Disco/Alien.avi", "Disco/Brazil.avi", "Nuovi/Alien [DVD].avi", "Nuovi/Brazil.avi"})
+        SetLocalDate(t.Path(f), 2009, 9, 14);
+    const std::string db = " --db " + Q(t.Path("c.sqlite")), err = t.Path("err");
+    ASSERT_EQ(RunCli("catalog add --no-res " + Q(t.Path("Disco")) + db, err).status, 0);
+
+    CliRun r = RunCli("check " + Q(t.Path("Nuovi")) + " --catalog --no-res" + db, err);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "same\t0\tAlien [DVD].avi\tDisco\ndiffers\t1\tBrazil.avi\tDisco\nmissing\t\tDune.avi\t\n");
+    EXPECT_EQ(RunCli("check " + Q(t.Path("Nuovi")) + " --catalog --medium " + Q(t.Path("Disco")), err).status, 2);
+    EXPECT_EQ(RunCli("check " + Q(t.Path("Nuovi")) + " --medium " + Q(t.Path("Disco")) + db, err).status, 2);
+}
+
 TEST(CatalogCli, EscapedNamesUsageAndRefusedFile)
 {
     TempTree t;
