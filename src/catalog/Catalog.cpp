@@ -88,6 +88,9 @@ void AddVersion2(SqliteDb& db)
         ALTER TABLE titles ADD COLUMN size_bytes INTEGER;
         CREATE INDEX titles_key ON titles(title_key);
     )");
+    // The search of 1-2 characters reads the folded names from this index,
+    // a fraction of the width of the table's rows.
+    db.Exec("CREATE INDEX titles_folded ON titles(folded)");
     // Fill the new columns of titles stored by version 1.
     {
         SqliteStmt read(db, "SELECT id, name, ris FROM titles");
@@ -152,8 +155,8 @@ void WriteCatalogSchemaV1(SqliteDb& db)
 
 Catalog::Catalog(const std::string& path)
 {
-    RefuseNetworkCatalog(path);
     MakeFolders(path);
+    RefuseNetworkCatalog(path);
     db_ = std::make_unique<SqliteDb>(path);
     OpenSchema();
 }
@@ -372,8 +375,12 @@ std::vector<CatalogHit> Catalog::FindTitles(const std::vector<std::string>& word
     int n = 0;
     if (!match.empty())
         sql += " AND t.id IN (SELECT rowid FROM title_fts WHERE title_fts MATCH ?" + std::to_string(++n) + ")";
-    for (std::size_t i = 0; i < shortWords.size(); ++i)
-        sql += " AND instr(t.folded, ?" + std::to_string(++n) + ") > 0";
+    if (!shortWords.empty()) {
+        sql += " AND t.id IN (SELECT id FROM titles INDEXED BY titles_folded WHERE 1";
+        for (std::size_t i = 0; i < shortWords.size(); ++i)
+            sql += " AND instr(folded, ?" + std::to_string(++n) + ") > 0";
+        sql += ")";
+    }
     sql += " ORDER BY m.label, t.folded, t.id";
     SqliteStmt st(*db_, sql);
     n = 0;
