@@ -5,7 +5,11 @@
 // titles added, removed and changed); list gives label, path, time of the
 // scan, titles and size; find the titles holding every word, case and
 // accents ignored (label, then the six columns of scan); remove drops a
-// medium and its titles.
+// medium and its titles. find --timing writes the time of the search
+// (opening the catalogue included) on stderr, for the benchmark.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <ctime>
 
 #include "catalog/Catalog.h"
@@ -17,7 +21,7 @@ namespace vt::cli {
 
 namespace {
 
-const char* kUsage = "catalog (add MEDIA [--label NOME] [--archive DIR] [--no-res] | list | find TESTO... | "
+const char* kUsage = "catalog (add MEDIA [--label NOME] [--archive DIR] [--no-res] | list | find TESTO... [--timing] | "
                      "remove ETICHETTA) [--db FILE]";
 
 // Takes "--db FILE" and "--label NAME" out of the arguments (before a "--").
@@ -75,12 +79,21 @@ int List(const std::string& db)
     return kExitOk;
 }
 
-int Find(const std::vector<std::string>& words, const std::string& db)
+int Find(std::vector<std::string> words, const std::string& db)
 {
+    const auto timing = std::find(words.begin(), words.end(), "--timing");
+    const bool timed = timing != words.end();
+    if (timed)
+        words.erase(timing);
     if (words.empty())
         return UsageError("catalog", "manca il testo da cercare");
+    const auto t0 = std::chrono::steady_clock::now();
     Catalog catalog(db);
-    for (const auto& h : catalog.FindTitles(words)) {
+    const auto hits = catalog.FindTitles(words);
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - t0;
+    if (timed)
+        std::fprintf(stderr, "find: %zu titoli, %.2f ms\n", hits.size(), took.count());
+    for (const auto& h : hits) {
         std::vector<std::string> fields{h.label};
         for (auto& c : MediaColumns(h.title))
             fields.push_back(std::move(c));
