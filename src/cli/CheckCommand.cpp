@@ -1,17 +1,22 @@
 // vantaro-cli check FOLDER (--archive DIR | --medium DIR) [--no-date]
 // [--no-size] [--no-res] [--details]: the title check of FOLDER as the
-// program runs it with "Titolo Smart" chosen.
+// program runs it with "Titolo Smart" chosen. With --catalog [--db FILE]
+// the folder is checked as against a medium holding every title of the
+// catalogue, and each line ends with the label of the matching medium.
 #include <cstdio>
 #include <future>
 
 #include "archive/TitleCheck.h"
+#include "catalog/Catalog.h"
 #include "cli/MediaCli.h"
+#include "platform/Error.h"
 
 namespace vt::cli {
 
 namespace {
 
-const char* kUsage = "check CARTELLA (--archive DIR | --medium DIR) [--no-date] [--no-size] [--no-res] [--details]";
+const char* kUsage = "check CARTELLA (--archive DIR | --medium DIR | --catalog [--db FILE]) [--no-date] [--no-size] "
+                     "[--no-res] [--details]";
 
 // What the check left on a row of the folder.
 const char* ResultWord(const ShellRows& rows, int i)
@@ -29,7 +34,8 @@ const char* ResultWord(const ShellRows& rows, int i)
 
 int RunCheck(const std::vector<std::string>& args)
 {
-    std::string folder, archive, medium;
+    std::string folder, archive, medium, db;
+    bool catalog = false;
     TitleCheckOptions opt{1, true, true, true};
     bool details = false;
     bool optionsEnd = false;
@@ -43,6 +49,10 @@ int RunCheck(const std::vector<std::string>& args)
             optionsEnd = true;
         else if ((a == "--archive" || a == "--medium") && i + 1 < args.size())
             (a == "--archive" ? archive : medium) = args[++i];
+        else if (a == "--catalog")
+            catalog = true;
+        else if (a == "--db" && i + 1 < args.size())
+            db = args[++i];
         else if (a == "--no-date")
             opt.testDate = false;
         else if (a == "--no-size")
@@ -54,8 +64,10 @@ int RunCheck(const std::vector<std::string>& args)
         else
             return UsageError("check", "argomento non valido: " + a);
     }
-    if (folder.empty() || archive.empty() == medium.empty())
-        return UsageError("check", "servono la cartella e uno fra --archive e --medium");
+    if (folder.empty() || (archive.empty() ? 0 : 1) + (medium.empty() ? 0 : 1) + (catalog ? 1 : 0) != 1)
+        return UsageError("check", "servono la cartella e uno fra --archive, --medium e --catalog");
+    if (!db.empty() && !catalog)
+        return UsageError("check", "--db va con --catalog");
     if (!DirectoryExists(folder))
         return UsageError("check", "cartella non trovata: " + folder);
 
@@ -66,11 +78,22 @@ int RunCheck(const std::vector<std::string>& args)
         std::async(std::launch::async, [&folder] { return FolderRows(folder, ListDetail::NamesAndKinds); });
     ProgramState state;
     int skipped = 0; // folders of the medium the scan could not read
+    std::vector<std::string> labels; // with --catalog: the label of each title
     const CheckMode mode = archive.empty() ? CheckMode::Media : CheckMode::Archive;
     if (mode == CheckMode::Archive) {
         SetArchivePaths(state, archive);
         if (!LoadFilmArchive(state))
             return Failure("archivio films non trovato: " + state.FilmsFile);
+    } else if (catalog) {
+        try {
+            Catalog c(db.empty() ? DefaultCatalogPath() : db);
+            for (auto& h : c.AllTitles()) {
+                labels.push_back(std::move(h.label));
+                state.MediaTitles.push_back(std::move(h.title));
+            }
+        } catch (const PlatformError& e) {
+            return Failure(e.what());
+        }
     } else {
         MediaArgs m;
         m.medium = medium;
@@ -84,11 +107,15 @@ int RunCheck(const std::vector<std::string>& args)
     std::vector<ComparisonRow> found;
     // The matched record number or media position of each examined row.
     std::vector<std::string> matched(static_cast<std::size_t>(rows.RowCount()));
+    std::vector<std::string> matchedLabel(matched.size());
     ConsoleUi ui;
     ComparisonSink sink{[&] { found.clear(); }, [&](const ComparisonRow& r) { found.push_back(r); },
                         [&](int row, const MatchResult& m) {
-                            if (m.outcome != kOutcomeNotFound)
-                                matched[static_cast<std::size_t>(row)] = std::to_string(m.index);
+                            if (m.outcome == kOutcomeNotFound)
+                                return;
+                            matched[static_cast<std::size_t>(row)] = std::to_string(m.index);
+                            if (catalog)
+                                matchedLabel[static_cast<std::size_t>(row)] = labels[static_cast<std::size_t>(m.index)];
                         }};
     ConsoleUi::CatchInterrupt();
     RunTitleCheck(mode, opt, rows, state.FilmArchive, state.MediaTitles, state.MediaPixels, ui, sink);
@@ -103,8 +130,12 @@ int RunCheck(const std::vector<std::string>& args)
         }
         return skipped > 0 ? kExitFailed : kExitOk;
     }
-    for (int i = 0; i < rows.RowCount(); ++i)
-        PrintRecord({ResultWord(rows, i), matched[static_cast<std::size_t>(i)], rows.Caption(i)});
+    for (int i = 0; i < rows.RowCount(); ++i) {
+        std::vector<std::string> fields{ResultWord(rows, i), matched[static_cast<std::size_t>(i)], rows.Caption(i)};
+        if (catalog)
+            fields.push_back(matchedLabel[static_cast<std::size_t>(i)]);
+        PrintRecord(fields);
+    }
     FlushRecords();
     return skipped > 0 ? kExitFailed : kExitOk;
 }

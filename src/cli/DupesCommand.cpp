@@ -4,17 +4,67 @@
 // the titles in their order after the search, "*" before the marked ones,
 // then the count of pairs found. --timing writes the time the search took
 // on stderr (for the benchmark).
+// vantaro-cli dupes --catalog [--date] [--size] [--res] [--db FILE]: the
+// same search over every title of the catalogue, one line per pair: the
+// first title's label and six columns, then the other's, then the count.
 #include <chrono>
 #include <cstdio>
 
+#include "catalog/Catalog.h"
 #include "cli/MediaCli.h"
+#include "platform/Error.h"
 
 namespace vt::cli {
 
 namespace {
 
+int RunCatalogDupes(const std::vector<std::string>& args)
+{
+    DuplicateCriteria criteria;
+    std::string db;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--catalog")
+            continue;
+        if (a == "--date")
+            criteria.date = true;
+        else if (a == "--size")
+            criteria.size = true;
+        else if (a == "--res")
+            criteria.resolution = true;
+        else if (a == "--db" && i + 1 < args.size())
+            db = args[++i];
+        else
+            return UsageError("dupes", "con --catalog vanno solo --date, --size, --res e --db FILE: " + a);
+    }
+    try {
+        Catalog catalog(db.empty() ? DefaultCatalogPath() : db);
+        const auto pairs = catalog.FindDuplicates(criteria, ItalianFormat());
+        for (const auto& p : pairs) {
+            std::vector<std::string> fields{p.first.label};
+            for (auto& c : MediaColumns(p.first.title))
+                fields.push_back(std::move(c));
+            fields.push_back(p.second.label);
+            for (auto& c : MediaColumns(p.second.title))
+                fields.push_back(std::move(c));
+            PrintRecord(fields);
+        }
+        PrintRecord({DuplicatesFoundText(static_cast<int>(pairs.size()))});
+    } catch (const PlatformError& e) {
+        return Failure(e.what());
+    }
+    FlushRecords();
+    return kExitOk;
+}
+
 int RunDupes(const std::vector<std::string>& args)
 {
+    for (const auto& arg : args) {
+        if (arg == "--")
+            break;
+        if (arg == "--catalog")
+            return RunCatalogDupes(args);
+    }
     MediaArgs a;
     if (int rc = ParseMediaArgs("dupes", args, {"--archive", "--no-res", "--date", "--size", "--res", "--timing"}, a); rc >= 0)
         return rc;
@@ -41,7 +91,9 @@ int RunDupes(const std::vector<std::string>& args)
     return skipped > 0 ? kExitFailed : kExitOk;
 }
 
-const RegisterSubcommand reg({"dupes", "dupes MEDIA [--date] [--size] [--res] [--archive DIR] [--no-res] [--timing]",
+const RegisterSubcommand reg({"dupes",
+                              "dupes (MEDIA [--archive DIR] [--no-res] [--timing] | --catalog [--db FILE]) "
+                              "[--date] [--size] [--res]",
                               "scansione del media e ricerca dei titoli doppi (CERCA)", RunDupes});
 
 } // namespace

@@ -94,7 +94,10 @@ int CompareKeys(const SortKey& a, const SortKey& b)
     return a.text ? CompareTextNoCase(*a.text, *b.text) : Sign(a.number, b.number);
 }
 
-void SortBy(std::vector<TMediaTitle>& titles, int column, bool ascending, const FormatSettings& fs)
+} // namespace
+
+std::vector<std::size_t> MediaTitleOrder(const std::vector<TMediaTitle>& titles, int column, bool ascending,
+                                         const FormatSettings& fs)
 {
     std::vector<SortKey> keys;
     keys.reserve(titles.size());
@@ -106,6 +109,14 @@ void SortBy(std::vector<TMediaTitle>& titles, int column, bool ascending, const 
         const int c = CompareKeys(keys[a], keys[b]);
         return ascending ? c < 0 : c > 0;
     });
+    return order;
+}
+
+namespace {
+
+void SortBy(std::vector<TMediaTitle>& titles, int column, bool ascending, const FormatSettings& fs)
+{
+    const std::vector<std::size_t> order = MediaTitleOrder(titles, column, ascending, fs);
     std::vector<TMediaTitle> sorted;
     sorted.reserve(titles.size());
     for (std::size_t i : order)
@@ -160,8 +171,12 @@ int FindDuplicateTitles(MediaState& state, const DuplicateCriteria& criteria, co
     state.MediaSort.column = kColTitolo;
     state.MediaSort.ascending[kColTitolo] = true;
     SortMediaTitles(state, fs);
+    return MarkDuplicateTitles(state.MediaTitles, criteria, cancel);
+}
 
-    auto& rows = state.MediaTitles;
+int MarkDuplicateTitles(std::vector<TMediaTitle>& rows, const DuplicateCriteria& criteria, bool (*cancel)(),
+                        std::vector<std::pair<std::size_t, std::size_t>>* pairs)
+{
     // Ctrl-C is asked every few thousand rows: well under 100 ms apart.
     constexpr unsigned kCancelEvery = 4096;
     unsigned sinceAsked = 0;
@@ -217,6 +232,8 @@ int FindDuplicateTitles(MediaState& state, const DuplicateCriteria& criteria, co
                 continue;
             rows[it->second].DuplicateMark = true;
             rows[i].DuplicateMark = true;
+            if (pairs)
+                pairs->emplace_back(it->second, i);
             ++found;
         }
         start = end;

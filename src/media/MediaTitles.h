@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "media/AviHeader.h"
@@ -80,6 +81,11 @@ std::string MediaTitleFile(const TMediaTitle& t);
 int CompareMediaTitles(const TMediaTitle& a, const TMediaTitle& b, int column, bool ascending,
                        const FormatSettings& fs);
 
+// The order the table would take sorted by `column` in that direction:
+// the positions of its rows, equal keys keeping their order.
+std::vector<std::size_t> MediaTitleOrder(const std::vector<TMediaTitle>& titles, int column, bool ascending,
+                                         const FormatSettings& fs);
+
 // Sorts the table by state.MediaSort.column in that column's direction.
 // Rows with equal keys keep their order.
 void SortMediaTitles(MediaState& state, const FormatSettings& fs);
@@ -107,6 +113,13 @@ struct DuplicateCriteria {
 // there with the marks and the count found so far.
 int FindDuplicateTitles(MediaState& state, const DuplicateCriteria& criteria, const FormatSettings& fs,
                         bool (*cancel)() = nullptr);
+
+// The search of FindDuplicateTitles on rows already in Titolo order
+// (ascending), without sorting them: marks and count as it gives them.
+// `pairs`, when given, receives each pair found as the positions of the
+// first row of its group and of the later one.
+int MarkDuplicateTitles(std::vector<TMediaTitle>& rows, const DuplicateCriteria& criteria, bool (*cancel)() = nullptr,
+                        std::vector<std::pair<std::size_t, std::size_t>>* pairs = nullptr);
 
 enum class DeleteOutcome { NoRow, Declined, Deleted, Failed };
 

@@ -1,0 +1,506 @@
+#include "catalog/Catalog.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unordered_map>
+
+#include "archive/TitleKey.h"
+#include "catalog/Sqlite.h"
+#include "catalog/TextFold.h"
+#include "platform/Error.h"
+#include "platform/Files.h"
+
+namespace vt {
+
+namespace {
+
+// "VTCA": marks the file as a catalogue of this program.
+constexpr std::int64_t kApplicationId = 0x56544341;
+
+void MakeFolders(const std::string& file)
+{
+    const std::string folder = ExtractFilePath(file);
+    for (std::size_t i = 1; i <= folder.size(); ++i) {
+        if (i != folder.size() && folder[i] != '/')
+            continue;
+        const std::string part = folder.substr(0, i);
+        if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
+            ThrowSystemError(errno, part);
+    }
+}
+
+std::int64_t PragmaInt(SqliteDb& db, const char* sql)
+{
+    SqliteStmt st(db, sql);
+    return st.Step() ? st.Int(0) : 0;
+}
+
+void ParseResolution(const std::string& ris, std::int64_t& w, std::int64_t& h)
+{
+    int a = 0, b = 0;
+    if (std::sscanf(ris.c_str(), "%d x %d", &a, &b) == 2) {
+        w = a;
+        h = b;
+    } else
+        w = h = -1;
+}
+
+// What the title fields say, joined so that two rows compare in one go.
+std::string FieldsOf(const TMediaTitle& t, std::int64_t bytes)
+{
+    std::string s;
+    for (const std::string* f : {&t.DimMB, &t.Data, &t.DB, &t.Ris})
+        s.append(std::to_string(f->size())).append(1, ':').append(*f);
+    return s + std::to_string(bytes);
+}
+
+const char* kTitleColumns = "m.label, t.name, t.dim_mb, t.data, t.path, t.db, t.ris";
+
+CatalogHit HitOf(const SqliteStmt& st)
+{
+    CatalogHit h;
+    h.label = st.Text(0);
+    h.title.Titolo = st.Text(1);
+    h.title.DimMB = st.Text(2);
+    h.title.Data = st.Text(3);
+    h.title.Path = st.Text(4);
+    h.title.DB = st.Text(5);
+    h.title.Ris = st.Text(6);
+    h.title.InArchive = h.title.DB != "-";
+    return h;
+}
+
+// The shape of version 2 that version 1 lacks: the path inside the volume,
+// the name's display and folded texts, the frame size, the size in bytes,
+// and the trigram index on the folded names kept by triggers.
+void AddVersion2(SqliteDb& db)
+{
+    db.Exec(R"(
+        ALTER TABLE media ADD COLUMN volume_path TEXT NOT NULL DEFAULT '/';
+        CREATE UNIQUE INDEX media_identity ON media(identity, volume_path);
+        ALTER TABLE titles ADD COLUMN display TEXT NOT NULL DEFAULT '';
+        ALTER TABLE titles ADD COLUMN folded TEXT NOT NULL DEFAULT '';
+        ALTER TABLE titles ADD COLUMN width INTEGER;
+        ALTER TABLE titles ADD COLUMN height INTEGER;
+        ALTER TABLE titles ADD COLUMN size_bytes INTEGER;
+        CREATE INDEX titles_key ON titles(title_key);
+    )");
+    // The search of 1-2 characters reads the folded names from this index,
+    // a fraction of the width of the table's rows.
+    db.Exec("CREATE INDEX titles_folded ON titles(folded)");
+    // Fill the new columns of titles stored by version 1.
+    {
+        SqliteStmt read(db, "SELECT id, name, ris FROM titles");
+        SqliteStmt write(db, "UPDATE titles SET display = ?2, folded = ?3, width = ?4, height = ?5 WHERE id = ?1");
+        while (read.Step()) {
+            const std::string name = read.Text(1);
+            std::int64_t w = -1, h = -1;
+            ParseResolution(read.Text(2), w, h);
+            write.Bind(1, read.Int(0)).Bind(2, DisplayText(name)).Bind(3, FoldForSearch(name));
+            if (w >= 0)
+                write.Bind(4, w).Bind(5, h);
+            write.Run();
+        }
+    }
+    db.Exec(R"(
+        CREATE VIRTUAL TABLE title_fts USING fts5(folded, content='titles', content_rowid='id', tokenize='trigram');
+        INSERT INTO title_fts(title_fts) VALUES('rebuild');
+        CREATE TRIGGER titles_ai AFTER INSERT ON titles BEGIN
+          INSERT INTO title_fts(rowid, folded) VALUES (new.id, new.folded);
+        END;
+        CREATE TRIGGER titles_ad AFTER DELETE ON titles BEGIN
+          INSERT INTO title_fts(title_fts, rowid, folded) VALUES ('delete', old.id, old.folded);
+        END;
+        CREATE TRIGGER titles_au AFTER UPDATE OF folded ON titles BEGIN
+          INSERT INTO title_fts(title_fts, rowid, folded) VALUES ('delete', old.id, old.folded);
+          INSERT INTO title_fts(rowid, folded) VALUES (new.id, new.folded);
+        END;
+        PRAGMA user_version = 2;
+    )");
+}
+
+} // namespace
+
+void WriteCatalogSchemaV1(SqliteDb& db)
+{
+    db.Exec(R"(
+        CREATE TABLE media(
+          id INTEGER PRIMARY KEY,
+          label TEXT NOT NULL UNIQUE,
+          identity TEXT NOT NULL,
+          path BLOB NOT NULL,
+          scan_time INTEGER NOT NULL,
+          free_bytes INTEGER,
+          note TEXT NOT NULL DEFAULT '',
+          title_count INTEGER NOT NULL DEFAULT 0,
+          total_bytes INTEGER NOT NULL DEFAULT 0);
+        CREATE TABLE titles(
+          id INTEGER PRIMARY KEY,
+          medium_id INTEGER NOT NULL REFERENCES media(id),
+          name BLOB NOT NULL,
+          dim_mb TEXT NOT NULL,
+          data TEXT NOT NULL,
+          path BLOB NOT NULL,
+          db TEXT NOT NULL,
+          ris TEXT NOT NULL,
+          title_key TEXT NOT NULL);
+        CREATE INDEX titles_medium ON titles(medium_id);
+        PRAGMA application_id = 1448362817;
+        PRAGMA user_version = 1;
+    )");
+}
+
+Catalog::Catalog(const std::string& path)
+{
+    MakeFolders(path);
+    RefuseNetworkCatalog(path);
+    db_ = std::make_unique<SqliteDb>(path);
+    OpenSchema();
+}
+
+Catalog::~Catalog() = default;
+
+void Catalog::OpenSchema()
+{
+    SqliteDb& db = *db_;
+    const std::string& file = db.Path();
+    db.Exec("PRAGMA busy_timeout = 5000");
+    std::int64_t appId = 0, version = 0, objects = 0;
+    try {
+        appId = PragmaInt(db, "PRAGMA application_id");
+        version = PragmaInt(db, "PRAGMA user_version");
+        objects = PragmaInt(db, "SELECT count(*) FROM sqlite_master");
+    } catch (const PlatformError&) {
+        throw PlatformError("Il file non è un catalogo leggibile (danneggiato o di altro tipo): " + file);
+    }
+    const bool fresh = appId == 0 && version == 0 && objects == 0;
+    if (!fresh && appId != kApplicationId)
+        throw PlatformError("Il file non è un catalogo di Vantaro: " + file);
+    if (version > kCatalogSchemaVersion)
+        throw PlatformError("Il catalogo è di una versione più recente del programma: " + file);
+    // WAL lets the window read while the CLI writes, and the other way round.
+    db.Exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON");
+    if (version == kCatalogSchemaVersion)
+        return;
+    SqliteTransaction tx(db);
+    // Another program may have done it while we waited for the lock.
+    version = PragmaInt(db, "PRAGMA user_version");
+    if (version == 0)
+        WriteCatalogSchemaV1(db);
+    if (version < 2)
+        AddVersion2(db);
+    tx.Commit();
+}
+
+CatalogMedium Catalog::FindMedium(const std::string& volume, const std::string& volumePath)
+{
+    SqliteStmt st(*db_, "SELECT id, label, identity, volume_path, path, scan_time, free_bytes, note, title_count, "
+                        "total_bytes FROM media WHERE identity = ?1 AND volume_path = ?2");
+    st.Bind(1, volume).Bind(2, volumePath);
+    CatalogMedium m;
+    if (st.Step()) {
+        m.id = st.Int(0);
+        m.label = st.Text(1);
+        m.volume = st.Text(2);
+        m.volumePath = st.Text(3);
+        m.path = st.Text(4);
+        m.scanTime = st.Int(5);
+        m.freeBytes = st.IsNull(6) ? -1 : st.Int(6);
+        m.note = st.Text(7);
+        m.titleCount = st.Int(8);
+        m.totalBytes = st.Int(9);
+    }
+    return m;
+}
+
+CatalogAddResult Catalog::AddMedium(const CatalogMedium& medium, const std::vector<CatalogTitleInput>& titles)
+{
+    SqliteDb& db = *db_;
+    SqliteTransaction tx(db);
+    CatalogAddResult r;
+    r.label = medium.label;
+    r.titleCount = static_cast<std::int64_t>(titles.size());
+    {
+        SqliteStmt other(db, "SELECT identity, volume_path FROM media WHERE label = ?1 AND NOT (identity = ?2 AND "
+                             "volume_path = ?3)");
+        other.Bind(1, medium.label).Bind(2, medium.volume).Bind(3, medium.volumePath);
+        if (other.Step())
+            throw PlatformError("L'etichetta \"" + medium.label +
+                                "\" è già di un altro media del catalogo: sceglierne un'altra o togliere prima quel media");
+    }
+    std::int64_t total = 0;
+    for (const auto& t : titles)
+        total += t.bytes > 0 ? t.bytes : 0;
+
+    const CatalogMedium old = FindMedium(medium.volume, medium.volumePath);
+    std::int64_t mediumId = old.id;
+    if (mediumId == 0) {
+        SqliteStmt ins(db, "INSERT INTO media(label, identity, volume_path, path, scan_time, free_bytes, note, "
+                           "title_count, total_bytes) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+        ins.Bind(1, medium.label).Bind(2, medium.volume).Bind(3, medium.volumePath).BindBlob(4, medium.path);
+        ins.Bind(5, medium.scanTime).Bind(7, medium.note).Bind(8, r.titleCount).Bind(9, total);
+        if (medium.freeBytes >= 0)
+            ins.Bind(6, medium.freeBytes);
+        ins.Run();
+        mediumId = db.LastInsertId();
+    } else {
+        r.rescan = true;
+        SqliteStmt upd(db, "UPDATE media SET label = ?2, path = ?3, scan_time = ?4, free_bytes = ?5, "
+                           "title_count = ?6, total_bytes = ?7, note = CASE WHEN ?8 = '' THEN note ELSE ?8 END "
+                           "WHERE id = ?1");
+        upd.Bind(1, mediumId).Bind(2, medium.label).BindBlob(3, medium.path).Bind(4, medium.scanTime);
+        if (medium.freeBytes >= 0)
+            upd.Bind(5, medium.freeBytes);
+        upd.Bind(6, r.titleCount).Bind(7, total).Bind(8, medium.note);
+        upd.Run();
+    }
+
+    // The titles stored, by folder and name, with what their fields said.
+    struct Stored {
+        std::int64_t id;
+        std::string fields;
+        bool seen = false;
+    };
+    std::unordered_map<std::string, Stored> stored;
+    auto keyOf = [](const std::string& path, const std::string& name) { return path + '\0' + name; };
+    if (r.rescan) {
+        SqliteStmt st(db, "SELECT id, path, name, dim_mb, data, db, ris, size_bytes FROM titles WHERE medium_id = ?1");
+        st.Bind(1, mediumId);
+        while (st.Step()) {
+            TMediaTitle t;
+            t.DimMB = st.Text(3);
+            t.Data = st.Text(4);
+            t.DB = st.Text(5);
+            t.Ris = st.Text(6);
+            const std::int64_t bytes = st.IsNull(7) ? -1 : st.Int(7);
+            stored.emplace(keyOf(st.Text(1), st.Text(2)), Stored{st.Int(0), FieldsOf(t, bytes)});
+        }
+    }
+
+    SqliteStmt ins(db, "INSERT INTO titles(medium_id, name, dim_mb, data, path, db, ris, title_key, display, folded, "
+                       "width, height, size_bytes) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)");
+    SqliteStmt upd(db, "UPDATE titles SET dim_mb = ?2, data = ?3, db = ?4, ris = ?5, width = ?6, height = ?7, "
+                       "size_bytes = ?8 WHERE id = ?1");
+    for (const auto& in : titles) {
+        const TMediaTitle& t = in.title;
+        std::int64_t w = -1, h = -1;
+        ParseResolution(t.Ris, w, h);
+        auto it = stored.find(keyOf(t.Path, t.Titolo));
+        if (it != stored.end() && !it->second.seen) {
+            it->second.seen = true;
+            if (it->second.fields == FieldsOf(t, in.bytes))
+                continue;
+            upd.Bind(1, it->second.id).Bind(2, t.DimMB).Bind(3, t.Data).Bind(4, t.DB).Bind(5, t.Ris);
+            if (w >= 0)
+                upd.Bind(6, w).Bind(7, h);
+            if (in.bytes >= 0)
+                upd.Bind(8, in.bytes);
+            upd.Run();
+            ++r.changed;
+            continue;
+        }
+        ins.Bind(1, mediumId).BindBlob(2, t.Titolo).Bind(3, t.DimMB).Bind(4, t.Data).BindBlob(5, t.Path);
+        ins.Bind(6, t.DB).Bind(7, t.Ris).Bind(8, SmartTitleKey(t.Titolo)).Bind(9, DisplayText(t.Titolo));
+        ins.Bind(10, FoldForSearch(t.Titolo));
+        if (w >= 0)
+            ins.Bind(11, w).Bind(12, h);
+        if (in.bytes >= 0)
+            ins.Bind(13, in.bytes);
+        ins.Run();
+        if (r.rescan)
+            ++r.added;
+    }
+    SqliteStmt del(db, "DELETE FROM titles WHERE id = ?1");
+    for (const auto& [key, s] : stored) {
+        if (s.seen)
+            continue;
+        del.Bind(1, s.id).Run();
+        ++r.removed;
+    }
+    tx.Commit();
+    return r;
+}
+
+std::vector<CatalogMedium> Catalog::ListMedia()
+{
+    SqliteStmt st(*db_, "SELECT id, label, identity, volume_path, path, scan_time, free_bytes, note, title_count, "
+                        "total_bytes FROM media ORDER BY label");
+    std::vector<CatalogMedium> out;
+    while (st.Step()) {
+        CatalogMedium m;
+        m.id = st.Int(0);
+        m.label = st.Text(1);
+        m.volume = st.Text(2);
+        m.volumePath = st.Text(3);
+        m.path = st.Text(4);
+        m.scanTime = st.Int(5);
+        m.freeBytes = st.IsNull(6) ? -1 : st.Int(6);
+        m.note = st.Text(7);
+        m.titleCount = st.Int(8);
+        m.totalBytes = st.Int(9);
+        out.push_back(std::move(m));
+    }
+    return out;
+}
+
+std::vector<CatalogHit> Catalog::FindTitles(const std::vector<std::string>& words)
+{
+    std::vector<std::string> longWords, shortWords;
+    for (const auto& w : words) {
+        // A word with spaces is several words.
+        std::size_t i = 0;
+        while (i < w.size()) {
+            const std::size_t j = std::min(w.find(' ', i), w.size());
+            if (j > i) {
+                std::string f = FoldForSearch(w.substr(i, j - i));
+                if (!f.empty())
+                    (CodePointCount(f) >= 3 ? longWords : shortWords).push_back(std::move(f));
+            }
+            i = j + 1;
+        }
+    }
+    if (longWords.empty() && shortWords.empty())
+        return {};
+    std::string sql = std::string("SELECT ") + kTitleColumns + " FROM titles t JOIN media m ON m.id = t.medium_id WHERE 1";
+    std::string match;
+    for (const auto& w : longWords) {
+        std::string quoted = "\"";
+        for (char c : w)
+            quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+        match += (match.empty() ? "" : " AND ") + quoted + "\"";
+    }
+    int n = 0;
+    if (!match.empty())
+        sql += " AND t.id IN (SELECT rowid FROM title_fts WHERE title_fts MATCH ?" + std::to_string(++n) + ")";
+    if (!shortWords.empty()) {
+        sql += " AND t.id IN (SELECT id FROM titles INDEXED BY titles_folded WHERE 1";
+        for (std::size_t i = 0; i < shortWords.size(); ++i)
+            sql += " AND instr(folded, ?" + std::to_string(++n) + ") > 0";
+        sql += ")";
+    }
+    sql += " ORDER BY m.label, t.folded, t.id";
+    SqliteStmt st(*db_, sql);
+    n = 0;
+    if (!match.empty())
+        st.Bind(++n, match);
+    for (const auto& w : shortWords)
+        st.Bind(++n, w);
+    std::vector<CatalogHit> out;
+    while (st.Step())
+        out.push_back(HitOf(st));
+    return out;
+}
+
+bool Catalog::RemoveMedium(const std::string& label)
+{
+    SqliteTransaction tx(*db_);
+    std::int64_t id = 0;
+    {
+        SqliteStmt st(*db_, "SELECT id FROM media WHERE label = ?1");
+        st.Bind(1, label);
+        if (!st.Step())
+            return false;
+        id = st.Int(0);
+    }
+    SqliteStmt(*db_, "DELETE FROM titles WHERE medium_id = ?1").Bind(1, id).Run();
+    SqliteStmt(*db_, "DELETE FROM media WHERE id = ?1").Bind(1, id).Run();
+    tx.Commit();
+    return true;
+}
+
+std::vector<TMediaTitle> Catalog::LoadMediumTitles(const std::string& label)
+{
+    {
+        SqliteStmt st(*db_, "SELECT 1 FROM media WHERE label = ?1");
+        if (!st.Bind(1, label).Step())
+            throw PlatformError("Media non presente nel catalogo: " + label);
+    }
+    SqliteStmt st(*db_, std::string("SELECT ") + kTitleColumns +
+                            " FROM titles t JOIN media m ON m.id = t.medium_id WHERE m.label = ?1 ORDER BY t.id");
+    st.Bind(1, label);
+    std::vector<TMediaTitle> out;
+    while (st.Step())
+        out.push_back(HitOf(st).title);
+    return out;
+}
+
+std::vector<CatalogDuplicate> Catalog::FindDuplicates(const DuplicateCriteria& criteria, const FormatSettings& fs)
+{
+    std::vector<TMediaTitle> rows;
+    std::vector<std::string> labels;
+    for (auto& h : AllTitles()) {
+        labels.push_back(std::move(h.label));
+        rows.push_back(std::move(h.title));
+    }
+    // The rows in the order CERCA sorts them, with their labels alongside.
+    const auto order = MediaTitleOrder(rows, kColTitolo, true, fs);
+    std::vector<TMediaTitle> sorted;
+    std::vector<std::string> sortedLabels;
+    sorted.reserve(rows.size());
+    sortedLabels.reserve(rows.size());
+    for (std::size_t i : order) {
+        sorted.push_back(std::move(rows[i]));
+        sortedLabels.push_back(std::move(labels[i]));
+    }
+    std::vector<std::pair<std::size_t, std::size_t>> pairs;
+    MarkDuplicateTitles(sorted, criteria, nullptr, &pairs);
+    std::vector<CatalogDuplicate> out;
+    out.reserve(pairs.size());
+    for (auto [a, b] : pairs)
+        out.push_back({{sortedLabels[a], sorted[a]}, {sortedLabels[b], sorted[b]}});
+    return out;
+}
+
+std::vector<CatalogHit> Catalog::AllTitles()
+{
+    SqliteStmt st(*db_, std::string("SELECT ") + kTitleColumns +
+                            " FROM titles t JOIN media m ON m.id = t.medium_id ORDER BY m.label, t.id");
+    std::vector<CatalogHit> out;
+    while (st.Step())
+        out.push_back(HitOf(st));
+    return out;
+}
+
+std::vector<CatalogHit> Catalog::TitlesWithKey(const std::string& key)
+{
+    SqliteStmt st(*db_, std::string("SELECT ") + kTitleColumns +
+                            " FROM titles t JOIN media m ON m.id = t.medium_id WHERE t.title_key = ?1 ORDER BY m.label, t.id");
+    st.Bind(1, key);
+    std::vector<CatalogHit> out;
+    while (st.Step())
+        out.push_back(HitOf(st));
+    return out;
+}
+
+CatalogMedium DescribeMedium(const std::string& folder, const std::string& label)
+{
+    const MediumIdentity id = IdentifyMedium(folder);
+    CatalogMedium m;
+    m.volume = id.volume;
+    m.volumePath = id.volumePath;
+    m.label = label.empty() ? id.label : label;
+    m.path = folder.empty() || folder.back() != '/' ? folder + "/" : folder;
+    m.scanTime = static_cast<std::int64_t>(std::time(nullptr));
+    struct statvfs sv {};
+    if (statvfs(folder.c_str(), &sv) == 0)
+        m.freeBytes = static_cast<std::int64_t>(sv.f_bavail) * static_cast<std::int64_t>(sv.f_frsize);
+    return m;
+}
+
+std::vector<CatalogTitleInput> CatalogTitlesFromScan(const std::vector<TMediaTitle>& titles)
+{
+    std::vector<CatalogTitleInput> out;
+    out.reserve(titles.size());
+    for (const auto& t : titles) {
+        struct stat st {};
+        const std::int64_t bytes =
+            stat(MediaTitleFile(t).c_str(), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : -1;
+        out.push_back({t, bytes});
+    }
+    return out;
+}
+
+} // namespace vt

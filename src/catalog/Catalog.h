@@ -1,0 +1,128 @@
+#pragma once
+// The catalogue: every medium scanned and stored, with its titles, in one
+// SQLite file, so that titles can be found and checked against with the
+// disk unplugged. The window and the CLI may use the same file at the same
+// time (WAL, a busy timeout, one write transaction per change).
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "catalog/MediumIdentity.h"
+#include "media/MediaTitles.h"
+#include "platform/Regional.h"
+
+namespace vt {
+
+class SqliteDb;
+
+// The schema the program writes; a file of an older version is migrated
+// when opened, a newer one is refused.
+inline constexpr int kCatalogSchemaVersion = 2;
+
+// A medium as it is stored.
+struct CatalogMedium {
+    std::int64_t id = 0;
+    std::string label;
+    std::string volume;     // MediumIdentity::volume
+    std::string volumePath; // MediumIdentity::volumePath
+    std::string path;       // where it was mounted at the scan, ending with "/"
+    std::int64_t scanTime = 0;   // seconds since the epoch
+    std::int64_t freeBytes = -1; // free space at the scan; -1 unknown
+    std::string note;
+    std::int64_t titleCount = 0;
+    std::int64_t totalBytes = 0;
+};
+
+// A title to store: the scan's row and the size of its file in bytes (-1
+// when unknown; the size then comes from DimMB).
+struct CatalogTitleInput {
+    TMediaTitle title;
+    std::int64_t bytes = -1;
+};
+
+// A title found, with the label of its medium.
+struct CatalogHit {
+    std::string label;
+    TMediaTitle title;
+};
+
+// What a store did to a medium already there (all 0 for a new one).
+struct CatalogAddResult {
+    std::string label;
+    std::int64_t titleCount = 0;
+    bool rescan = false;
+    int added = 0, removed = 0, changed = 0;
+};
+
+// One pair of duplicates across the catalogue: the first title of its
+// group and the later one, each with its medium's label.
+struct CatalogDuplicate {
+    CatalogHit first, second;
+};
+
+class Catalog {
+public:
+    // Opens the catalogue at `path`, making its folder and the file when
+    // missing. Throws a PlatformError naming the file when it is on a
+    // network file system, is not a database, belongs to another program,
+    // or comes from a newer version; such a file is left as it is.
+    explicit Catalog(const std::string& path);
+    ~Catalog();
+    Catalog(const Catalog&) = delete;
+    Catalog& operator=(const Catalog&) = delete;
+
+    // Stores the scan of a medium in one transaction. A medium of the same
+    // identity (volume and path inside it) is updated: titles added,
+    // removed and changed (same name and folder, other size, date, record
+    // or resolution) are counted; its label changes to `medium.label`. A
+    // label held by a medium of another identity is refused with a
+    // PlatformError and nothing changes.
+    CatalogAddResult AddMedium(const CatalogMedium& medium, const std::vector<CatalogTitleInput>& titles);
+
+    std::vector<CatalogMedium> ListMedia();
+    // The medium of that identity, if stored (id 0 when not).
+    CatalogMedium FindMedium(const std::string& volume, const std::string& volumePath);
+
+    // Titles whose folded name holds every folded word, ordered by label
+    // and name. Words of 3 characters or more go through the trigram index,
+    // shorter ones by a scan of the folded names. No words: nothing.
+    std::vector<CatalogHit> FindTitles(const std::vector<std::string>& words);
+
+    // False when no medium has that label.
+    bool RemoveMedium(const std::string& label);
+
+    // The stored titles of a medium as the media title list holds them, in
+    // the order they were stored (a re-scan's new titles last); throws a
+    // PlatformError when the label is unknown.
+    std::vector<TMediaTitle> LoadMediumTitles(const std::string& label);
+
+    // CERCA over every title of every medium, with the same rules as the
+    // list window's duplicate search.
+    std::vector<CatalogDuplicate> FindDuplicates(const DuplicateCriteria& criteria, const FormatSettings& fs);
+
+    // Every title of the catalogue, by label and in the order stored.
+    std::vector<CatalogHit> AllTitles();
+
+    // Every catalogued title whose title key is `key`.
+    std::vector<CatalogHit> TitlesWithKey(const std::string& key);
+
+    SqliteDb& Db() { return *db_; }
+
+private:
+    void OpenSchema();
+    std::unique_ptr<SqliteDb> db_;
+};
+
+// Writes the first version of the schema into an empty database (the
+// start of every migration, and a test's way to make an old file).
+void WriteCatalogSchemaV1(SqliteDb& db);
+
+// The identity, label and free space of a medium folder about to be stored;
+// `label` when not empty replaces the one found.
+CatalogMedium DescribeMedium(const std::string& folder, const std::string& label);
+
+// The scan's rows with the size of each file read from the disk.
+std::vector<CatalogTitleInput> CatalogTitlesFromScan(const std::vector<TMediaTitle>& titles);
+
+} // namespace vt

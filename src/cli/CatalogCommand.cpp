@@ -1,0 +1,158 @@
+// vantaro-cli catalog add MEDIUM [--label NAME] [--archive DIR] [--no-res]
+// | list | find TEXT... | remove LABEL, each with [--db FILE]: the
+// catalogue of scanned media. add scans MEDIUM as scan does and stores it
+// (one line: label and title count; on a re-scan a second line with the
+// titles added, removed and changed); list gives label, path, time of the
+// scan, titles and size; find the titles holding every word, case and
+// accents ignored (label, then the six columns of scan); remove drops a
+// medium and its titles. find --timing writes the time of the search
+// (opening the catalogue included) on stderr, for the benchmark.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+#include "catalog/Catalog.h"
+#include "cli/MediaCli.h"
+#include "platform/DateTime.h"
+#include "platform/Error.h"
+
+namespace vt::cli {
+
+namespace {
+
+const char* kUsage = "catalog (add MEDIA [--label NOME] [--archive DIR] [--no-res] | list | find TESTO... [--timing] | "
+                     "remove ETICHETTA) [--db FILE]";
+
+// Takes "--db FILE" and "--label NAME" out of the arguments (before a "--").
+int TakeOption(std::vector<std::string>& args, const std::string& name, std::string& value)
+{
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--")
+            break;
+        if (args[i] != name)
+            continue;
+        if (i + 1 >= args.size() || args[i + 1].empty())
+            return UsageError("catalog", name + " vuole un valore");
+        value = args[i + 1];
+        args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+        --i;
+    }
+    return -1;
+}
+
+int Add(std::vector<std::string> args, const std::string& db, const std::string& label)
+{
+    MediaArgs a;
+    if (int rc = ParseMediaArgs("catalog", args, {"--archive", "--no-res"}, a); rc >= 0)
+        return rc;
+    ProgramState state;
+    bool stopped = false;
+    int skipped = 0;
+    if (int rc = RunMediaScan(a, state, stopped, skipped); rc >= 0)
+        return rc;
+    // A scan that missed folders would count their titles as removed.
+    if (stopped || skipped > 0)
+        return Failure("scansione incompleta: catalogo non modificato");
+    Catalog catalog(db);
+    CatalogMedium medium = DescribeMedium(a.medium, label);
+    if (label.empty())
+        if (const CatalogMedium old = catalog.FindMedium(medium.volume, medium.volumePath); old.id != 0)
+            medium.label = old.label; // a re-scan keeps the label the user gave
+    const CatalogAddResult r = catalog.AddMedium(medium, CatalogTitlesFromScan(state.MediaTitles));
+    PrintRecord({r.label, std::to_string(r.titleCount)});
+    if (r.rescan)
+        PrintRecord({"aggiunti " + std::to_string(r.added), "tolti " + std::to_string(r.removed),
+                     "cambiati " + std::to_string(r.changed)});
+    FlushRecords();
+    return kExitOk;
+}
+
+int List(const std::string& db)
+{
+    Catalog catalog(db);
+    const FormatSettings& fs = ItalianFormat();
+    for (const auto& m : catalog.ListMedia())
+        PrintRecord({m.label, m.path, FormatDateTime("dd-mm-yyyy hh:nn", FromTimeT(static_cast<std::time_t>(m.scanTime)), fs),
+                     std::to_string(m.titleCount), FormatSize(m.totalBytes, fs)});
+    FlushRecords();
+    return kExitOk;
+}
+
+int Find(std::vector<std::string> words, const std::string& db)
+{
+    const auto timing = std::find(words.begin(), words.end(), "--timing");
+    const bool timed = timing != words.end();
+    if (timed)
+        words.erase(timing);
+    if (words.empty())
+        return UsageError("catalog", "manca il testo da cercare");
+    const auto t0 = std::chrono::steady_clock::now();
+    Catalog catalog(db);
+    const auto hits = catalog.FindTitles(words);
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - t0;
+    if (timed)
+        std::fprintf(stderr, "find: %zu titoli, %.2f ms\n", hits.size(), took.count());
+    for (const auto& h : hits) {
+        std::vector<std::string> fields{h.label};
+        for (auto& c : MediaColumns(h.title))
+            fields.push_back(std::move(c));
+        PrintRecord(fields);
+    }
+    FlushRecords();
+    return kExitOk;
+}
+
+int Remove(const std::vector<std::string>& args, const std::string& db)
+{
+    if (args.size() != 1)
+        return UsageError("catalog", "serve una sola etichetta");
+    Catalog catalog(db);
+    if (!catalog.RemoveMedium(args[0]))
+        return Failure("media non presente nel catalogo: " + args[0]);
+    return kExitOk;
+}
+
+int RunCatalog(const std::vector<std::string>& all)
+{
+    if (all.empty())
+        return UsageError("catalog", "manca l'azione: add, list, find o remove");
+    const std::string action = all[0];
+    std::vector<std::string> args(all.begin() + 1, all.end());
+    std::string db, label;
+    if (int rc = TakeOption(args, "--db", db); rc >= 0)
+        return rc;
+    if (action == "add")
+        if (int rc = TakeOption(args, "--label", label); rc >= 0)
+            return rc;
+    if (db.empty())
+        db = DefaultCatalogPath();
+    // What is left after the options: "--" only separates them.
+    std::vector<std::string> plain;
+    for (const auto& a : args)
+        if (a != "--")
+            plain.push_back(a);
+    try {
+        if (action == "add")
+            return Add(args, db, label);
+        if (action == "list") {
+            if (!plain.empty())
+                return UsageError("catalog", "list non vuole argomenti");
+            return List(db);
+        }
+        if (action == "find")
+            return Find(plain, db);
+        if (action == "remove")
+            return Remove(plain, db);
+    } catch (const PlatformError& e) {
+        return Failure(e.what());
+    }
+    return UsageError("catalog", "azione sconosciuta: " + action);
+}
+
+const RegisterSubcommand reg({"catalog", kUsage, "catalogo dei media: salva una scansione, elenca, cerca, togli",
+                              RunCatalog});
+
+} // namespace
+
+} // namespace vt::cli

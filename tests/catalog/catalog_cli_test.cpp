@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "media/MediaFixtures.h"
+
+using namespace vt;
+using namespace vt::test;
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& out)
+{
+    std::vector<std::string> lines;
+    std::size_t i = 0;
+    while (i < out.size()) {
+        const std::size_t j = out.find('\n', i);
+        lines.push_back(out.substr(i, j - i));
+        i = j == std::string::npos ? out.size() : j + 1;
+    }
+    return lines;
+}
+
+} // namespace
+
+TEST(CatalogCli, AddRescanListFindDupesAndRemove)
+{
+    TempTree t;
+    t.Dir("Disco/Film");
+    t.Dir("Altro");
+    t.File("Disco/Film/L'ÉTÉ meurtrier.avi", 60);
+    t.File("Disco/Film/tab\there.avi", 10);
+    t.File("Altro/L'ete meurtrier [DVD].avi", 30);
+    t.File("Altro/Zorro [DVD].avi", 5);
+    const std::string db = " --db " + Q(t.Path("cat/c.sqlite")), err = t.Path("err");
+
+    CliRun r = RunCli("catalog add --no-res " + Q(t.Path("Disco")) + db, err);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Disco\t2\n");
+
+    // A re-scan reports the difference and keeps the label the user chose.
+    r = RunCli("catalog add " + Q(t.Path("Disco")) + " --label 'Disco A' --no-res" + db, err);
+    EXPECT_EQ(r.out, "Disco A\t2\naggiunti 0\ttolti 0\tcambiati 0\n") << r.err;
+    t.File("Disco/Zorro.avi", 5);
+    std::filesystem::remove(t.Path("Disco/Film/tab\there.avi"));
+    r = RunCli("catalog add --no-res " + Q(t.Path("Disco")) + db, err);
+    EXPECT_EQ(r.out, "Disco A\t2\naggiunti 1\ttolti 1\tcambiati 0\n") << r.err;
+
+    // Another folder under a label taken: refused, the catalogue unchanged.
+    r = RunCli("catalog add --no-res " + Q(t.Path("Altro")) + " --label 'Disco A'" + db, err);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Disco A"), std::string::npos) << r.err;
+    EXPECT_EQ(RunCli("catalog add --no-res " + Q(t.Path("Altro")) + db, err).status, 0);
+
+    r = RunCli("catalog list" + db, err);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const auto media = Lines(r.out);
+    ASSERT_EQ(media.size(), 2u) << r.out;
+    EXPECT_EQ(media[0].substr(0, 6 + t.Path("Altro/").size()), "Altro\t" + t.Path("Altro/"));
+    EXPECT_NE(media[1].find("\t2\t"), std::string::npos) << media[1];
+
+    r = RunCli("catalog find été" + db, err);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const auto hits = Lines(r.out);
+    ASSERT_EQ(hits.size(), 2u) << r.out;
+    EXPECT_EQ(hits[0].rfind("Altro\tL'ete meurtrier [DVD].avi\t3E-5\t", 0), 0u) << hits[0];
+    EXPECT_EQ(hits[1].rfind("Disco A\tL'ÉTÉ meurtrier.avi\t6E-5\t", 0), 0u) << hits[1];
+    const auto zo = Lines(RunCli("catalog find zo" + db, err).out);
+    ASSERT_EQ(zo.size(), 2u);
+    EXPECT_EQ(zo[1].rfind("Disco A\tZorro.avi\t5E-6\t", 0), 0u) << zo[1];
+    EXPECT_EQ(RunCli("catalog find meurtrier zorro" + db, err).out, "");
+
+    r = RunCli("dupes --catalog" + db, err);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const auto pairs = Lines(r.out);
+    ASSERT_EQ(pairs.size(), 2u) << r.out;
+    EXPECT_NE(pairs[0].find("Zorro [DVD].avi"), std::string::npos) << pairs[0];
+    EXPECT_NE(pairs[0].find("\tDisco A\tZorro.avi\t"), std::string::npos) << pairs[0];
+    EXPECT_EQ(pairs[1], "Trovati 1 Titoli doppi");
+
+    EXPECT_EQ(RunCli("catalog remove Altro" + db, err).status, 0);
+    EXPECT_EQ(RunCli("catalog remove Altro" + db, err).status, 1);
+    EXPECT_EQ(Lines(RunCli("catalog find ete" + db, err).out).size(), 1u);
+    EXPECT_EQ(Lines(RunCli("catalog find zorro" + db, err).out).size(), 1u);
+}
+
+// check --catalog: each file of the folder matched by key against every
+// catalogued title, the medium's label last.
+TEST(CatalogCli, CheckAgainstTheCatalogue)
+{
+    TempTree t;
+    t.Dir("Disco");
+    t.Dir("Nuovi");
+    t.File("Disco/Alien.avi", 40);
+    t.File("Disco/Brazil.avi", 20);
+    t.File("Nuovi/Alien [DVD].avi", 40);
+    t.File("Nuovi/Brazil.avi", 21);
+    t.File("Nuovi/Dune.avi", 10);
+    for (const char* f : {"Disco/Alien.avi", "Disco/Brazil.avi", "Nuovi/Alien [DVD].avi", "Nuovi/Brazil.avi"})
+        SetLocalDate(t.Path(f), 2009, 9, 14);
+    const std::string db = " --db " + Q(t.Path("c.sqlite")), err = t.Path("err");
+    ASSERT_EQ(RunCli("catalog add --no-res " + Q(t.Path("Disco")) + db, err).status, 0);
+
+    CliRun r = RunCli("check " + Q(t.Path("Nuovi")) + " --catalog --no-res" + db, err);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "same\t0\tAlien [DVD].avi\tDisco\ndiffers\t1\tBrazil.avi\tDisco\nmissing\t\tDune.avi\t\n");
+    EXPECT_EQ(RunCli("check " + Q(t.Path("Nuovi")) + " --catalog --medium " + Q(t.Path("Disco")), err).status, 2);
+    EXPECT_EQ(RunCli("check " + Q(t.Path("Nuovi")) + " --medium " + Q(t.Path("Disco")) + db, err).status, 2);
+}
+
+TEST(CatalogCli, EscapedNamesUsageAndRefusedFile)
+{
+    TempTree t;
+    t.Dir("m");
+    t.File("m/tab\there.avi", 3);
+    const std::string db = " --db " + Q(t.Path("c.sqlite")), err = t.Path("err");
+    ASSERT_EQ(RunCli("catalog add --no-res " + Q(t.Path("m")) + db, err).status, 0);
+    EXPECT_EQ(RunCli("catalog find here" + db, err).out.rfind("m\ttab\\there.avi\t", 0), 0u);
+
+    const struct {
+        std::string args;
+        int status;
+    } cases[] = {
+        {"catalog", 2},
+        {"catalog bogus" + db, 2},
+        {"catalog find" + db, 2},
+        {"catalog list extra" + db, 2},
+        {"catalog remove" + db, 2},
+        {"catalog add --bogus " + Q(t.Path("m")) + db, 2},
+        {"catalog add " + Q(t.Path("missing")) + db, 1},
+        {"catalog list --db", 2},
+        {"dupes --catalog --no-res" + db, 2},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RunCli(c.args, err).status, c.status) << c.args;
+
+    // A file that is not a catalogue: named in the error, left as it is.
+    t.File("notes.sqlite", 5000);
+    CliRun r = RunCli("catalog list --db " + Q(t.Path("notes.sqlite")), err);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(t.Path("notes.sqlite")), std::string::npos) << r.err;
+    EXPECT_EQ(std::filesystem::file_size(t.Path("notes.sqlite")), 5000u);
+}

@@ -1,0 +1,352 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "catalog/Catalog.h"
+#include "catalog/Sqlite.h"
+#include "catalog/TextFold.h"
+#include "platform/Error.h"
+#include "platform/Files.h"
+#include "support/TestFolder.h"
+
+using namespace vt;
+
+namespace {
+
+CatalogMedium Medium(const std::string& label, const std::string& volumePath, const std::string& volume = "uuid:1234")
+{
+    CatalogMedium m;
+    m.label = label;
+    m.volume = volume;
+    m.volumePath = volumePath;
+    m.path = "/media/" + label + "/";
+    m.scanTime = 1700000000;
+    m.freeBytes = 5000;
+    return m;
+}
+
+CatalogTitleInput Title(const std::string& name, const std::string& folder = "/media/d/", const std::string& mb = "700",
+                        std::int64_t bytes = 700000000)
+{
+    TMediaTitle t;
+    t.Titolo = name;
+    t.DimMB = mb;
+    t.Data = "14-09-2009";
+    t.Path = folder;
+    t.DB = "-";
+    t.Ris = "720 x 576";
+    return {t, bytes};
+}
+
+std::vector<std::string> Names(const std::vector<TMediaTitle>& titles)
+{
+    std::vector<std::string> n;
+    for (const auto& t : titles)
+        n.push_back(t.Titolo);
+    return n;
+}
+
+std::vector<std::string> HitNames(const std::vector<CatalogHit>& hits)
+{
+    std::vector<std::string> n;
+    for (const auto& h : hits)
+        n.push_back(h.label + ":" + h.title.Titolo);
+    return n;
+}
+
+std::string PragmaText(SqliteDb& db, const char* sql)
+{
+    SqliteStmt st(db, sql);
+    return st.Step() ? st.Text(0) : std::string();
+}
+
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+} // namespace
+
+TEST(CatalogFold, CaseAccentsAndLettersWithoutDecomposition)
+{
+    const struct {
+        const char* name;
+        const char* folded;
+    } cases[] = {
+        {"L'ÉTÉ", "l'ete"},     {"Straße", "strasse"}, {"Œdipe Re", "oedipe re"}, {"Søren", "soren"},
+        {"Łódź", "lodz"},       {"Æon", "aeon"},       {"ﬁlm", "film"},           {"Ça ira", "ca ira"},
+        {"Caf\xE9.avi", "caf\xEF\xBF\xBD.avi"}, // not UTF-8: folded from the lossy text
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FoldForSearch(c.name), c.folded) << c.name;
+    EXPECT_EQ(DisplayText("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(DisplayText("già"), "già");
+}
+
+TEST(Catalog, AddRescanAsDifferenceAndRemove)
+{
+    const std::string dir = test::FreshTestFolder("vtcat");
+    Catalog cat(dir + "sub/catalogo.sqlite"); // the folder is made
+    CatalogAddResult r = cat.AddMedium(Medium("Disco1", "/"), {Title("Alien.avi"), Title("Brazil.avi"), Title("Casablanca.avi")});
+    EXPECT_FALSE(r.rescan);
+    EXPECT_EQ(r.titleCount, 3);
+
+    // Brazil changed size, Casablanca gone, Dune new.
+    r = cat.AddMedium(Medium("Disco1", "/"),
+                      {Title("Alien.avi"), Title("Brazil.avi", "/media/d/", "800", 800000000), Title("Dune.avi")});
+    EXPECT_TRUE(r.rescan);
+    EXPECT_EQ(r.added, 1);
+    EXPECT_EQ(r.removed, 1);
+    EXPECT_EQ(r.changed, 1);
+    EXPECT_EQ(Names(cat.LoadMediumTitles("Disco1")), (std::vector<std::string>{"Alien.avi", "Brazil.avi", "Dune.avi"}));
+    EXPECT_EQ(cat.LoadMediumTitles("Disco1")[1].DimMB, "800");
+
+    // A second medium: another folder of the same disk.
+    cat.AddMedium(Medium("Disco2", "/Film"), {Title("Alien.avi", "/media/x/")});
+    auto media = cat.ListMedia();
+    ASSERT_EQ(media.size(), 2u);
+    EXPECT_EQ(media[0].label, "Disco1");
+    EXPECT_EQ(media[0].titleCount, 3);
+    EXPECT_EQ(media[0].totalBytes, 2200000000);
+    EXPECT_EQ(media[0].freeBytes, 5000);
+    EXPECT_EQ(HitNames(cat.FindTitles({"alien"})), (std::vector<std::string>{"Disco1:Alien.avi", "Disco2:Alien.avi"}));
+
+    EXPECT_TRUE(cat.RemoveMedium("Disco1"));
+    EXPECT_FALSE(cat.RemoveMedium("Disco1"));
+    EXPECT_EQ(HitNames(cat.FindTitles({"alien"})), (std::vector<std::string>{"Disco2:Alien.avi"}));
+    EXPECT_TRUE(cat.FindTitles({"dune"}).empty());
+    EXPECT_THROW(cat.LoadMediumTitles("Disco1"), PlatformError);
+    EXPECT_EQ(PragmaText(cat.Db(), "PRAGMA journal_mode"), "wal");
+}
+
+TEST(Catalog, FindIgnoresCaseAndAccentsWithEveryWord)
+{
+    Catalog cat(test::FreshTestFolder("vtcat") + "c.sqlite");
+    cat.AddMedium(Medium("A", "/"), {Title("L'ÉTÉ meurtrier.avi"), Title("Œdipe Re.avi"), Title("Straße.avi"),
+                                     Title("Søren e Łucja.avi"), Title("Il Gladiatore.avi")});
+    const struct {
+        std::vector<std::string> words;
+        std::vector<std::string> found;
+    } cases[] = {
+        {{"été"}, {"A:L'ÉTÉ meurtrier.avi"}},
+        {{"ETE"}, {"A:L'ÉTÉ meurtrier.avi"}},
+        {{"oe"}, {"A:Œdipe Re.avi"}},            // two letters: the scan
+        {{"oedipe"}, {"A:Œdipe Re.avi"}},        // the trigram index
+        {{"ss"}, {"A:Straße.avi"}},
+        {{"strasse"}, {"A:Straße.avi"}},
+        {{"soren", "lucja"}, {"A:Søren e Łucja.avi"}},
+        {{"soren lucja"}, {"A:Søren e Łucja.avi"}}, // words in one argument
+        {{"gladia", "x"}, {}},                     // every word must be found
+        {{"pe", "re"}, {"A:Œdipe Re.avi"}},
+        {{"ß"}, {"A:Straße.avi"}},
+        {{"dipe\""}, {}}, // a quote in the text is a letter, not syntax
+        {{" "}, {}},
+    };
+    for (const auto& c : cases) {
+        std::string what;
+        for (const auto& w : c.words)
+            what += "[" + w + "]";
+        EXPECT_EQ(HitNames(cat.FindTitles(c.words)), c.found) << what;
+    }
+    EXPECT_EQ(cat.FindTitles({"a"}).size(), 5u);
+}
+
+TEST(Catalog, NameThatIsNotUtf8ComesBackByteForByte)
+{
+    Catalog cat(test::FreshTestFolder("vtcat") + "c.sqlite");
+    const std::string name = "Caf\xE9 \xFF\x80.avi", folder = "/media/\xE8t\xE9/";
+    cat.AddMedium(Medium("A", "/"), {Title(name, folder)});
+    const auto titles = cat.LoadMediumTitles("A");
+    ASSERT_EQ(titles.size(), 1u);
+    EXPECT_EQ(titles[0].Titolo, name);
+    EXPECT_EQ(titles[0].Path, folder);
+    ASSERT_EQ(cat.FindTitles({"caf"}).size(), 1u);
+    EXPECT_EQ(cat.FindTitles({"caf"})[0].title.Titolo, name);
+    // A re-scan of the same bytes finds the title unchanged.
+    const auto r = cat.AddMedium(Medium("A", "/"), {Title(name, folder)});
+    EXPECT_EQ(r.added + r.removed + r.changed, 0);
+}
+
+TEST(Catalog, LabelOfAnotherMediumIsRefusedAndNothingChanges)
+{
+    Catalog cat(test::FreshTestFolder("vtcat") + "c.sqlite");
+    cat.AddMedium(Medium("Film", "/"), {Title("Alien.avi")});
+    for (const auto& other : {Medium("Film", "/Altro"), Medium("Film", "/", "uuid:9999")}) {
+        try {
+            cat.AddMedium(other, {Title("Brazil.avi")});
+            ADD_FAILURE() << "added under a label taken";
+        } catch (const PlatformError& e) {
+            EXPECT_NE(std::string(e.what()).find("\"Film\""), std::string::npos) << e.what();
+        }
+    }
+    ASSERT_EQ(cat.ListMedia().size(), 1u);
+    EXPECT_EQ(Names(cat.LoadMediumTitles("Film")), std::vector<std::string>{"Alien.avi"});
+    EXPECT_TRUE(cat.FindTitles({"brazil"}).empty());
+    // The same medium may take a new label.
+    EXPECT_TRUE(cat.AddMedium(Medium("Film nuovi", "/"), {Title("Alien.avi")}).rescan);
+    EXPECT_EQ(cat.ListMedia()[0].label, "Film nuovi");
+}
+
+TEST(Catalog, MigratesAVersionOneFile)
+{
+    const std::string file = test::FreshTestFolder("vtcat") + "c.sqlite";
+    {
+        SqliteDb db(file);
+        WriteCatalogSchemaV1(db);
+        db.Exec("INSERT INTO media(id, label, identity, path, scan_time, title_count, total_bytes) "
+                "VALUES (1, 'Vecchio', 'uuid:1234', '/media/v/', 1600000000, 1, 700)");
+        db.Exec("INSERT INTO titles(medium_id, name, dim_mb, data, path, db, ris, title_key) VALUES "
+                "(1, CAST('Œdipe Re.avi' AS BLOB), '700', '01-01-2001', '/media/v/', '-', '640 x 480', 'DIPERE.AVI')");
+    }
+    Catalog cat(file);
+    EXPECT_EQ(PragmaText(cat.Db(), "PRAGMA user_version"), std::to_string(kCatalogSchemaVersion));
+    EXPECT_EQ(HitNames(cat.FindTitles({"oedipe"})), std::vector<std::string>{"Vecchio:Œdipe Re.avi"});
+    EXPECT_EQ(HitNames(cat.FindTitles({"oe"})), std::vector<std::string>{"Vecchio:Œdipe Re.avi"});
+    EXPECT_EQ(PragmaText(cat.Db(), "SELECT width || 'x' || height FROM titles"), "640x480");
+    cat.Db().Exec("INSERT INTO title_fts(title_fts) VALUES('integrity-check')");
+    // The migrated medium is the one a re-scan of its disk finds.
+    EXPECT_TRUE(cat.AddMedium(Medium("Vecchio", "/"), {Title("Œdipe Re.avi", "/media/v/")}).rescan);
+}
+
+TEST(Catalog, DamagedForeignOrNewerFileIsRefusedAndLeftAsItIs)
+{
+    const std::string dir = test::FreshTestFolder("vtcat");
+    const std::string garbage = dir + "garbage.sqlite", foreign = dir + "foreign.sqlite", newer = dir + "newer.sqlite";
+    {
+        std::ofstream(garbage, std::ios::binary) << std::string(8192, 'x');
+        SqliteDb f(foreign);
+        f.Exec("CREATE TABLE contacts(name TEXT); INSERT INTO contacts VALUES ('Anna')");
+        SqliteDb n(newer);
+        WriteCatalogSchemaV1(n);
+        n.Exec("PRAGMA user_version = 99");
+    }
+    for (const auto& file : {garbage, foreign, newer}) {
+        const std::string before = ReadBytes(file);
+        try {
+            Catalog cat(file);
+            ADD_FAILURE() << "opened " << file;
+        } catch (const PlatformError& e) {
+            EXPECT_NE(std::string(e.what()).find(file), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(ReadBytes(file), before) << file;
+    }
+}
+
+TEST(Catalog, DuplicatesAcrossMediaAndTitlesByKey)
+{
+    Catalog cat(test::FreshTestFolder("vtcat") + "c.sqlite");
+    cat.AddMedium(Medium("Uno", "/"), {Title("Il Gladiatore.avi"), Title("Zorro.avi")});
+    cat.AddMedium(Medium("Due", "/x"), {Title("Il Gladiatore [DVD].avi"), Title("Alien.avi")});
+    const auto pairs = cat.FindDuplicates({}, ItalianFormat());
+    ASSERT_EQ(pairs.size(), 1u);
+    std::set<std::string> both{pairs[0].first.label + ":" + pairs[0].first.title.Titolo,
+                               pairs[0].second.label + ":" + pairs[0].second.title.Titolo};
+    EXPECT_EQ(both, (std::set<std::string>{"Uno:Il Gladiatore.avi", "Due:Il Gladiatore [DVD].avi"}));
+    EXPECT_TRUE(cat.FindDuplicates({false, true, false}, ItalianFormat()).size() == 1u);
+
+    EXPECT_EQ(HitNames(cat.TitlesWithKey("ILGLADIATORE.AVI")),
+              (std::vector<std::string>{"Due:Il Gladiatore [DVD].avi", "Uno:Il Gladiatore.avi"}));
+    EXPECT_TRUE(cat.TitlesWithKey("NONCE.AVI").empty());
+}
+
+// A process killed at any moment of an add leaves the catalogue sound and as
+// it was before that add: here a child stores two versions of a medium in
+// turn and is killed at random moments.
+TEST(Catalog, KillDuringAddLeavesTheCatalogueAsBefore)
+{
+    const std::string file = test::FreshTestFolder("vtcat") + "c.sqlite";
+    std::vector<CatalogTitleInput> a, b;
+    for (int i = 0; i < 1500; ++i) {
+        a.push_back(Title("Film " + std::to_string(i) + ".avi"));
+        b.push_back(Title("Film " + std::to_string(i + 500) + ".avi", "/media/d/", i % 7 ? "700" : "701"));
+    }
+    const std::set<std::string> namesA = [&] { std::set<std::string> s; for (auto& t : a) s.insert(t.title.Titolo); return s; }();
+    const std::set<std::string> namesB = [&] { std::set<std::string> s; for (auto& t : b) s.insert(t.title.Titolo); return s; }();
+    { Catalog(file).AddMedium(Medium("K", "/"), a); }
+
+    std::mt19937 rng(16);
+    int sawA = 0, sawB = 0;
+    for (int round = 0; round < 20; ++round) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            try {
+                Catalog c(file);
+                for (;;) {
+                    c.AddMedium(Medium("K", "/"), b);
+                    c.AddMedium(Medium("K", "/"), a);
+                }
+            } catch (...) {
+            }
+            _exit(1);
+        }
+        usleep(std::uniform_int_distribution<useconds_t>(5000, 60000)(rng));
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself in round " << round;
+
+        Catalog cat(file);
+        EXPECT_EQ(PragmaText(cat.Db(), "PRAGMA integrity_check"), "ok");
+        EXPECT_NO_THROW(cat.Db().Exec("INSERT INTO title_fts(title_fts) VALUES('integrity-check')"));
+        const auto titles = cat.LoadMediumTitles("K");
+        const auto list = Names(titles);
+        const std::set<std::string> names(list.begin(), list.end());
+        const auto media = cat.ListMedia();
+        ASSERT_EQ(media.size(), 1u);
+        EXPECT_EQ(media[0].titleCount, static_cast<std::int64_t>(titles.size()));
+        ASSERT_TRUE(names == namesA || names == namesB) << "round " << round << ": " << names.size() << " titles";
+        (names == namesA ? sawA : sawB)++;
+        EXPECT_EQ(cat.FindTitles({"film 1499"}).size(), 1u);
+    }
+    RecordProperty("rounds_a", sawA);
+    RecordProperty("rounds_b", sawB);
+}
+
+TEST(CatalogPlace, NetworkFileSystemsAreNamed)
+{
+    const struct {
+        std::int64_t type;
+        const char* subtype;
+        const char* name;
+    } cases[] = {
+        {0x6969, "", "NFS"},        {0xFF534D42, "", "CIFS"}, {0xFE534D42, "", "SMB2"},
+        {0x65735546, "sshfs", "FUSE sshfs"}, {0x65735546, "ntfs-3g", ""}, {0xEF53, "", ""}, // ext4
+        {0x01021994, "", ""},       // tmpfs
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NetworkFileSystemName(c.type, c.subtype), c.name) << std::hex << c.type;
+}
+
+TEST(CatalogPlace, DefaultFileAndMediumIdentity)
+{
+    const char* oldXdg = std::getenv("XDG_DATA_HOME");
+    const std::string saved = oldXdg ? oldXdg : "";
+    setenv("XDG_DATA_HOME", "/data/x", 1);
+    EXPECT_EQ(DefaultCatalogPath(), "/data/x/vantaro/catalogo.sqlite");
+    unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(DefaultCatalogPath(), std::string(std::getenv("HOME")) + "/.local/share/vantaro/catalogo.sqlite");
+    if (oldXdg)
+        setenv("XDG_DATA_HOME", saved.c_str(), 1);
+
+    // The same folder reached through a link is the same medium.
+    const std::string dir = test::FreshTestFolder("vtcat");
+    std::filesystem::create_directories(dir + "Disco Film");
+    std::filesystem::create_directory_symlink(dir + "Disco Film", dir + "link");
+    const MediumIdentity a = IdentifyMedium(dir + "Disco Film"), b = IdentifyMedium(dir + "link/");
+    EXPECT_FALSE(a.volume.empty());
+    EXPECT_EQ(a.volume, b.volume);
+    EXPECT_EQ(a.volumePath, b.volumePath);
+    EXPECT_EQ(a.label, "Disco Film");
+    EXPECT_EQ(a.volumePath.substr(a.volumePath.size() - 11), "/Disco Film") << a.volumePath;
+    EXPECT_THROW(IdentifyMedium(dir + "missing"), PlatformError);
+}
