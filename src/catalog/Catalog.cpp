@@ -503,4 +503,27 @@ std::vector<CatalogTitleInput> CatalogTitlesFromScan(const std::vector<TMediaTit
     return out;
 }
 
+CatalogAddResult StoreScan(Catalog& catalog, const MediaState& media, const std::string& label)
+{
+    if (!media.MediaScanComplete)
+        throw PlatformError(kIncompleteScanText);
+    std::string folder = media.MediaPath;
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    CatalogMedium medium = DescribeMedium(folder, label);
+    if (label.empty())
+        if (const CatalogMedium old = catalog.FindMedium(medium.volume, medium.volumePath); old.id != 0)
+            medium.label = old.label; // a re-scan keeps the label the user gave
+    return catalog.AddMedium(medium, CatalogTitlesFromScan(media.MediaTitles));
+}
+
+std::string StoreSummaryText(const CatalogAddResult& r)
+{
+    std::string out = "Salvato nel catalogo come \"" + r.label + "\": " + std::to_string(r.titleCount) + " titoli";
+    if (r.rescan)
+        out += "\naggiunti " + std::to_string(r.added) + ", tolti " + std::to_string(r.removed) + ", cambiati " +
+               std::to_string(r.changed);
+    return out;
+}
+
 } // namespace vt

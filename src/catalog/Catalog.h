@@ -125,4 +125,15 @@ CatalogMedium DescribeMedium(const std::string& folder, const std::string& label
 // The scan's rows with the size of each file read from the disk.
 std::vector<CatalogTitleInput> CatalogTitlesFromScan(const std::vector<TMediaTitle>& titles);
 
+// "Salva nel catalogo" and `catalog add`: stores the last scan of
+// media.MediaPath under `label` (empty: the label already stored for that
+// medium, else the one found). A scan that was stopped or left folders
+// unread is refused with a PlatformError (kIncompleteScanText), since its
+// missing titles would count as removed; nothing changes then.
+inline constexpr const char* kIncompleteScanText = "scansione incompleta: catalogo non modificato";
+CatalogAddResult StoreScan(Catalog& catalog, const MediaState& media, const std::string& label = {});
+// What the window says after a store: "Salvato nel catalogo come "X": N
+// titoli" and, on a re-scan, "aggiunti A, tolti T, cambiati C".
+std::string StoreSummaryText(const CatalogAddResult& r);
+
 } // namespace vt

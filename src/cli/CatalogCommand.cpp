@@ -51,15 +51,10 @@ int Add(std::vector<std::string> args, const std::string& db, const std::string&
     int skipped = 0;
     if (int rc = RunMediaScan(a, state, stopped, skipped); rc >= 0)
         return rc;
-    // A scan that missed folders would count their titles as removed.
-    if (stopped || skipped > 0)
-        return Failure("scansione incompleta: catalogo non modificato");
+    if (!state.MediaScanComplete)
+        return Failure(kIncompleteScanText);
     Catalog catalog(db);
-    CatalogMedium medium = DescribeMedium(a.medium, label);
-    if (label.empty())
-        if (const CatalogMedium old = catalog.FindMedium(medium.volume, medium.volumePath); old.id != 0)
-            medium.label = old.label; // a re-scan keeps the label the user gave
-    const CatalogAddResult r = catalog.AddMedium(medium, CatalogTitlesFromScan(state.MediaTitles));
+    const CatalogAddResult r = StoreScan(catalog, state, label);
     PrintRecord({r.label, std::to_string(r.titleCount)});
     if (r.rescan)
         PrintRecord({"aggiunti " + std::to_string(r.added), "tolti " + std::to_string(r.removed),

@@ -177,12 +177,23 @@ bool ScanMedium(MediaState& media, WalkFlags& walk, const FilmArchive& archive, 
                 UiServices& ui, const MediaScanOptions& options)
 {
     walk.StopRequested = false;
+    media.MediaScanComplete = false;
     // The busy cursor stays on through the resolution pass, which can
     // take a while on a large medium and serves no events.
     BusyCursor busy(ui);
     FlagOn walking(walk.FolderWalkRunning);
-    MediaWalker walker(media, walk, archive, ui, options);
+    // Every folder left unread is counted, so that the scan is known whole
+    // or not (the catalogue stores only a whole one).
+    int unread = 0;
+    MediaScanOptions counted = options;
+    counted.skipped = [&](const std::string& folder, int err) {
+        ++unread;
+        if (options.skipped)
+            options.skipped(folder, err);
+    };
+    MediaWalker walker(media, walk, archive, ui, counted);
     const bool done = walker.Walk(path);
+    media.MediaScanComplete = done && unread == 0;
     return done;
 }
 

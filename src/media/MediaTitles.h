@@ -51,6 +51,7 @@ struct MediaSortState {
 struct MediaState {
     std::string MediaPath; // the chosen medium, ending with "/"
     bool MediaScanRunning = false;
+    bool MediaScanComplete = false; // the last scan walked every folder, none stopped or unread
     std::int32_t MediaPixels = 0;
     TAviHeader AviHeader;                 // the last header read
     std::vector<TMediaTitle> MediaTitles; // the last medium scanned, in the list's order

@@ -5,10 +5,12 @@
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <cstdlib>
 #include <unistd.h>
 
 #include "app/qt/MainWindow.h"
 #include "support/TestFolder.h"
+#include "media/MediaScan.h"
 #include "media/MediaTitles.h"
 #include "media/qt/MediaTitlesWindow.h"
 #include "media/qt/MediaTitleModel.h"
@@ -250,4 +252,32 @@ TEST_F(MediaListTest, SelectionAndScrollSurviveSortSearchAndDelete)
     EXPECT_EQ(Cell(250, kColTitolo), "Film 251.avi");
     EXPECT_NEAR(f5->LVSUC->verticalScrollBar()->value(), scroll, 1); // no jump
     f5->hide();
+}
+
+// "Salva nel catalogo" stores a whole scan and says what it stored; a scan
+// that did not reach every folder cannot be stored.
+TEST_F(MediaListTest, SaveInTheCatalogueAfterAWholeScan)
+{
+    setenv("XDG_DATA_HOME", (dir + "data").c_str(), 1);
+    std::ofstream(dir + "Media/Matrix.avi") << "x";
+    std::ofstream(dir + "Media/Ran.avi") << "y";
+    ProgramState& s = form->state();
+    s.MediaPath = dir + "Media/";
+    ASSERT_TRUE(ScanMedium(s, s, s.FilmArchive, s.MediaPath, ui, {false, {}}));
+    QTimer::singleShot(0, f5, [&] {
+        EXPECT_TRUE(f5->SBCATSAVE->isEnabled());
+        f5->SBCATSAVE->click();
+        f5->reject();
+    });
+    f5->ShowAfterScan();
+    ASSERT_FALSE(ui.Messages().empty());
+    EXPECT_EQ(ui.Messages().back(), "Salvato nel catalogo come \"Media\": 2 titoli");
+    EXPECT_TRUE(fs::exists(dir + "data/vantaro/catalogo.sqlite"));
+
+    s.MediaScanComplete = false; // as after a stopped scan
+    QTimer::singleShot(0, f5, [&] {
+        EXPECT_FALSE(f5->SBCATSAVE->isEnabled());
+        f5->reject();
+    });
+    f5->ShowAfterScan(true);
 }

@@ -454,6 +454,8 @@ std::string MainWindow::PlayerPath() const { return PLAYER->Path(); }
 
 bool MainWindow::DeletePermanently() const { return CBDELPERM->isChecked(); }
 
+std::string MainWindow::CatalogPath() const { return DefaultCatalogPath(); }
+
 void MainWindow::PlayVideo(const std::string& first, const std::string& second)
 {
     vt::PlayVideo(PLAYER->Path(), first, second, PlayerSpawner);

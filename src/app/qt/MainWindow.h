@@ -125,6 +125,7 @@ public:
     void ShowRecordDetails(int n) override;
     std::string PlayerPath() const override;
     bool DeletePermanently() const override;
+    std::string CatalogPath() const override;
     // Starts the players; empty: the real detached start. Tests record.
     Spawner PlayerSpawner;
 

@@ -1,5 +1,7 @@
 #include "media/qt/MediaTitlesWindow.h"
 
+#include "catalog/Catalog.h"
+
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -103,6 +105,12 @@ MediaTitlesWindow::MediaTitlesWindow(QWidget* parent, MediaState& media, UiServi
         b->setEnabled(false);
         g2->addWidget(b);
     }
+    SBCATSAVE = MakeSpeedButton(GroupBox2, QStringLiteral("SBCATSAVE"), VtIcon(QStringLiteral("database")),
+                                QStringLiteral("Salva nel catalogo: i titoli del media nel catalogo dei dischi"));
+    SBCATSAVE->setAccessibleName(QStringLiteral("Salva nel catalogo"));
+    SBCATSAVE->setAutoRaise(false);
+    SBCATSAVE->setEnabled(false); // until a whole scan is shown
+    g2->addWidget(SBCATSAVE);
     bottom->addWidget(GroupBox2, 2);
     v->addLayout(bottom);
 
@@ -124,6 +132,7 @@ MediaTitlesWindow::MediaTitlesWindow(QWidget* parent, MediaState& media, UiServi
             [this] { LVSUCSelectItem(SelectedRow() >= 0); });
     connect(LVSUC, &QAbstractItemView::doubleClicked, this, [this] { Guard([&] { LVSUCDblClick(); }); });
     connect(SBSEARCH, &QToolButton::clicked, this, [this] { Guard([&] { SBSEARCHClick(); }); });
+    connect(SBCATSAVE, &QToolButton::clicked, this, [this] { Guard([&] { SBCATSAVEClick(); }); });
     connect(SBHDDEL, &QToolButton::clicked, this, [this] { Guard([&] { SBHDDELClick(); }); });
     connect(SBHDPLAY, &QToolButton::clicked, this, [this] { Guard([&] { SBHDPLAYClick(); }); });
 }
@@ -131,6 +140,8 @@ MediaTitlesWindow::MediaTitlesWindow(QWidget* parent, MediaState& media, UiServi
 void MediaTitlesWindow::ShowAfterScan(bool stopped)
 {
     StatusPanel0->setText(ToQ(MediaCountText(media_)));
+    // Only a whole scan can be stored: the missing titles would count as removed.
+    SBCATSAVE->setEnabled(media_.MediaScanComplete);
     if (stopped)
         StatusPanel1->setText(ToQ(ScanStoppedText(media_)));
     ShowList();
@@ -218,6 +229,12 @@ void MediaTitlesWindow::LVSUCDblClick()
         return;
     if (ShowFilmDetailsHook)
         ShowFilmDetailsHook(record);
+}
+
+void MediaTitlesWindow::SBCATSAVEClick()
+{
+    Catalog catalog(host_.CatalogPath());
+    ui_.Message(MsgIcon::None, StoreSummaryText(StoreScan(catalog, media_)));
 }
 
 void MediaTitlesWindow::SBSEARCHClick()

@@ -30,6 +30,8 @@ public:
     virtual std::string PlayerPath() const = 0;
     // CANCELLA deletes for good instead of moving to the Trash.
     virtual bool DeletePermanently() const = 0;
+    // The catalogue of disks that "Salva nel catalogo" stores into.
+    virtual std::string CatalogPath() const = 0;
 };
 
 class MediaTitlesWindow : public QDialog {
@@ -54,6 +56,7 @@ public:
     void LVSUCSelectItem(bool selected);
     void LVSUCDblClick();
     void SBSEARCHClick();
+    void SBCATSAVEClick(); // "Salva nel catalogo"
     void SBHDDELClick();
     void SBHDPLAYClick();
 
@@ -75,6 +78,7 @@ public:
     QCheckBox* CBSDDIMF;
     QCheckBox* CBSDRIS;
     QToolButton* SBSEARCH;
+    QToolButton* SBCATSAVE;
     QGroupBox* GroupBox2;
     QToolButton* SBHDPLAY;
     QToolButton* SBHDDEL;
