@@ -86,8 +86,15 @@ std::vector<JournalEntry> RenameJournal::Read() const
     std::vector<JournalEntry> out;
     if (access(path_.c_str(), F_OK) != 0 && errno == ENOENT)
         return out;
-    for (const std::string& line : SplitTextLines(ReadRegularFile(path_))) {
-        const std::vector<std::string> f = SplitRecord(line);
+    // Lines end at LF only: a name may hold any other byte (a CR and a tab
+    // come escaped, a Ctrl-Z as itself).
+    const std::string text = ReadRegularFile(path_);
+    for (std::size_t from = 0; from < text.size();) {
+        std::size_t end = text.find('\n', from);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::vector<std::string> f = SplitRecord(std::string_view(text).substr(from, end - from));
+        from = end + 1;
         if (f.size() != 6 || f[4].empty() || f[4].find_first_not_of("0123456789") != std::string::npos ||
             f[4].size() > 9)
             continue;

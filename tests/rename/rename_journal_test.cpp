@@ -154,7 +154,7 @@ TEST(RenameJournal, KeepsTheLastHundredPassesAndEveryByte)
 {
     TempTree t;
     RenameJournal journal(t.Path("rinomine.tsv"));
-    const std::string odd = "a\tb\nc\\d \xE9.avi";
+    const std::string odd = "a\tb\nc\\d\r\x1A \xE9.avi";
     for (int i = 0; i < 105; ++i)
         journal.Record({"2026-12-11 10:00:00", "/f", odd, "n" + std::to_string(i), journal.BeginPass(), false});
     const std::vector<JournalEntry> all = journal.Read();
