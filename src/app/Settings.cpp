@@ -33,6 +33,11 @@ std::vector<std::string> FormatSettingsLines(const SettingsValues& v, const Form
         OnOff(v.testSize, "TestDimFile_SI", "TestDimFile_NO"),
         OnOff(v.testResolution, "TestRis_SI", "TestRis_NO"),
         OnOff(v.deletePermanently, "EliminaDefinitivamente_SI", "EliminaDefinitivamente_NO"),
+        v.catalogFile,
+        OnOff(v.verifyCopy, "VerificaCopia_SI", "VerificaCopia_NO"),
+        OnOff(v.checksumFiles, "FileChecksum_SI", "FileChecksum_NO"),
+        v.videoTypes,
+        OnOff(v.anyFormat, "AltroFormato_SI", "AltroFormato_NO"),
     };
 }
 
@@ -76,6 +81,11 @@ SettingsReadResult ParseSettingsLines(const std::vector<std::string>& lines, con
             case 11: v.testSize = line == "TestDimFile_SI"; break;
             case 12: v.testResolution = line == "TestRis_SI"; break;
             case 13: v.deletePermanently = line == "EliminaDefinitivamente_SI"; break;
+            case 14: v.catalogFile = line; break;
+            case 15: v.verifyCopy = line == "VerificaCopia_SI"; break;
+            case 16: v.checksumFiles = line == "FileChecksum_SI"; break;
+            case 17: v.videoTypes = line.empty() ? kDefaultVideoTypes : line; break;
+            case 18: v.anyFormat = line == "AltroFormato_SI"; break;
             }
         } catch (const PlatformError& e) {
             r.error = e.what();

@@ -13,6 +13,8 @@ namespace vt {
 
 // The player a first start writes: the desktop's own opener.
 inline constexpr const char* kDefaultPlayer = "xdg-open";
+// The video files a first start knows: AVI alone, as the program always did.
+inline constexpr const char* kDefaultVideoTypes = "avi";
 
 struct SettingsValues {
     std::string player = kDefaultPlayer; // line 1, PLAYER
@@ -28,11 +30,16 @@ struct SettingsValues {
     bool testSize = true;                // line 11, CBDBDIMF
     bool testResolution = true;          // line 12, CBDBRIS
     bool deletePermanently = false;      // line 13, CBDELPERM: CANCELLA deletes instead of using the Trash
+    std::string catalogFile;             // line 14, EDCATPOS: the disk catalogue; empty: the per-user default
+    bool verifyCopy = false;             // line 15, CBVERIFY: each copy read back and compared before it is named
+    bool checksumFiles = false;          // line 16, CBCHECKSUM: a checksum file in each destination folder
+    std::string videoTypes = kDefaultVideoTypes; // line 17, EDVIDEOEXT: extensions of video files, blank-separated
+    bool anyFormat = false;              // line 18, CBANYFORMAT: a title matches in another container
 
     bool operator==(const SettingsValues&) const = default;
 };
 
-inline constexpr int kSettingsLines = 13;
+inline constexpr int kSettingsLines = 18;
 // Items of CBXTIPOCONTR: "Nessuno", "Titolo Smart".
 inline constexpr int kCheckTypeItems = 2;
 
@@ -50,7 +57,8 @@ struct SettingsReadResult {
 };
 
 // Applies lines 1 to kSettingsLines in order onto `current`, as the controls take them:
-// exact words, letter case included; a missing line reads as empty text; an
+// exact words, letter case included; a missing line reads as empty text
+// (an empty line 17 as the default video types); an
 // empty or non-numeric line 5 or 9 stops the read with a conversion error,
 // and no later line is applied. Line 6 only ever keeps the file-by-file
 // mode: any other word unchecks the list mode, which nothing can check.

@@ -20,16 +20,24 @@ namespace {
 // "VTCA": marks the file as a catalogue of this program.
 constexpr std::int64_t kApplicationId = 0x56544341;
 
-void MakeFolders(const std::string& file)
+// The columns of a medium, in the order MediumOf reads them.
+constexpr const char* kMediumColumns = "SELECT id, label, identity, volume_path, path, scan_time, free_bytes, note, "
+                                       "title_count, total_bytes FROM media ";
+
+CatalogMedium MediumOf(SqliteStmt& st)
 {
-    const std::string folder = ExtractFilePath(file);
-    for (std::size_t i = 1; i <= folder.size(); ++i) {
-        if (i != folder.size() && folder[i] != '/')
-            continue;
-        const std::string part = folder.substr(0, i);
-        if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
-            ThrowSystemError(errno, part);
-    }
+    CatalogMedium m;
+    m.id = st.Int(0);
+    m.label = st.Text(1);
+    m.volume = st.Text(2);
+    m.volumePath = st.Text(3);
+    m.path = st.Text(4);
+    m.scanTime = st.Int(5);
+    m.freeBytes = st.IsNull(6) ? -1 : st.Int(6);
+    m.note = st.Text(7);
+    m.titleCount = st.Int(8);
+    m.totalBytes = st.Int(9);
+    return m;
 }
 
 std::int64_t PragmaInt(SqliteDb& db, const char* sql)
@@ -155,7 +163,7 @@ void WriteCatalogSchemaV1(SqliteDb& db)
 
 Catalog::Catalog(const std::string& path)
 {
-    MakeFolders(path);
+    MakeParentFolders(path, 0777);
     RefuseNetworkCatalog(path);
     db_ = std::make_unique<SqliteDb>(path);
     OpenSchema();
@@ -197,23 +205,9 @@ void Catalog::OpenSchema()
 
 CatalogMedium Catalog::FindMedium(const std::string& volume, const std::string& volumePath)
 {
-    SqliteStmt st(*db_, "SELECT id, label, identity, volume_path, path, scan_time, free_bytes, note, title_count, "
-                        "total_bytes FROM media WHERE identity = ?1 AND volume_path = ?2");
+    SqliteStmt st(*db_, std::string(kMediumColumns) + "WHERE identity = ?1 AND volume_path = ?2");
     st.Bind(1, volume).Bind(2, volumePath);
-    CatalogMedium m;
-    if (st.Step()) {
-        m.id = st.Int(0);
-        m.label = st.Text(1);
-        m.volume = st.Text(2);
-        m.volumePath = st.Text(3);
-        m.path = st.Text(4);
-        m.scanTime = st.Int(5);
-        m.freeBytes = st.IsNull(6) ? -1 : st.Int(6);
-        m.note = st.Text(7);
-        m.titleCount = st.Int(8);
-        m.totalBytes = st.Int(9);
-    }
-    return m;
+    return st.Step() ? MediumOf(st) : CatalogMedium{};
 }
 
 CatalogAddResult Catalog::AddMedium(const CatalogMedium& medium, const std::vector<CatalogTitleInput>& titles)
@@ -326,23 +320,10 @@ CatalogAddResult Catalog::AddMedium(const CatalogMedium& medium, const std::vect
 
 std::vector<CatalogMedium> Catalog::ListMedia()
 {
-    SqliteStmt st(*db_, "SELECT id, label, identity, volume_path, path, scan_time, free_bytes, note, title_count, "
-                        "total_bytes FROM media ORDER BY label");
+    SqliteStmt st(*db_, std::string(kMediumColumns) + "ORDER BY label");
     std::vector<CatalogMedium> out;
-    while (st.Step()) {
-        CatalogMedium m;
-        m.id = st.Int(0);
-        m.label = st.Text(1);
-        m.volume = st.Text(2);
-        m.volumePath = st.Text(3);
-        m.path = st.Text(4);
-        m.scanTime = st.Int(5);
-        m.freeBytes = st.IsNull(6) ? -1 : st.Int(6);
-        m.note = st.Text(7);
-        m.titleCount = st.Int(8);
-        m.totalBytes = st.Int(9);
-        out.push_back(std::move(m));
-    }
+    while (st.Step())
+        out.push_back(MediumOf(st));
     return out;
 }
 

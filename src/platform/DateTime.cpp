@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 
 #include "platform/Error.h"
 
@@ -195,6 +196,15 @@ DateTime StrToDate(std::string_view text, const FormatSettings& fs)
     if (!TryStrToDate(text, fs, dt))
         throw PlatformError("'" + std::string(text) + "' is not a valid date");
     return dt;
+}
+
+std::string LocalTimeText(const char* strftimeFormat)
+{
+    const std::time_t t = std::time(nullptr);
+    struct tm lt {};
+    localtime_r(&t, &lt);
+    char buf[64];
+    return std::string(buf, std::strftime(buf, sizeof buf, strftimeFormat, &lt));
 }
 
 } // namespace vt

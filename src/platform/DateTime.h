@@ -27,6 +27,9 @@ DateParts DecodeDateTime(DateTime dt);
 // 31/12/9999 23:59:59.
 DateTime FromTimeT(std::time_t t);
 DateTime Now();
+// The local time now in a strftime format ("%Y-%m-%d %H:%M:%S"), for the
+// time stamps of the program's own files.
+std::string LocalTimeText(const char* strftimeFormat);
 
 // Format patterns of the original runtime: d dd m mm mmm yy yyyy h hh n nn
 // s ss; any other character stands for itself ("dd/mm/yyyy", "dd-mmm-yyyy").

@@ -413,4 +413,13 @@ int MakeFolder(const std::string& path)
     return mkdir(path.c_str(), 0777) == 0 ? 0 : errno;
 }
 
+void MakeParentFolders(const std::string& file, unsigned mode)
+{
+    for (std::size_t at = file.find('/', 1); at != std::string::npos; at = file.find('/', at + 1)) {
+        const std::string folder = file.substr(0, at);
+        if (mkdir(folder.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST)
+            ThrowSystemError(errno, folder);
+    }
+}
+
 } // namespace vt

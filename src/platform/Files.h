@@ -135,5 +135,9 @@ int RenameNoReplace(const std::string& from, const std::string& to, const Rename
 
 // mkdir with the usual permissions: 0 or the errno value.
 int MakeFolder(const std::string& path);
+// Makes every missing folder on the way to the file `file` (not the file),
+// each with `mode`; throws PlatformError naming the folder that could not
+// be made.
+void MakeParentFolders(const std::string& file, unsigned mode);
 
 } // namespace vt

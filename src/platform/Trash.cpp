@@ -3,11 +3,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/DateTime.h"
 #include "platform/Error.h"
 #include "platform/Files.h"
 
@@ -126,16 +126,6 @@ int TrashFor(const std::string& folder, dev_t dev, std::string& trash, bool& rel
     return MakeFolder(trash + "/info");
 }
 
-std::string LocalTimeNow()
-{
-    const std::time_t t = std::time(nullptr);
-    struct tm lt {};
-    localtime_r(&t, &lt);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &lt);
-    return buf;
-}
-
 } // namespace
 
 TrashResult MoveToTrash(const std::string& path)
@@ -161,7 +151,7 @@ TrashResult MoveToTrash(const std::string& path)
         const std::string top = TopOf(folder, st.st_dev);
         shown = top == "/" ? path.substr(1) : path.substr(top.size() + 1);
     }
-    const std::string info = "[Trash Info]\nPath=" + EscapePath(shown) + "\nDeletionDate=" + LocalTimeNow() + "\n";
+    const std::string info = "[Trash Info]\nPath=" + EscapePath(shown) + "\nDeletionDate=" + LocalTimeText("%Y-%m-%dT%H:%M:%S") + "\n";
 
     // The info file reserves the name: made exclusively, so two moves of
     // files with the same name never take the same place.

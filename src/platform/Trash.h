@@ -1,8 +1,8 @@
 #pragma once
-// The desktop's Trash (the freedesktop.org Trash specification, which the
-// file managers of every Linux desktop follow): a file moved there keeps its
-// bytes and its name, and an info file says where it came from and when,
-// so the file manager can put it back.
+// The desktop's Trash, laid out as the file managers of every Linux desktop
+// expect it (freedesktop.org): a file moved there keeps its bytes and its
+// name, and an info file says where it came from and when, so the file
+// manager can put it back.
 //
 // Written here rather than taken from Qt (QFile::moveToTrash) because the
 // names of a collection may be any bytes: the move goes by the exact bytes

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/DateTime.h"
 #include "platform/Error.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
@@ -21,26 +22,6 @@ namespace {
 
 constexpr const char* kDone = "fatta";
 constexpr const char* kFailed = "fallita";
-
-std::string NowText()
-{
-    const std::time_t t = std::time(nullptr);
-    struct tm lt {};
-    localtime_r(&t, &lt);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &lt);
-    return buf;
-}
-
-void MakeParents(const std::string& file)
-{
-    std::string dir;
-    for (std::size_t at = file.find('/', 1); at != std::string::npos; at = file.find('/', at + 1)) {
-        dir = file.substr(0, at);
-        if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
-            ThrowSystemError(errno, dir);
-    }
-}
 
 std::string LineOf(const JournalEntry& e)
 {
@@ -54,7 +35,7 @@ class Locked {
 public:
     explicit Locked(const std::string& path)
     {
-        MakeParents(path);
+        MakeParentFolders(path, 0700);
         fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
         if (fd_ < 0)
             ThrowSystemError(errno, path);
@@ -141,7 +122,7 @@ void RenameJournal::Record(const JournalEntry& e)
 int JournaledRename(RenameJournal& journal, int pass, const std::string& folder, const std::string& oldName,
                     const std::string& newName)
 {
-    JournalEntry e{NowText(), folder, oldName, newName, pass, false};
+    JournalEntry e{LocalTimeText("%Y-%m-%d %H:%M:%S"), folder, oldName, newName, pass, false};
     journal.Record(e);
     const int err = RenameInFolder(folder, oldName, newName);
     if (err != 0) {

@@ -40,7 +40,7 @@ TEST(Settings, FirstStartDefaultsAreTheLinesOfTheFile)
     EXPECT_EQ(FormatSettingsFile(v, ItalianFormat()),
               "xdg-open\r\nVerif_Files_Sel_ON\r\nVerif_Dest_Sel_ON\r\nSkipFileOnDest\r\n10\r\nFileByFile\r\n"
               "Vocal_ON\r\n/opt/vantaro/\r\n-1\r\nTestDataFile_SI\r\nTestDimFile_SI\r\nTestRis_SI\r\n"
-              "EliminaDefinitivamente_NO\r\n");
+              "EliminaDefinitivamente_NO\r\n\r\nVerificaCopia_NO\r\nFileChecksum_NO\r\navi\r\nAltroFormato_NO\r\n");
 }
 
 TEST(Settings, EveryOptionRoundTripsThroughTheFile)
@@ -59,6 +59,11 @@ TEST(Settings, EveryOptionRoundTripsThroughTheFile)
     v.testSize = true;
     v.testResolution = false;
     v.deletePermanently = true;
+    v.catalogFile = "/media/dati/catalogo è.sqlite";
+    v.verifyCopy = true;
+    v.checksumFiles = true;
+    v.videoTypes = "avi mkv mp4";
+    v.anyFormat = true;
     WriteSettingsFile(dir + "VT_CFG.cfg", v, ItalianFormat());
     std::string text = ReadWholeFile(dir + "VT_CFG.cfg");
     EXPECT_NE(text.find("Verif_Files_Sel_ON\r\nVerif_Dest_Sel_OFF\r\nSkipFileOnDest\r\n12,5\r\n"), std::string::npos);
@@ -66,7 +71,7 @@ TEST(Settings, EveryOptionRoundTripsThroughTheFile)
 
     auto r = ReadSettingsFile(dir + "VT_CFG.cfg", SettingsValues{}, ItalianFormat());
     ASSERT_TRUE(r.ok()) << r.error;
-    EXPECT_EQ(r.linesApplied, 13);
+    EXPECT_EQ(r.linesApplied, 18);
     EXPECT_EQ(r.values, v);
 
     v.overwrite = true;
@@ -345,4 +350,25 @@ TEST(Settings, InstalledProgramKeepsItsSettingsInTheUserConfig)
     ASSERT_TRUE(WIFEXITED(st));
     EXPECT_EQ(WEXITSTATUS(st), 0) << "1: wrong place, 2: not written, 3: could not become nobody";
     fs::permissions(dir + "bin", fs::perms::owner_all);
+}
+
+// A file of an older version ends before the lines added since: they read
+// as their defaults, the video types as AVI alone.
+TEST(Settings, AnOlderFileReadsTheNewLinesAsDefaults)
+{
+    SettingsValues start;
+    start.videoTypes = "mkv";
+    start.verifyCopy = true;
+    auto r = ParseSettingsLines(Lines({"p", "Verif_Files_Sel_ON", "Verif_Dest_Sel_ON", "OverWrite", "10", "FileByFile",
+                                       "Vocal_ON", "/arch", "1", "TestDataFile_SI", "TestDimFile_SI", "TestRis_SI",
+                                       "EliminaDefinitivamente_SI"}),
+                                start, ItalianFormat());
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.linesApplied, kSettingsLines);
+    EXPECT_TRUE(r.values.deletePermanently);
+    EXPECT_EQ(r.values.catalogFile, "");
+    EXPECT_FALSE(r.values.verifyCopy);
+    EXPECT_FALSE(r.values.checksumFiles);
+    EXPECT_EQ(r.values.videoTypes, "avi");
+    EXPECT_FALSE(r.values.anyFormat);
 }

@@ -76,6 +76,7 @@ public:
     void CBXTIPOCONTRChange();
     void RBALLLISTClick();
     void CBPUMMIOClick();
+    void SBCATPOSClick();
     void Su1Click();
     void Giu1Click();
     void Full1Click();
@@ -209,6 +210,13 @@ public:
     QCheckBox* CBDBRIS;
     QGroupBox* GroupBoxDel;
     QCheckBox* CBDELPERM;
+    QCheckBox* CBVERIFY;
+    QCheckBox* CBCHECKSUM;
+    QGroupBox* GroupBox7;
+    QLineEdit* EDVIDEOEXT;
+    QCheckBox* CBANYFORMAT;
+    PathEdit* EDCATPOS;
+    QToolButton* SBCATPOS;
     SpinEdit* MINMB;
     QCheckBox* VOCAL;
     QRadioButton* RBFBYF;

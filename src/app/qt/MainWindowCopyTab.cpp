@@ -45,6 +45,18 @@ void MainWindow::BuildCopyTab()
     CBHIDEAPI = new QCheckBox(QStringLiteral("Nascondi finestra API"), TabSheet2);
     CBHIDEAPI->setObjectName(QStringLiteral("CBHIDEAPI"));
     startBox->addWidget(CBHIDEAPI);
+    // Saved with the settings (lines 15 and 16), though they sit here,
+    // beside the copy they change.
+    CBVERIFY = new QCheckBox(QStringLiteral("Verifica copia"), TabSheet2);
+    CBVERIFY->setObjectName(QStringLiteral("CBVERIFY"));
+    CBVERIFY->setToolTip(QStringLiteral("Ogni file copiato è riletto dal disco e confrontato con l'originale "
+                                        "prima di ricevere il suo nome"));
+    startBox->addWidget(CBVERIFY);
+    CBCHECKSUM = new QCheckBox(QStringLiteral("File dei checksum (vantaro.xxh128)"), TabSheet2);
+    CBCHECKSUM->setObjectName(QStringLiteral("CBCHECKSUM"));
+    CBCHECKSUM->setToolTip(QStringLiteral("Scrive in ogni destinazione il file vantaro.xxh128, "
+                                          "verificabile in seguito con xxhsum -c"));
+    startBox->addWidget(CBCHECKSUM);
     top->addLayout(startBox);
     v->addLayout(top);
 

@@ -125,6 +125,27 @@ void MainWindow::BuildSettingTab()
         g6->addWidget(b);
     }
     v5->addWidget(GroupBox6);
+    GroupBox7 = new QGroupBox(QStringLiteral("   File video e catalogo dischi   "), TabSheet5);
+    GroupBox7->setObjectName(QStringLiteral("GroupBox7"));
+    auto* g7 = new QFormLayout(GroupBox7);
+    g7->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    EDVIDEOEXT = new QLineEdit(QString::fromLatin1(kDefaultVideoTypes), GroupBox7);
+    EDVIDEOEXT->setObjectName(QStringLiteral("EDVIDEOEXT"));
+    EDVIDEOEXT->setToolTip(QStringLiteral("Estensioni separate da spazi, per esempio: avi mkv mp4 m4v mov webm mpg ts"));
+    g7->addRow(QStringLiteral("Tipi di file video"), EDVIDEOEXT);
+    CBANYFORMAT = new QCheckBox(QStringLiteral("Stesso film in altro formato"), GroupBox7);
+    CBANYFORMAT->setObjectName(QStringLiteral("CBANYFORMAT"));
+    CBANYFORMAT->setToolTip(QStringLiteral("I titoli sono confrontati senza estensione: «Film.mkv» trova «Film.avi»"));
+    g7->addRow(CBANYFORMAT);
+    EDCATPOS = new PathEdit(GroupBox7);
+    EDCATPOS->setObjectName(QStringLiteral("EDCATPOS"));
+    EDCATPOS->setPlaceholderText(QStringLiteral("~/.local/share/vantaro/catalogo.sqlite"));
+    SBCATPOS = MakeSpeedButton(GroupBox7, "SBCATPOS", Std(QStyle::SP_DirOpenIcon), QString());
+    auto* catalogRow = new QHBoxLayout;
+    catalogRow->addWidget(EDCATPOS, 1);
+    catalogRow->addWidget(SBCATPOS);
+    g7->addRow(QStringLiteral("File del catalogo dischi"), catalogRow);
+    v5->addWidget(GroupBox7);
     v5->addStretch(1);
 
     // "Avanzate": reserve, voice messages, copy mode.
@@ -170,9 +191,12 @@ void MainWindow::ConnectSettingHandlers()
     // handler, as the window toolkit this program was designed on does; a
     // change while the settings are read therefore leaves SBSAVE alone.
     for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{CBVERINFILE, CBVERINDEST, RBOVERWRITE, RBSKIPFILE,
-                                                                     VOCAL, CBDBDATAF, CBDBDIMF, CBDBRIS, CBDELPERM})
+                                                                     VOCAL, CBDBDATAF, CBDBDIMF, CBDBRIS, CBDELPERM,
+                                                                     CBVERIFY, CBCHECKSUM, CBANYFORMAT})
         connect(b, &QAbstractButton::toggled, this, [this] { Guard([&] { CBVERINFILEClick(); }); });
     connect(MINMB, &QDoubleSpinBox::valueChanged, this, [this] { Guard([&] { CBVERINFILEClick(); }); });
+    connect(EDVIDEOEXT, &QLineEdit::textEdited, this, [this] { Guard([&] { CBVERINFILEClick(); }); });
+    connect(SBCATPOS, &QToolButton::clicked, this, [this] { Guard([&] { SBCATPOSClick(); }); });
     connect(CBXTIPOCONTR, &QComboBox::activated, this, [this] { Guard([&] { CBXTIPOCONTRChange(); }); });
     for (QRadioButton* b : {RBFBYF, RBALLLIST})
         connect(b, &QRadioButton::toggled, this, [this](bool on) {
@@ -198,6 +222,11 @@ SettingsValues MainWindow::CollectSettings() const
     v.testSize = CBDBDIMF->isChecked();
     v.testResolution = CBDBRIS->isChecked();
     v.deletePermanently = CBDELPERM->isChecked();
+    v.catalogFile = EDCATPOS->Path();
+    v.verifyCopy = CBVERIFY->isChecked();
+    v.checksumFiles = CBCHECKSUM->isChecked();
+    v.videoTypes = EDVIDEOEXT->text().trimmed().isEmpty() ? kDefaultVideoTypes : EDVIDEOEXT->text().trimmed().toStdString();
+    v.anyFormat = CBANYFORMAT->isChecked();
     return v;
 }
 
@@ -234,6 +263,16 @@ void MainWindow::ApplySettings(const SettingsValues& v, int n)
         CBDBRIS->setChecked(v.testResolution);
     if (n >= 13)
         CBDELPERM->setChecked(v.deletePermanently);
+    if (n >= 14)
+        EDCATPOS->SetPath(v.catalogFile);
+    if (n >= 15)
+        CBVERIFY->setChecked(v.verifyCopy);
+    if (n >= 16)
+        CBCHECKSUM->setChecked(v.checksumFiles);
+    if (n >= 17)
+        EDVIDEOEXT->setText(QString::fromStdString(v.videoTypes));
+    if (n >= 18)
+        CBANYFORMAT->setChecked(v.anyFormat);
 }
 
 void MainWindow::ReadSettings()
@@ -276,6 +315,19 @@ void MainWindow::RBALLLISTClick()
 {
     STTIPOCOPIA->setText(RBALLLIST->isChecked() ? QStringLiteral("Invoca API su Intera Lista")
                                                 : QStringLiteral("Invoca API File per file"));
+    SBSAVE->setEnabled(true);
+}
+
+void MainWindow::SBCATPOSClick()
+{
+    // The catalogue may be a new file: the dialog does not ask for an
+    // existing one.
+    QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("File del catalogo dischi"),
+                                                  PathToQ(EDCATPOS->Path()), QStringLiteral("Catalogo (*.sqlite)"),
+                                                  nullptr, QFileDialog::DontConfirmOverwrite);
+    if (chosen.isEmpty())
+        return;
+    EDCATPOS->SetPath(PathFromQ(chosen));
     SBSAVE->setEnabled(true);
 }
 
