@@ -6,7 +6,8 @@
 // scan, titles and size; find the titles holding every word, case and
 // accents ignored (label, then the six columns of scan); remove drops a
 // medium and its titles. find --timing writes the time of the search
-// (opening the catalogue included) on stderr, for the benchmark.
+// (opening the catalogue included) on stderr, for the benchmark. add shows
+// the scan's progress line on a terminal, unless --quiet.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -21,7 +22,7 @@ namespace vt::cli {
 
 namespace {
 
-const char* kUsage = "catalog (add MEDIA [--label NOME] [--archive DIR] [--no-res] | list | find TESTO... [--timing] | "
+const char* kUsage = "catalog (add MEDIA [--label NOME] [--archive DIR] [--no-res] [--quiet] | list | find TESTO... [--timing] | "
                      "remove ETICHETTA) [--db FILE]";
 
 // Takes "--db FILE" and "--label NAME" out of the arguments (before a "--").
@@ -44,7 +45,7 @@ int TakeOption(std::vector<std::string>& args, const std::string& name, std::str
 int Add(std::vector<std::string> args, const std::string& db, const std::string& label)
 {
     MediaArgs a;
-    if (int rc = ParseMediaArgs("catalog", args, {"--archive", "--no-res"}, a); rc >= 0)
+    if (int rc = ParseMediaArgs("catalog", args, {"--archive", "--no-res", "--quiet"}, a); rc >= 0)
         return rc;
     ProgramState state;
     bool stopped = false;

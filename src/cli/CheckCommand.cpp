@@ -98,6 +98,7 @@ int RunCheck(const std::vector<std::string>& args)
         MediaArgs m;
         m.medium = medium;
         m.resolution = opt.testResolution;
+        m.quiet = true; // the folder is listed meanwhile on another thread, which may write on stderr
         bool stopped = false;
         if (int rc = RunMediaScan(m, state, stopped, skipped); rc >= 0)
             return rc;

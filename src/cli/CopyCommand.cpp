@@ -6,8 +6,9 @@
 // at the end "Tempo totale : HH:MM:SS". A file left as it was inside a
 // merged folder gets its own "skipped TAB TARGET". Ctrl-C, SIGTERM and
 // SIGHUP cancel like "Annulla" (exit 130); anything asked for and not done
-// gives exit 1.
-#include <chrono>
+// gives exit 1. A terminal on stderr shows a progress line of the whole
+// job while it runs, unless --quiet.
+#include <algorithm>
 #include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include "copy/ShellCopy.h"
 #include "platform/ConsoleUi.h"
 #include "platform/Files.h"
+#include "platform/ProgressLine.h"
 #include "platform/ShellRows.h"
 #include "selection/CopyList.h"
 #include "selection/DestList.h"
@@ -28,67 +30,77 @@ namespace vt::cli {
 
 namespace {
 
-const bool kStderrIsTerminal = isatty(STDERR_FILENO) != 0;
-
-void ClearProgressLine()
-{
-    if (kStderrIsTerminal)
-        std::fputs("\r\033[K", stderr);
-}
-
 // The folder walks of ADDNAMES stop on Ctrl-C, as they stop on a click in
 // the window.
 class InterruptibleUi : public ConsoleUi {
 public:
     explicit InterruptibleUi(ProgramState& state) { StopOnInterrupt(state.StopRequested); }
-    void Message(MsgIcon icon, const std::string& text) override
-    {
-        ClearProgressLine();
-        ConsoleUi::Message(icon, text);
-    }
 };
 
-// The progress line on a terminal, a few times a second; Ctrl-C cancels
-// the copy at its next chunk.
+// The copier of the CLI: the disk copier, telling the progress line where
+// each request stands in the whole job.
+class PlacedCopier : public FileCopier {
+public:
+    explicit PlacedCopier(CopyMonitor& monitor, const JobPlace*& place) : disk_(&monitor), place_(place) {}
+    CopyOutcome Copy(const std::vector<std::string>& sources, const std::string& destFolder,
+                     const CopyRequest& request) override
+    {
+        place_ = request.place;
+        CopyOutcome o = disk_.Copy(sources, destFolder, request);
+        place_ = nullptr;
+        return o;
+    }
+
+private:
+    DiskCopier disk_;
+    const JobPlace*& place_;
+};
+
+// The progress line of the whole job on a terminal: files begun, bytes of
+// the job done and to do, throughput, time left, the destination when
+// there are several, and the file being copied. Ctrl-C cancels the copy
+// at its next chunk.
 class TerminalProgress : public SharedProgress {
 public:
-    TerminalProgress() { SetExternalCancel(&ConsoleUi::Interrupted); }
-    void Started(std::int64_t totalBytes, int fileCount) override
+    explicit TerminalProgress(bool quiet) : line_(STDERR_FILENO, ProgressLine::WantedOnStderr(quiet))
     {
-        SharedProgress::Started(totalBytes, fileCount);
-        start_ = std::chrono::steady_clock::now();
-        last_ = {};
+        SetExternalCancel(&ConsoleUi::Interrupted);
     }
     void FileStarted(const std::string& source, const std::string& target) override
     {
         SharedProgress::FileStarted(source, target);
-        Show(true);
+        ++files_;
+        Show();
     }
     void Advanced(std::int64_t bytes) override
     {
         SharedProgress::Advanced(bytes);
-        Show(false);
+        Show();
     }
+    const JobPlace* place = nullptr; // of the request that runs
 
 private:
-    void Show(bool force)
+    void Show()
     {
-        if (!kStderrIsTerminal)
+        if (!line_.Due())
             return;
-        auto now = std::chrono::steady_clock::now();
-        if (!force && now - last_ < std::chrono::milliseconds(200))
-            return;
-        last_ = now;
-        const double secs = std::chrono::duration<double>(now - start_).count();
-        ProgressTexts t = MakeProgressTexts(Snapshot(), secs, ItalianFormat());
-        std::string line = t.file + "  " + t.bytes;
+        ProgressSnapshot s = Snapshot();
+        std::string where;
+        if (place) {
+            s.doneBytes = std::min(place->doneBytes + s.doneBytes, place->jobBytes);
+            s.totalBytes = place->jobBytes;
+            if (place->destCount > 1)
+                where = "dest. " + std::to_string(place->dest + 1) + " di " + std::to_string(place->destCount) + "  ";
+        }
+        const ProgressTexts t = MakeProgressTexts(s, line_.ElapsedSecs(), ItalianFormat());
+        std::string figures = where + std::to_string(files_) + " file  " + t.bytes;
         if (!t.throughput.empty())
-            line += "  " + t.throughput + "  " + t.timeLeft;
-        std::fprintf(stderr, "\r\033[K%s", line.c_str());
-        std::fflush(stderr);
+            figures += "  " + t.throughput + "  mancano " + t.timeLeft;
+        line_.Show(figures, t.file);
     }
 
-    std::chrono::steady_clock::time_point start_, last_;
+    ProgressLine line_;
+    long long files_ = 0;
 };
 
 // The copy job's screen as lines on stdout.
@@ -133,7 +145,7 @@ public:
 private:
     static void Print(const std::vector<std::string>& fields)
     {
-        ClearProgressLine();
+        ProgressLine::ClearActive();
         PrintRecord(fields);
         FlushRecords();
     }
@@ -144,7 +156,7 @@ private:
 
 int RunCopy(const std::vector<std::string>& args)
 {
-    bool overwrite = false;
+    bool overwrite = false, quiet = false;
     std::vector<std::string> dests, sources;
     bool optionsEnd = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -153,6 +165,8 @@ int RunCopy(const std::vector<std::string>& args)
             optionsEnd = true;
         } else if (!optionsEnd && a == "--overwrite") {
             overwrite = true;
+        } else if (!optionsEnd && a == "--quiet") {
+            quiet = true;
         } else if (!optionsEnd && a == "--to") {
             if (i + 1 >= args.size())
                 return UsageError("copy", "manca la cartella dopo --to");
@@ -251,15 +265,15 @@ int RunCopy(const std::vector<std::string>& args)
     }
     BuildFileListView(state, ItalianFormat()); // TotalBytes, as the window's redisplay leaves it
 
-    TerminalProgress progress;
-    DiskCopier copier(&progress);
+    TerminalProgress progress(quiet);
+    PlacedCopier copier(progress, progress.place);
     CopyJobOptions options;
     options.skipExisting = !overwrite;
     options.vocal = false;
     options.stopRequested = &ConsoleUi::Interrupted;
     PrintingView view(state);
     CopyJobResult r = RunCopyJob(state, state, options, view, ui, copier);
-    ClearProgressLine();
+    ProgressLine::ClearActive();
     // A job that was stopped never reports success; one that finished
     // never reports a stop, however late the Ctrl-C came.
     if (r.aborted)
@@ -267,7 +281,7 @@ int RunCopy(const std::vector<std::string>& args)
     return r.failed > 0 || incomplete ? kExitFailed : kExitOk;
 }
 
-const RegisterSubcommand kCopy({"copy", "copy [--overwrite] --to DEST [--to DEST...] SOURCE...",
+const RegisterSubcommand kCopy({"copy", "copy [--overwrite] [--quiet] --to DEST [--to DEST...] SOURCE...",
                                 "copia file e cartelle in ogni destinazione, come START COPIA", RunCopy});
 
 } // namespace

@@ -3,7 +3,8 @@
 // --no-res, as scan has it), then the duplicate search ("CERCA") with the chosen criteria;
 // the titles in their order after the search, "*" before the marked ones,
 // then the count of pairs found. --timing writes the time the search took
-// on stderr (for the benchmark).
+// on stderr (for the benchmark); the scan's progress line on a terminal
+// is left out with --quiet.
 // vantaro-cli dupes --catalog [--date] [--size] [--res] [--db FILE]: the
 // same search over every title of the catalogue, one line per pair: the
 // first title's label and six columns, then the other's, then the count.
@@ -66,7 +67,7 @@ int RunDupes(const std::vector<std::string>& args)
             return RunCatalogDupes(args);
     }
     MediaArgs a;
-    if (int rc = ParseMediaArgs("dupes", args, {"--archive", "--no-res", "--date", "--size", "--res", "--timing"}, a); rc >= 0)
+    if (int rc = ParseMediaArgs("dupes", args, {"--archive", "--no-res", "--date", "--size", "--res", "--timing", "--quiet"}, a); rc >= 0)
         return rc;
     ProgramState state;
     bool stopped = false;
@@ -92,7 +93,7 @@ int RunDupes(const std::vector<std::string>& args)
 }
 
 const RegisterSubcommand reg({"dupes",
-                              "dupes (MEDIA [--archive DIR] [--no-res] [--timing] | --catalog [--db FILE]) "
+                              "dupes (MEDIA [--archive DIR] [--no-res] [--timing] [--quiet] | --catalog [--db FILE]) "
                               "[--date] [--size] [--res]",
                               "scansione del media e ricerca dei titoli doppi (CERCA)", RunDupes});
 

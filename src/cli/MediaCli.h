@@ -1,15 +1,20 @@
 #pragma once
 // What the media subcommands (scan, dupes) share: their options, the scan
 // of the medium as the window runs it, and the six columns of a title.
+#include <cmath>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "app/ProgramState.h"
 #include "archive/FilmArchive.h"
 #include "cli/Cli.h"
+#include "copy/Stopwatch.h"
 #include "media/MediaScan.h"
 #include "platform/ConsoleUi.h"
 #include "platform/Files.h"
+#include "platform/ProgressLine.h"
+#include "platform/Regional.h"
 #include "platform/ShellRows.h"
 
 namespace vt::cli {
@@ -21,6 +26,7 @@ struct MediaArgs {
     bool resolution = true;
     bool date = false, size = false, res = false; // dupes criteria
     bool timing = false;                          // dupes: time of the search on stderr
+    bool quiet = false;                           // no progress line on the terminal
 };
 
 // Parses MEDIUM and the options `allowed` of the subcommand; returns -1 when
@@ -62,6 +68,8 @@ inline int ParseMediaArgs(const std::string& cmd, const std::vector<std::string>
             out.res = true;
         } else if (a == "--timing") {
             out.timing = true;
+        } else if (a == "--quiet") {
+            out.quiet = true;
         }
     }
     if (plain.empty())
@@ -70,6 +78,16 @@ inline int ParseMediaArgs(const std::string& cmd, const std::vector<std::string>
         return UsageError(cmd, "un solo media, per favore");
     out.medium = plain[0];
     return -1;
+}
+
+// The figures of a scan's progress line: titles, their bytes, titles a
+// second and the time the scan has taken.
+inline std::string ScanProgressFigures(const MediaScanProgress& p, double secs, const FormatSettings& fs)
+{
+    std::string line = std::to_string(p.titles) + " titoli  " + (p.bytes > 0 ? FormatSize(p.bytes, fs) : "0  B");
+    if (secs >= 1)
+        line += "  " + std::to_string(std::llround(static_cast<double>(p.titles) / secs)) + " titoli/s";
+    return line + "  " + FormatHMS(static_cast<std::uint32_t>(secs));
 }
 
 // Loads the archive when one was given, then scans the medium as
@@ -91,10 +109,18 @@ inline int RunMediaScan(const MediaArgs& a, ProgramState& state, bool& stopped, 
     ConsoleUi ui;
     ui.StopOnInterrupt(state.StopRequested);
     skippedFolders = 0;
+    // On a terminal, one line says how far the scan has come; it is gone
+    // before the titles are written.
+    ProgressLine line(STDERR_FILENO, ProgressLine::WantedOnStderr(a.quiet));
     MediaScanOptions options{a.resolution, {}, [&](const std::string& folder, int err) {
                                  Failure(SkippedFolderText(folder, err));
                                  ++skippedFolders;
                              }};
+    if (line.Enabled())
+        options.progress = [&line](const MediaScanProgress& p) {
+            if (line.Due())
+                line.Show(ScanProgressFigures(p, line.ElapsedSecs(), ItalianFormat()), p.folder);
+        };
     stopped = !ScanMedium(state, state, state.FilmArchive, state.MediaPath, ui, options);
     if (ConsoleUi::Interrupted())
         return kExitInterrupted;

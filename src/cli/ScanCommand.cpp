@@ -1,6 +1,7 @@
-// vantaro-cli scan MEDIUM [--archive DIR] [--no-res]: the media scan of
-// MEDIUM, one line per title in the order found, then the title count as
-// the list window's status bar shows it.
+// vantaro-cli scan MEDIUM [--archive DIR] [--no-res] [--quiet]: the media
+// scan of MEDIUM, one line per title in the order found, then the title
+// count as the list window's status bar shows it. While it runs, a
+// terminal on stderr shows a progress line (not with --quiet).
 #include <cstdio>
 
 #include "cli/MediaCli.h"
@@ -12,7 +13,7 @@ namespace {
 int RunScan(const std::vector<std::string>& args)
 {
     MediaArgs a;
-    if (int rc = ParseMediaArgs("scan", args, {"--archive", "--no-res"}, a); rc >= 0)
+    if (int rc = ParseMediaArgs("scan", args, {"--archive", "--no-res", "--quiet"}, a); rc >= 0)
         return rc;
     ProgramState state;
     bool stopped = false;
@@ -26,7 +27,7 @@ int RunScan(const std::vector<std::string>& args)
     return skipped > 0 ? kExitFailed : kExitOk;
 }
 
-const RegisterSubcommand reg({"scan", "scan MEDIA [--archive DIR] [--no-res]",
+const RegisterSubcommand reg({"scan", "scan MEDIA [--archive DIR] [--no-res] [--quiet]",
                               "scansione titoli .avi del media: titolo, MB, data, cartella, DB, risoluzione",
                               RunScan});
 

@@ -7,6 +7,7 @@
 #include "cli/Cli.h"
 #include "platform/Signals.h"
 #include "platform/Error.h"
+#include "platform/ProgressLine.h"
 
 namespace vt::cli {
 
@@ -52,6 +53,7 @@ const std::vector<Subcommand>& Subcommands() { return Registry(); }
 
 int UsageError(const std::string& subcommand, const std::string& message)
 {
+    ProgressLine::ClearActive();
     std::fprintf(stderr, "vantaro-cli: %s\n", message.c_str());
     for (const auto& c : Subcommands())
         if (c.name == subcommand) {
@@ -64,6 +66,7 @@ int UsageError(const std::string& subcommand, const std::string& message)
 
 int Failure(const std::string& message)
 {
+    ProgressLine::ClearActive();
     std::fprintf(stderr, "vantaro-cli: %s\n", message.c_str());
     return kExitFailed;
 }

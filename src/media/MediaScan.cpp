@@ -146,6 +146,14 @@ private:
                                           inArchive ? std::to_string(record) : std::string(kNotInArchive),
                                           std::move(ris), inArchive, false});
         }
+        if (options_.progress) {
+            progress_.folders++;
+            progress_.titles += titles.size();
+            for (const auto& f : titles)
+                progress_.bytes += f.size;
+            progress_.folder = path;
+            options_.progress(progress_);
+        }
         return listing != 0 ? listing : failed;
     }
 
@@ -155,6 +163,7 @@ private:
     UiServices& ui_;
     const MediaScanOptions& options_;
     std::optional<FolderHeaderReader> headers_; // when the frame sizes are read
+    MediaScanProgress progress_;
 };
 
 } // namespace

@@ -28,12 +28,23 @@ namespace vt {
 // Label4, which keeps the last one when the scan ends.
 using MediaPathSink = std::function<void(const std::string&)>;
 
+// How far a scan has come, told after each folder's titles.
+struct MediaScanProgress {
+    int folders = 0;          // folders walked
+    std::size_t titles = 0;   // titles found
+    std::int64_t bytes = 0;   // their bytes (files only)
+    std::string folder;       // the folder just walked
+};
+using MediaProgressSink = std::function<void(const MediaScanProgress&)>;
+
 struct MediaScanOptions {
     bool readResolution = false; // CBDBRIS: read every title's frame size
     MediaPathSink showPath;      // Label4
     // Told of every folder that could not be read whole; the window leaves
     // it empty (such a folder gives what could be read), the CLI reports it.
     SkippedFolderSink skipped = {};
+    // Told after each folder (the CLI's progress line); may stay empty.
+    MediaProgressSink progress = {};
 };
 
 inline constexpr const char* kNoMediumText = "Selezionare un Media";

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "platform/ProgressLine.h"
+
 namespace vt {
 
 namespace {
@@ -28,11 +30,13 @@ void ConsoleUi::Beep()
 
 void ConsoleUi::Message(MsgIcon icon, const std::string& text)
 {
+    ProgressLine::ClearActive();
     std::fprintf(stderr, "%s%s\n", IconWord(icon), text.c_str());
 }
 
 bool ConsoleUi::Confirm(MsgIcon icon, const std::string& text)
 {
+    ProgressLine::ClearActive();
     std::fprintf(stderr, "%s%s %s\n", IconWord(icon), text.c_str(), assumeYes_ ? "[Sì]" : "[No]");
     return assumeYes_;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 
 #include "app/ProgramState.h"
 #include "MediaFixtures.h"
@@ -92,6 +93,22 @@ TEST_F(MediaScanTest, WalksDepthFirstListingEveryAviNameInAnyCase)
     EXPECT_EQ(ui.events.front().kind, "busy");
     EXPECT_EQ(ui.events.back().kind, "idle");
     EXPECT_FALSE(state.FolderWalkRunning);
+}
+
+TEST_F(MediaScanTest, ProgressCountsFoldersTitlesAndFileBytesAfterEachFolder)
+{
+    std::vector<MediaScanProgress> seen;
+    MediaScanOptions options;
+    options.progress = [&](const MediaScanProgress& p) { seen.push_back(p); };
+    ASSERT_TRUE(ScanMedium(state, state, state.FilmArchive, medium, ui, options));
+    // A folder named like a title counts as a title of no bytes.
+    const std::vector<std::tuple<int, std::size_t, std::int64_t, std::string>> want{
+        {1, 4, 132, medium}, {2, 6, 147, medium + "Extra.avi/"}, {3, 8, 2500247, medium + "Old/"}};
+    ASSERT_EQ(seen.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i)
+        EXPECT_EQ(std::tie(seen[i].folders, seen[i].titles, seen[i].bytes, seen[i].folder),
+                  std::tie(std::get<0>(want[i]), std::get<1>(want[i]), std::get<2>(want[i]), std::get<3>(want[i])))
+            << i;
 }
 
 TEST_F(MediaScanTest, ResolutionPassAndRecordNumbers)

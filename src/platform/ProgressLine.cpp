@@ -1,0 +1,218 @@
+#include "platform/ProgressLine.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#include <vector>
+
+namespace vt {
+
+namespace {
+
+ProgressLine* gActive = nullptr;
+
+// One character of the line: its bytes and the columns it is counted for.
+// Every character beyond ASCII counts two columns, the most a terminal
+// gives one, so a line never spills onto a second row.
+struct Glyph {
+    std::string bytes;
+    int columns = 1;
+};
+
+bool Hidden(std::uint32_t cp)
+{
+    return cp < 0x20 || cp == 0x7f || (cp >= 0x80 && cp < 0xa0) || (cp >= 0x200e && cp <= 0x200f) ||
+           (cp >= 0x202a && cp <= 0x202e) || (cp >= 0x2066 && cp <= 0x2069) || cp == 0x2028 || cp == 0x2029;
+}
+
+// The text as printable characters; "?" for a control character, a byte
+// that is not UTF-8 or a character that reorders text.
+std::vector<Glyph> Glyphs(const std::string& text)
+{
+    std::vector<Glyph> out;
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const unsigned char c = s[i];
+        std::size_t len = 0;
+        std::uint32_t cp = 0;
+        if (c < 0x80) {
+            len = 1;
+            cp = c;
+        } else if (c >= 0xc2 && c <= 0xdf) {
+            len = 2;
+            cp = c & 0x1f;
+        } else if (c >= 0xe0 && c <= 0xef) {
+            len = 3;
+            cp = c & 0x0f;
+        } else if (c >= 0xf0 && c <= 0xf4) {
+            len = 4;
+            cp = c & 0x07;
+        }
+        bool ok = len > 0 && i + len <= n;
+        for (std::size_t k = 1; ok && k < len; ++k) {
+            if ((s[i + k] & 0xc0) != 0x80)
+                ok = false;
+            else
+                cp = (cp << 6) | (s[i + k] & 0x3f);
+        }
+        // Overlong forms, surrogates and code points past Unicode.
+        if (ok && ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10ffff)) ||
+                   (cp >= 0xd800 && cp <= 0xdfff)))
+            ok = false;
+        if (!ok) {
+            out.push_back({"?", 1});
+            ++i;
+            continue;
+        }
+        if (Hidden(cp))
+            out.push_back({"?", 1});
+        else
+            out.push_back({text.substr(i, len), len == 1 ? 1 : 2});
+        i += len;
+    }
+    return out;
+}
+
+int Width(const std::vector<Glyph>& g)
+{
+    int w = 0;
+    for (const auto& x : g)
+        w += x.columns;
+    return w;
+}
+
+// The glyphs that fit in `columns`, with "…" at the end when cut.
+std::vector<Glyph> Cut(std::vector<Glyph> g, int columns)
+{
+    if (Width(g) <= columns)
+        return g;
+    std::vector<Glyph> out;
+    int w = 0;
+    for (auto& x : g) {
+        if (w + x.columns > columns - 2) // room for the ellipsis
+            break;
+        w += x.columns;
+        out.push_back(std::move(x));
+    }
+    if (columns >= 2)
+        out.push_back({"\xe2\x80\xa6", 2});
+    return out;
+}
+
+struct Fitted {
+    std::string text;
+    int columns = 0;
+};
+
+Fitted FitLine(const std::string& figures, const std::string& name, int columns)
+{
+    // The last column stays free: a terminal that wraps on it would put
+    // the carriage return on the next row.
+    const int room = columns - 1;
+    std::vector<Glyph> line = Cut(Glyphs(figures), room);
+    const int left = room - Width(line);
+    if (!name.empty() && left > 4) {
+        line.push_back({" ", 1});
+        line.push_back({" ", 1});
+        for (auto& x : Cut(Glyphs(name), left - 2))
+            line.push_back(std::move(x));
+    }
+    Fitted f;
+    for (const auto& x : line)
+        f.text += x.bytes;
+    f.columns = Width(line);
+    return f;
+}
+
+} // namespace
+
+ProgressLine::ProgressLine(int fd, bool enabled, Clock clock)
+    : fd_(fd), enabled_(enabled), clock_(clock ? std::move(clock) : Clock(&std::chrono::steady_clock::now))
+{
+    start_ = clock_();
+    if (enabled_)
+        gActive = this;
+}
+
+ProgressLine::~ProgressLine()
+{
+    Clear();
+    if (gActive == this)
+        gActive = nullptr;
+}
+
+bool ProgressLine::WantedOnStderr(bool quiet) { return !quiet && isatty(STDERR_FILENO) == 1; }
+
+bool ProgressLine::Due() const { return enabled_ && (!ever_ || clock_() - last_ >= kInterval); }
+
+void ProgressLine::Show(const std::string& figures, const std::string& name)
+{
+    if (!Due())
+        return;
+    last_ = clock_();
+    ever_ = true;
+    const Fitted f = FitLine(figures, name, Columns());
+    // What is left of a longer line before is written over with blanks.
+    std::string out = "\r" + f.text;
+    if (width_ > f.columns)
+        out.append(static_cast<std::size_t>(width_ - f.columns), ' ');
+    width_ = std::max(width_, f.columns);
+    drawn_ = true;
+    Write(out);
+}
+
+void ProgressLine::Clear()
+{
+    if (!enabled_ || !drawn_)
+        return;
+    std::string out = "\r";
+    out.append(static_cast<std::size_t>(width_), ' ');
+    out += '\r';
+    drawn_ = false;
+    width_ = 0;
+    Write(out);
+}
+
+double ProgressLine::ElapsedSecs() const { return std::chrono::duration<double>(clock_() - start_).count(); }
+
+void ProgressLine::ClearActive()
+{
+    if (gActive)
+        gActive->Clear();
+}
+
+std::string ProgressLine::Fit(const std::string& figures, const std::string& name, int columns)
+{
+    return FitLine(figures, name, columns).text;
+}
+
+void ProgressLine::Write(const std::string& bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            // A terminal gone away: the work goes on without its line.
+            enabled_ = false;
+            drawn_ = false;
+            return;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+int ProgressLine::Columns() const
+{
+    struct winsize ws {};
+    if (ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0)
+        return ws.ws_col;
+    return 80;
+}
+
+} // namespace vt
