@@ -9,6 +9,7 @@
 
 #include "platform/Error.h"
 #include "platform/Files.h"
+#include "platform/ProgramFiles.h"
 #include "platform/TextCodec.h"
 
 namespace vt {
@@ -184,7 +185,9 @@ void WriteSettingsFile(const std::string& path, const SettingsValues& v, const F
 std::string SettingsFilePath(const std::string& programFolder)
 {
     const std::string beside = programFolder + "VT_CFG.cfg";
-    if (access(programFolder.empty() ? "." : programFolder.c_str(), W_OK) == 0 || access(beside.c_str(), W_OK) == 0)
+    // An installed program never writes beside itself, also when run by
+    // root, for whom every folder can be written.
+    if (!IsInstalledProgram(programFolder) && (access(programFolder.empty() ? "." : programFolder.c_str(), W_OK) == 0 || access(beside.c_str(), W_OK) == 0))
         return beside;
     const char* config = std::getenv("XDG_CONFIG_HOME");
     const char* home = std::getenv("HOME");

@@ -84,8 +84,8 @@ void WriteSettingsFile(const std::string& path, const SettingsValues& v, const F
 
 // Where the settings file lives: VT_CFG.cfg beside the executable (in
 // `programFolder`, ending in "/") when that folder can be written, or a file
-// there already can; otherwise, as for an installed program whose folder
-// belongs to the system, $XDG_CONFIG_HOME/vantaro/VT_CFG.cfg (else
+// there already can, and the program is not an installed one
+// (IsInstalledProgram); otherwise $XDG_CONFIG_HOME/vantaro/VT_CFG.cfg (else
 // ~/.config/vantaro/VT_CFG.cfg), whose folder is made when missing.
 std::string SettingsFilePath(const std::string& programFolder);
 

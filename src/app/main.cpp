@@ -1,5 +1,6 @@
 // Vantaro: copies, checks, scans and renames a collection of video files.
 #include <QApplication>
+#include <QIcon>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <csignal>
@@ -66,6 +67,10 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QuitOnSignals(app);
     QApplication::setApplicationName(QStringLiteral("Vantaro"));
+    // The icon of the menu entry, also on the windows; the desktop entry's
+    // name lets a Wayland desktop match the two.
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/vantaro.svg")));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.vantaro.vantaro"));
     vt::InstallItalianTranslation(app);
 
     vt::QtUiServices ui;

@@ -22,10 +22,15 @@ std::string HelpText()
 {
     std::string text = "uso: vantaro-cli SOTTOCOMANDO [ARGOMENTI...]\n"
                        "     vantaro-cli --version | --help\n\nSottocomandi:\n";
+    // The summary beside a short usage, below a long one: the usage always
+    // ends at two blanks or at the end of its line (the shell completion
+    // reads it so).
     for (const auto& c : Subcommands()) {
         std::string usage = c.usage;
         if (usage.size() < 34)
             usage.resize(34, ' ');
+        else
+            usage += "\n" + std::string(36, ' ');
         text += "  " + usage + " " + c.summary + "\n";
     }
     text += "\nOgni sottocomando accetta \"--\" prima dei percorsi: quel che segue non è un'opzione.\n"

@@ -4,6 +4,7 @@
 
 #include "copy/Stopwatch.h"
 #include "platform/Files.h"
+#include "platform/ProgramFiles.h"
 
 namespace vt {
 
@@ -18,8 +19,8 @@ void PlayVoice(UiServices& ui, bool vocal, const std::string& programFolder, con
 {
     if (!vocal)
         return;
-    const std::string path = programFolder + name;
-    if (FileExists(path))
+    const std::string path = FindProgramFile(programFolder, name, ProgramFileKind::Data);
+    if (!path.empty())
         ui.PlaySound(path);
 }
 

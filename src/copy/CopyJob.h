@@ -103,8 +103,8 @@ CopyJobResult RunCopyJob(CopyJobState& job, const SelectionState& lists, const C
 // under one second.
 std::string ThroughputText(std::int64_t bytes, std::int32_t secs, const FormatSettings& fs);
 
-// Starts a voice message from the program folder when `vocal`; a missing
-// file stays silent.
+// Starts a voice message when `vocal`: the file beside the executable, else
+// the installed program's (FindProgramFile); a missing file stays silent.
 void PlayVoice(UiServices& ui, bool vocal, const std::string& programFolder, const std::string& name);
 
 } // namespace vt

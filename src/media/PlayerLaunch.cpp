@@ -10,6 +10,7 @@
 
 #include "platform/Error.h"
 #include "platform/Files.h"
+#include "platform/ProgramFiles.h"
 
 extern char** environ;
 
@@ -43,12 +44,8 @@ PlayerCommand BuildPlayerCommand(const std::string& player, const std::string& f
 
 std::string SideBySidePlayerIn(const std::string& programFolder)
 {
-    if (!programFolder.empty()) {
-        const std::string beside = programFolder + kSideBySidePlayer;
-        if (FileExists(beside) && access(beside.c_str(), X_OK) == 0)
-            return beside;
-    }
-    return kSideBySidePlayer;
+    const std::string found = FindProgramFile(programFolder, kSideBySidePlayer, ProgramFileKind::Helper);
+    return found.empty() ? std::string(kSideBySidePlayer) : found;
 }
 
 pid_t SpawnDetached(const PlayerCommand& cmd)

@@ -39,7 +39,8 @@ PlayerCommand BuildPlayerCommand(const std::string& player, const std::string& f
 
 // The side-by-side launcher: "Bivisore" in `programFolder` (the folder of
 // the executable, ending in "/") when it is there and executable, else the
-// bare name for the search path.
+// installed program's (FindProgramFile), else the bare name for the
+// search path.
 std::string SideBySidePlayerIn(const std::string& programFolder);
 
 // Starts `cmd.program` in a session of its own with the default signal
