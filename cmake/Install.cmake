@@ -20,11 +20,9 @@ set(VANTARO_MAINTAINER "Quadrel <vantaro@vantaro.example>" CACHE STRING "Maintai
 # The date the manual pages carry: that of their last change.
 set(VT_MAN_DATE "2026-12-13")
 
-# The manual pages: version and install folders filled in, then compressed
-# as Debian has them.
+# The manual pages: the version filled in, then compressed as Debian has
+# them.
 find_program(GZIP_PROGRAM gzip REQUIRED)
-set(VT_MAN_DATADIR ${CMAKE_INSTALL_FULL_DATADIR}/vantaro)
-set(VT_MAN_HELPERDIR ${CMAKE_INSTALL_FULL_LIBEXECDIR}/vantaro)
 set(VT_MAN_PAGES)
 foreach(page vantaro vantaro-cli)
   configure_file(man/${page}.1.in ${PROJECT_BINARY_DIR}/man/${page}.1 @ONLY)
