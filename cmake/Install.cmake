@@ -38,12 +38,18 @@ configure_file(resources/linux/${VT_APP_ID}.metainfo.xml.in ${PROJECT_BINARY_DIR
 
 install(TARGETS vantaro-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_BINARY_DIR}/man/vantaro-cli.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-# bash-completion loads a command's completion from this folder under each
-# of XDG_DATA_DIRS, /usr/share and /usr/local/share among them; with the
-# prefix /usr it is the folder `pkg-config --variable=completionsdir
-# bash-completion` names.
-install(FILES resources/linux/vantaro-cli.bash RENAME vantaro-cli
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+# bash-completion loads a command's completion from its completionsdir
+# (pkg-config) and from share/bash-completion/completions under each of
+# XDG_DATA_DIRS (/usr/local/share and /usr/share unless set). Its own
+# folder is taken when the install goes to its prefix; the destination stays
+# relative, so that the package can have a prefix of its own.
+set(VT_COMPLETIONS_DIR ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+pkg_get_variable(VT_BASHCOMP_DIR bash-completion completionsdir)
+pkg_get_variable(VT_BASHCOMP_PREFIX bash-completion prefix)
+if(VT_BASHCOMP_DIR AND VT_BASHCOMP_PREFIX STREQUAL CMAKE_INSTALL_PREFIX)
+  file(RELATIVE_PATH VT_COMPLETIONS_DIR ${CMAKE_INSTALL_PREFIX} ${VT_BASHCOMP_DIR})
+endif()
+install(FILES resources/linux/vantaro-cli.bash RENAME vantaro-cli DESTINATION ${VT_COMPLETIONS_DIR})
 
 if(VANTARO_GUI)
   install(TARGETS vantaro RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

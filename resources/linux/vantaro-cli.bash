@@ -9,7 +9,7 @@
 _vantaro_cli_kind()
 {
     case ${1%...} in
-        DIR | DEST | CARTELLA | MEDIA) echo dir ;;
+        DIR | DEST | CARTELLA | FOLDER | MEDIA) echo dir ;;
         FILE | SOURCE | PATH) echo path ;;
         *\|*) echo list ;;
         *) echo none ;;

@@ -33,6 +33,7 @@ struct Prefix {
         fs::create_directories(data);
         fs::create_directories(helpers);
     }
+    ~Prefix() { fs::remove_all(root); }
 };
 
 void Put(const std::string& path, bool executable = false)
@@ -106,4 +107,5 @@ TEST(ProgramFiles, InstalledProgramWritesNoSettingsBesideItselfEvenForRoot)
     EXPECT_EQ(SettingsFilePath(p.bin), p.root + "config/vantaro/VT_CFG.cfg");
     EXPECT_EQ(SettingsFilePath(build), build + "VT_CFG.cfg");
     unsetenv("XDG_CONFIG_HOME");
+    fs::remove_all(build);
 }
