@@ -46,9 +46,11 @@ public:
                      const CopyRequest& request) override
     {
         place_ = request.place;
-        CopyOutcome o = disk_.Copy(sources, destFolder, request);
-        place_ = nullptr;
-        return o;
+        struct Reset {
+            const JobPlace*& place;
+            ~Reset() { place = nullptr; } // also when the copy throws
+        } reset{place_};
+        return disk_.Copy(sources, destFolder, request);
     }
 
 private:
