@@ -8,7 +8,9 @@
 #include "archive/FilmArchive.h"
 #include "cli/Cli.h"
 #include "media/MediaScan.h"
+#include "media/VideoTypes.h"
 #include "platform/ConsoleUi.h"
+#include "platform/Error.h"
 #include "platform/Files.h"
 #include "platform/ShellRows.h"
 
@@ -21,7 +23,21 @@ struct MediaArgs {
     bool resolution = true;
     bool date = false, size = false, res = false; // dupes criteria
     bool timing = false;                          // dupes: time of the search on stderr
+    VideoTypes types = {};                        // --ext: the files listed as titles
+    bool anyFormat = false;                       // --any-format: keys compared without extension
 };
+
+// --ext LIST ("avi,mkv,mp4"): the video types; a usage error of `cmd` for
+// a list that holds no extension. Returns -1 when all is well.
+inline int ParseVideoTypesArg(const std::string& cmd, const std::string& list, VideoTypes& out)
+{
+    try {
+        out = VideoTypes::Parse(list);
+    } catch (const PlatformError& e) {
+        return UsageError(cmd, e.what());
+    }
+    return -1;
+}
 
 // Parses MEDIUM and the options `allowed` of the subcommand; returns -1 when
 // all is well, else the exit status of the usage error.
@@ -62,6 +78,13 @@ inline int ParseMediaArgs(const std::string& cmd, const std::vector<std::string>
             out.res = true;
         } else if (a == "--timing") {
             out.timing = true;
+        } else if (a == "--ext") {
+            if (i + 1 >= args.size())
+                return UsageError(cmd, "--ext vuole le estensioni, per esempio: avi,mkv,mp4");
+            if (int rc = ParseVideoTypesArg(cmd, args[++i], out.types); rc >= 0)
+                return rc;
+        } else if (a == "--any-format") {
+            out.anyFormat = true;
         }
     }
     if (plain.empty())
@@ -91,10 +114,12 @@ inline int RunMediaScan(const MediaArgs& a, ProgramState& state, bool& stopped, 
     ConsoleUi ui;
     ui.StopOnInterrupt(state.StopRequested);
     skippedFolders = 0;
-    MediaScanOptions options{a.resolution, {}, [&](const std::string& folder, int err) {
+    MediaScanOptions options{a.resolution, {},
+                             [&](const std::string& folder, int err) {
                                  Failure(SkippedFolderText(folder, err));
                                  ++skippedFolders;
-                             }};
+                             },
+                             a.types, a.anyFormat};
     stopped = !ScanMedium(state, state, state.FilmArchive, state.MediaPath, ui, options);
     if (ConsoleUi::Interrupted())
         return kExitInterrupted;

@@ -12,6 +12,7 @@
 
 #include "archive/TitleKey.h"
 #include "media/AviHeader.h"
+#include "media/ContainerSize.h"
 #include "media/HeaderBatch.h"
 #include "platform/DateTime.h"
 #include "platform/Files.h"
@@ -49,6 +50,9 @@ public:
     {
         if (options.readResolution)
             headers_.emplace();
+        onlyAvi_ = options.types.Extensions() == std::vector<std::string>{"avi"};
+        if (options.anyFormat)
+            bareNames_.emplace(archive);
     }
 
     bool Walk(const std::string& path)
@@ -86,7 +90,7 @@ private:
         const int listing = ForEachFolderEntry(dirFd, [&](int dfd, const char* n, unsigned char type) {
             const bool hidden = n[0] == '.';
             const std::size_t len = std::char_traits<char>::length(n);
-            const bool title = HasAviName(n, len);
+            const bool title = onlyAvi_ ? HasAviName(n, len) : options_.types.Matches(std::string_view(n, len));
             bool isDir = type == DT_DIR;
             if (type == DT_UNKNOWN && !hidden && !title) {
                 struct stat st {};
@@ -115,16 +119,49 @@ private:
         // name. Ctrl-C in the CLI ends the reads; the titles not reached
         // keep their "-".
         std::vector<HeaderResult> headers;
+        // Titles in other containers: each size read by the library, which
+        // takes its time, so Ctrl-C is asked between the files.
+        std::vector<std::optional<FrameSize>> sizes;
         if (headers_ && !titles.empty()) {
             std::vector<const char*> names;
             std::vector<FileKind> kinds;
+            std::vector<std::size_t> others;
             names.reserve(titles.size());
             kinds.reserve(titles.size());
-            for (const auto& f : titles) {
+            for (std::size_t i = 0; i < titles.size(); ++i) {
+                const auto& f = titles[i];
+                if (!onlyAvi_ && !HasAviName(f.name.data(), f.name.size())) {
+                    others.push_back(i);
+                    continue;
+                }
                 names.push_back(f.name.c_str());
                 kinds.push_back(f.regular ? FileKind::Regular : FileKind::Other);
             }
-            headers = headers_->Read(dirFd, names, kinds, [this] { return ui_.CancelRequested(); });
+            std::vector<HeaderResult> avi = headers_->Read(dirFd, names, kinds, [this] { return ui_.CancelRequested(); });
+            if (others.empty()) {
+                headers = std::move(avi);
+            } else {
+                // Back in the titles' order; an AVI title keeps its header
+                // result, another one takes its size.
+                headers.resize(titles.size());
+                sizes.resize(titles.size());
+                std::size_t k = 0, o = 0;
+                for (std::size_t i = 0; i < titles.size(); ++i) {
+                    if (o < others.size() && others[o] == i) {
+                        ++o;
+                        continue;
+                    }
+                    headers[i] = std::move(avi[k++]);
+                }
+                for (std::size_t i : others) {
+                    if (ui_.CancelRequested())
+                        break;
+                    FrameSize size;
+                    headers[i].read = true;
+                    if (titles[i].regular && ReadContainerFrameSizeAt(dirFd, titles[i].name.c_str(), size))
+                        sizes[i] = size;
+                }
+            }
         }
         // The table grows eight-fold rather than two-fold: capacity never
         // written costs address space but no memory, while every move of
@@ -136,11 +173,17 @@ private:
         const FormatSettings& fs = ItalianFormat();
         for (std::size_t i = 0; i < titles.size(); ++i) {
             Found& f = titles[i];
-            const std::int32_t record = FindFilmByName(archive_, f.name);
+            const std::int32_t record = bareNames_ ? bareNames_->Find(f.name) : FindFilmByName(archive_, f.name);
             const bool inArchive = record >= 1;
             std::string ris(kNoResolution);
-            if (i < headers.size() && headers[i].read)
-                ris = headers[i].ok ? ResolutionText(headers[i].header) : " a.d.";
+            if (i < headers.size() && headers[i].read) {
+                if (headers[i].ok)
+                    ris = ResolutionText(headers[i].header);
+                else if (i < sizes.size() && sizes[i])
+                    ris = ResolutionText(*sizes[i]);
+                else
+                    ris = kUnreadableSizeText;
+            }
             table.push_back({std::move(f.name), MediaSizeText(f.size, fs),
                                           FormatDateTime("dd-mm-yyyy", FromTimeT(f.mtime), fs), path,
                                           inArchive ? std::to_string(record) : std::string(kNotInArchive),
@@ -155,6 +198,8 @@ private:
     UiServices& ui_;
     const MediaScanOptions& options_;
     std::optional<FolderHeaderReader> headers_; // when the frame sizes are read
+    bool onlyAvi_ = true;                       // the default types: the walk as it always was
+    std::optional<ArchiveBareNameIndex> bareNames_; // "Stesso film in altro formato"
 };
 
 } // namespace
