@@ -55,6 +55,8 @@ struct Source {
 int ReadPacket(void* opaque, std::uint8_t* buf, int len)
 {
     auto* s = static_cast<Source*>(opaque);
+    if (s->pos >= s->size) // the end, known from the file's size: no call needed
+        return AVERROR_EOF;
     for (;;) {
         const ssize_t n = pread(s->fd, buf, static_cast<std::size_t>(len), s->pos);
         if (n < 0 && errno == EINTR)
@@ -91,19 +93,31 @@ std::int64_t Seek(void* opaque, std::int64_t offset, int whence)
 int RefuseOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) { return AVERROR(EPERM); }
 
 // The demuxer that a name's extension promises, tried before the library
-// looks at the contents; nullptr: let it look.
+// looks at the contents; nullptr: let it look. (Looked up once: a look-up
+// goes through every demuxer by name.)
 const AVInputFormat* FormatFor(std::string_view name)
 {
-    const std::string ext = LowerAscii(std::string(FileExtOf(std::string(name))));
-    const char* demuxer = nullptr;
+    static const AVInputFormat* const matroska = av_find_input_format("matroska");
+    static const AVInputFormat* const mov = av_find_input_format("mov");
+    static const AVInputFormat* const mpegts = av_find_input_format("mpegts");
+    const std::string ext = LowerAscii(FileExtOf(std::string(name)));
     if (ext == ".mkv" || ext == ".webm" || ext == ".mk3d")
-        demuxer = "matroska";
-    else if (ext == ".mp4" || ext == ".m4v" || ext == ".mov" || ext == ".3gp" || ext == ".qt")
-        demuxer = "mov";
-    else if (ext == ".ts" || ext == ".m2ts" || ext == ".mts")
-        demuxer = "mpegts";
-    return demuxer ? av_find_input_format(demuxer) : nullptr;
+        return matroska;
+    if (ext == ".mp4" || ext == ".m4v" || ext == ".mov" || ext == ".3gp" || ext == ".qt")
+        return mov;
+    if (ext == ".ts" || ext == ".m2ts" || ext == ".mts")
+        return mpegts;
+    return nullptr;
 }
+
+// The buffer the library reads through, kept from one file to the next
+// of a thread (the library may have replaced it with one of another size).
+struct SpareBuffer {
+    std::uint8_t* data = nullptr;
+    int size = 0;
+    ~SpareBuffer() { av_free(data); }
+};
+thread_local SpareBuffer spare;
 
 // The video stream with the most pixels, attached pictures left out.
 bool LargestVideo(const AVFormatContext* ctx, FrameSize& size)
@@ -128,14 +142,16 @@ bool LargestVideo(const AVFormatContext* ctx, FrameSize& size)
 bool TryRead(Source& src, const AVInputFormat* format, FrameSize& size)
 {
     src.pos = 0;
-    auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBuffer));
-    if (!buffer)
-        return false;
-    AVIOContext* io = avio_alloc_context(buffer, kIoBuffer, 0, &src, ReadPacket, nullptr, Seek);
-    if (!io) {
-        av_free(buffer);
-        return false;
+    if (!spare.data) {
+        spare.data = static_cast<std::uint8_t*>(av_malloc(kIoBuffer));
+        spare.size = kIoBuffer;
+        if (!spare.data)
+            return false;
     }
+    AVIOContext* io = avio_alloc_context(spare.data, spare.size, 0, &src, ReadPacket, nullptr, Seek);
+    if (!io)
+        return false;
+    spare.data = nullptr; // the context's now
     AVFormatContext* ctx = avformat_alloc_context();
     bool ok = false;
     if (ctx) {
@@ -157,7 +173,9 @@ bool TryRead(Source& src, const AVInputFormat* format, FrameSize& size)
             avformat_close_input(&ctx);
         }
     }
-    av_freep(&io->buffer);
+    spare.data = io->buffer;
+    spare.size = io->buffer_size;
+    io->buffer = nullptr;
     avio_context_free(&io);
     return ok;
 }

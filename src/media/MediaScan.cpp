@@ -13,6 +13,7 @@
 #include "archive/TitleKey.h"
 #include "media/AviHeader.h"
 #include "media/ContainerSize.h"
+#include "media/ContainerSizePool.h"
 #include "media/HeaderBatch.h"
 #include "platform/DateTime.h"
 #include "platform/Files.h"
@@ -51,6 +52,8 @@ public:
         if (options.readResolution)
             headers_.emplace();
         onlyAvi_ = options.types.Extensions() == std::vector<std::string>{"avi"};
+        if (options.readResolution && !onlyAvi_)
+            sizes_.emplace(ContainerSizePool::DefaultWorkers());
         if (options.anyFormat)
             bareNames_.emplace(archive);
     }
@@ -62,7 +65,16 @@ public:
                                   return ReadFolder(dfd, p, sub);
                               },
                               options_.skipped};
-        return WalkFolders(path, ui_, walk_.StopRequested, steps);
+        const bool done = WalkFolders(path, ui_, walk_.StopRequested, steps);
+        // The sizes of the other containers, read beside the walk. Ctrl-C
+        // in the CLI ends the wait; the titles not reached keep their "-".
+        if (sizes_) {
+            auto& table = media_.MediaTitles;
+            for (auto& r : sizes_->Finish([this] { return ui_.CancelRequested(); }))
+                if (r.row < table.size() && table[r.row].Titolo == r.name)
+                    table[r.row].Ris = r.size ? ResolutionText(*r.size) : kUnreadableSizeText;
+        }
+        return done;
     }
 
 private:
@@ -119,48 +131,40 @@ private:
         // name. Ctrl-C in the CLI ends the reads; the titles not reached
         // keep their "-".
         std::vector<HeaderResult> headers;
-        // Titles in other containers: each size read by the library, which
-        // takes its time, so Ctrl-C is asked between the files.
-        std::vector<std::optional<FrameSize>> sizes;
+        // Titles in other containers: their sizes are read by the pool,
+        // beside the walk, and filled in when it is over.
+        std::vector<std::string> others;
+        std::vector<std::size_t> otherRows;
         if (headers_ && !titles.empty()) {
             std::vector<const char*> names;
             std::vector<FileKind> kinds;
-            std::vector<std::size_t> others;
+            std::vector<std::size_t> aviAt;
             names.reserve(titles.size());
             kinds.reserve(titles.size());
             for (std::size_t i = 0; i < titles.size(); ++i) {
                 const auto& f = titles[i];
                 if (!onlyAvi_ && !HasAviName(f.name.data(), f.name.size())) {
-                    others.push_back(i);
+                    if (f.regular) {
+                        others.push_back(f.name);
+                        otherRows.push_back(media_.MediaTitles.size() + i);
+                    }
                     continue;
                 }
+                aviAt.push_back(i);
                 names.push_back(f.name.c_str());
                 kinds.push_back(f.regular ? FileKind::Regular : FileKind::Other);
             }
-            std::vector<HeaderResult> avi = headers_->Read(dirFd, names, kinds, [this] { return ui_.CancelRequested(); });
-            if (others.empty()) {
-                headers = std::move(avi);
-            } else {
-                // Back in the titles' order; an AVI title keeps its header
-                // result, another one takes its size.
-                headers.resize(titles.size());
-                sizes.resize(titles.size());
-                std::size_t k = 0, o = 0;
-                for (std::size_t i = 0; i < titles.size(); ++i) {
-                    if (o < others.size() && others[o] == i) {
-                        ++o;
-                        continue;
-                    }
-                    headers[i] = std::move(avi[k++]);
-                }
-                for (std::size_t i : others) {
-                    if (ui_.CancelRequested())
-                        break;
-                    FrameSize size;
-                    headers[i].read = true;
-                    if (titles[i].regular && ReadContainerFrameSizeAt(dirFd, titles[i].name.c_str(), size))
-                        sizes[i] = size;
-                }
+            headers = headers_->Read(dirFd, names, kinds, [this] { return ui_.CancelRequested(); });
+            if (aviAt.size() != titles.size()) {
+                // Back in the titles' order. Another container that is no
+                // regular file (a folder, a FIFO) cannot be read: " a.d.".
+                std::vector<HeaderResult> all(titles.size());
+                for (std::size_t k = 0; k < aviAt.size(); ++k)
+                    all[aviAt[k]] = std::move(headers[k]);
+                for (std::size_t i = 0; i < titles.size(); ++i)
+                    if (!titles[i].regular && !HasAviName(titles[i].name.data(), titles[i].name.size()))
+                        all[i].read = true;
+                headers = std::move(all);
             }
         }
         // The table grows eight-fold rather than two-fold: capacity never
@@ -176,19 +180,15 @@ private:
             const std::int32_t record = bareNames_ ? bareNames_->Find(f.name) : FindFilmByName(archive_, f.name);
             const bool inArchive = record >= 1;
             std::string ris(kNoResolution);
-            if (i < headers.size() && headers[i].read) {
-                if (headers[i].ok)
-                    ris = ResolutionText(headers[i].header);
-                else if (i < sizes.size() && sizes[i])
-                    ris = ResolutionText(*sizes[i]);
-                else
-                    ris = kUnreadableSizeText;
-            }
+            if (i < headers.size() && headers[i].read)
+                ris = headers[i].ok ? ResolutionText(headers[i].header) : kUnreadableSizeText;
             table.push_back({std::move(f.name), MediaSizeText(f.size, fs),
                                           FormatDateTime("dd-mm-yyyy", FromTimeT(f.mtime), fs), path,
                                           inArchive ? std::to_string(record) : std::string(kNotInArchive),
                                           std::move(ris), inArchive, false});
         }
+        if (!others.empty())
+            sizes_->Add(dirFd, others, otherRows);
         return listing != 0 ? listing : failed;
     }
 
@@ -199,6 +199,7 @@ private:
     const MediaScanOptions& options_;
     std::optional<FolderHeaderReader> headers_; // when the frame sizes are read
     bool onlyAvi_ = true;                       // the default types: the walk as it always was
+    std::optional<ContainerSizePool> sizes_;    // the other containers' frame sizes
     std::optional<ArchiveBareNameIndex> bareNames_; // "Stesso film in altro formato"
 };
 
