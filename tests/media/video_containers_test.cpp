@@ -3,12 +3,16 @@
 // scan, the selection info, the title check and the duplicate search.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "MediaFixtures.h"
 #include "app/ProgramState.h"
 #include "archive/TitleCheck.h"
 #include "media/ContainerSize.h"
+#include "media/ContainerSizePool.h"
 #include "media/MediaScan.h"
 #include "media/SelectionInfo.h"
 #include "media/VideoTypes.h"
@@ -92,6 +96,52 @@ TEST(VideoTypes, ParsesTheSettingAndMatchesNamesCaseBlind)
         EXPECT_FALSE(t.Matches(no)) << no;
     EXPECT_TRUE(IsAviName("X.AvI"));
     EXPECT_FALSE(IsAviName("avi"));
+}
+
+TEST(ContainerSizePool, ReadsEveryQueuedFileHoldsFewDescriptorsAndStopsWhenAsked)
+{
+    TempTree t;
+    constexpr int kFolders = 150; // more than may wait with their descriptors at once
+    std::vector<int> folders;
+    for (int f = 0; f < kFolders; ++f) {
+        const std::string d = t.Dir("D" + std::to_string(f));
+        CopyFixture("containers/UNO.MKV", d + "/a.mkv");
+        CopyFixture("containers/garbage.mkv", d + "/b.mkv");
+        folders.push_back(open(d.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    }
+    const int before = OpenDescriptors();
+    for (unsigned workers : {1u, 3u}) {
+        ContainerSizePool pool(workers);
+        for (int f = 0; f < kFolders; ++f) {
+            pool.Add(folders[static_cast<std::size_t>(f)], {"a.mkv", "b.mkv", "gone.mkv"},
+                     {std::size_t(3 * f), std::size_t(3 * f + 1), std::size_t(3 * f + 2)});
+            EXPECT_LE(OpenDescriptors(), before + 64 + 3 * static_cast<int>(workers));
+        }
+        auto results = pool.Finish({});
+        ASSERT_EQ(results.size(), std::size_t(3 * kFolders));
+        std::sort(results.begin(), results.end(), [](const auto& a, const auto& b) { return a.row < b.row; });
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            EXPECT_EQ(results[i].row, i);
+            EXPECT_EQ(results[i].name, (Names{"a.mkv", "b.mkv", "gone.mkv"})[i % 3]);
+            EXPECT_EQ(results[i].size, i % 3 == 0 ? std::optional<FrameSize>(FrameSize{640, 480}) : std::nullopt);
+        }
+        EXPECT_EQ(OpenDescriptors(), before);
+    }
+    {
+        // Asked to stop, it drops what waits (some 600 reads here) and
+        // closes their folders.
+        ContainerSizePool pool(1);
+        const Names names(10, "a.mkv");
+        for (int f = 0; f < kFolders; ++f)
+            pool.Add(folders[static_cast<std::size_t>(f)], names, std::vector<std::size_t>(10, std::size_t(f)));
+        const auto results = pool.Finish([] { return true; });
+        EXPECT_LT(results.size(), names.size() * kFolders);
+        for (const auto& r : results)
+            EXPECT_EQ(r.size, std::optional<FrameSize>(FrameSize{640, 480}));
+    }
+    EXPECT_EQ(OpenDescriptors(), before);
+    for (int fd : folders)
+        close(fd);
 }
 
 namespace {
