@@ -16,7 +16,11 @@ constexpr int kMaxOpenFolders = 64;
 
 unsigned ContainerSizePool::DefaultWorkers()
 {
-    return std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    // The reads wait on the disk as much as on the processor (a film's
+    // header, then often its tags at the far end of the file): four at a
+    // time keep a disk's queue busy, and on a machine with fewer cores the
+    // threads take turns.
+    return std::max(4u, std::min(std::thread::hardware_concurrency(), 8u));
 }
 
 ContainerSizePool::ContainerSizePool(unsigned workers)
