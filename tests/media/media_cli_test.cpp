@@ -105,6 +105,18 @@ TEST(MediaCli, ExtChoosesTheVideoTypesAndAnyFormatMatchesAcrossContainers)
     r = RunCli("check " + Q(m) + " --archive " + Q(a) + " --no-date --no-size --ext avi,mkv --any-format", t.Path("err"));
     EXPECT_EQ(r.out, "skipped\t\tFilm.mp4\nmissing\t\tRotto.mkv\nsame\t1\tUno.avi\nsame\t1\tUNO.MKV\n");
 
+    // The catalogue stores what the scan lists, and its duplicate search
+    // takes the same option.
+    const std::string db = " --db " + Q(t.Path("cat.sqlite"));
+    r = RunCli("catalog add " + Q(m) + " --label Disco --ext avi,mkv" + db, t.Path("err"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Disco\t3\n");
+    r = RunCli("catalog find uno" + db, t.Path("err"));
+    EXPECT_NE(r.out.find("Disco\tUNO.MKV\t0,003954" + d + "640 x 480\n"), std::string::npos) << r.out;
+    EXPECT_EQ(RunCli("dupes --catalog" + db, t.Path("err")).out, "Trovati 0 Titoli doppi\n");
+    r = RunCli("dupes --catalog --any-format" + db, t.Path("err"));
+    EXPECT_NE(r.out.find("Trovati 1 Titoli doppi\n"), std::string::npos) << r.out;
+
     for (const char* bad : {"info --ext a/b x.mkv", "scan --ext", "scan --ext '*' .", "check . --archive . --ext tar.gz",
                             "catalog add . --ext ?"}) {
         r = RunCli(bad, t.Path("err"));
