@@ -49,8 +49,9 @@ public:
 
     // Waits until every queued read is done, taking reads on the calling
     // thread meanwhile, and returns the results in no particular order.
-    // `stop`, asked between reads, ends the wait early: the reads not
-    // begun are dropped, and their rows get no result.
+    // `stop`, asked on the calling thread between reads (it may give the
+    // window an event turn), ends the wait early when it answers true: the
+    // reads not begun are dropped, and their rows get no result.
     std::vector<Result> Finish(const std::function<bool()>& stop);
 
     // The number of workers a scan uses on this machine.

@@ -66,11 +66,17 @@ public:
                               },
                               options_.skipped};
         const bool done = WalkFolders(path, ui_, walk_.StopRequested, steps);
-        // The sizes of the other containers, read beside the walk. Ctrl-C
-        // in the CLI ends the wait; the titles not reached keep their "-".
+        // The sizes of the other containers, read beside the walk; what a
+        // slow disk still owes is waited for with an event turn between
+        // the reads, as the walk gives them. Ctrl-C in the CLI ends the
+        // wait; the titles not reached keep their "-".
         if (sizes_) {
             auto& table = media_.MediaTitles;
-            for (auto& r : sizes_->Finish([this] { return ui_.CancelRequested(); }))
+            const auto between = [this] {
+                ui_.ProcessEvents();
+                return ui_.CancelRequested();
+            };
+            for (auto& r : sizes_->Finish(between))
                 if (r.row < table.size() && table[r.row].Titolo == r.name)
                     table[r.row].Ris = r.size ? ResolutionText(*r.size) : kUnreadableSizeText;
         }
