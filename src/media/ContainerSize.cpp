@@ -2,14 +2,15 @@
 
 #include <cerrno>
 #include <cstdarg>
+#include <dlfcn.h>
 #include <fcntl.h>
-#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
 extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/log.h>
+#include <libavutil/macros.h>
 #include <libavutil/mem.h>
 }
 
@@ -37,13 +38,69 @@ constexpr int kIoBuffer = 32 * 1024;
 
 void Silent(void*, int, const char*, std::va_list) {}
 
-void SilenceLibrary()
+// The library is loaded the first time a file needs it, not with the
+// program: with its codecs it brings some 130 shared libraries, whose
+// loading would add tens of milliseconds to every start of the program and
+// of each command of vantaro-cli, AVI alone or not. The version is the one
+// of the headers the program was built with.
+constexpr const char* kLibrary = "libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR);
+
+struct Library {
+    decltype(&avformat_alloc_context) allocContext = nullptr;
+    decltype(&avformat_open_input) openInput = nullptr;
+    decltype(&avformat_find_stream_info) findStreamInfo = nullptr;
+    decltype(&avformat_close_input) closeInput = nullptr;
+    decltype(&av_find_input_format) findInputFormat = nullptr;
+    decltype(&avio_alloc_context) ioAlloc = nullptr;
+    decltype(&avio_context_free) ioFree = nullptr;
+    decltype(&av_malloc) malloc = nullptr;
+    decltype(&av_free) free = nullptr;
+    decltype(&av_strdup) strdup = nullptr;
+    decltype(&av_log_set_level) logSetLevel = nullptr;
+    decltype(&av_log_set_callback) logSetCallback = nullptr;
+    // The demuxers a name's extension promises (each look-up goes through
+    // every demuxer by name: done once).
+    const AVInputFormat* matroska = nullptr;
+    const AVInputFormat* mov = nullptr;
+    const AVInputFormat* mpegts = nullptr;
+    bool ready = false;
+};
+
+template <class F>
+bool Resolve(void* handle, const char* name, F& fn)
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        av_log_set_level(AV_LOG_QUIET);
-        av_log_set_callback(Silent);
-    });
+    fn = reinterpret_cast<F>(dlsym(handle, name));
+    return fn != nullptr;
+}
+
+// Loaded once, by whichever thread asks first; the others wait for it.
+const Library& Lib()
+{
+    static const Library lib = [] {
+        Library l;
+        // Never unloaded: the library keeps state (its demuxer list) for
+        // the whole run.
+        void* h = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+        if (!h)
+            return l;
+        l.ready = Resolve(h, "avformat_alloc_context", l.allocContext) && Resolve(h, "avformat_open_input", l.openInput) &&
+                  Resolve(h, "avformat_find_stream_info", l.findStreamInfo) &&
+                  Resolve(h, "avformat_close_input", l.closeInput) &&
+                  Resolve(h, "av_find_input_format", l.findInputFormat) && Resolve(h, "avio_alloc_context", l.ioAlloc) &&
+                  Resolve(h, "avio_context_free", l.ioFree) && Resolve(h, "av_malloc", l.malloc) &&
+                  Resolve(h, "av_free", l.free) && Resolve(h, "av_strdup", l.strdup) &&
+                  Resolve(h, "av_log_set_level", l.logSetLevel) && Resolve(h, "av_log_set_callback", l.logSetCallback);
+        if (!l.ready)
+            return l;
+        // Nothing of the library's own reaches the user's terminal.
+        l.logSetLevel(AV_LOG_QUIET);
+        l.logSetCallback(Silent);
+        l.matroska = l.findInputFormat("matroska");
+        l.mov = l.findInputFormat("mov");
+        l.mpegts = l.findInputFormat("mpegts");
+        return l;
+    }();
+    return lib;
 }
 
 struct Source {
@@ -93,20 +150,16 @@ std::int64_t Seek(void* opaque, std::int64_t offset, int whence)
 int RefuseOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) { return AVERROR(EPERM); }
 
 // The demuxer that a name's extension promises, tried before the library
-// looks at the contents; nullptr: let it look. (Looked up once: a look-up
-// goes through every demuxer by name.)
-const AVInputFormat* FormatFor(std::string_view name)
+// looks at the contents; nullptr: let it look.
+const AVInputFormat* FormatFor(const Library& lib, std::string_view name)
 {
-    static const AVInputFormat* const matroska = av_find_input_format("matroska");
-    static const AVInputFormat* const mov = av_find_input_format("mov");
-    static const AVInputFormat* const mpegts = av_find_input_format("mpegts");
     const std::string ext = LowerAscii(FileExtOf(std::string(name)));
     if (ext == ".mkv" || ext == ".webm" || ext == ".mk3d")
-        return matroska;
+        return lib.matroska;
     if (ext == ".mp4" || ext == ".m4v" || ext == ".mov" || ext == ".3gp" || ext == ".qt")
-        return mov;
+        return lib.mov;
     if (ext == ".ts" || ext == ".m2ts" || ext == ".mts")
-        return mpegts;
+        return lib.mpegts;
     return nullptr;
 }
 
@@ -115,7 +168,11 @@ const AVInputFormat* FormatFor(std::string_view name)
 struct SpareBuffer {
     std::uint8_t* data = nullptr;
     int size = 0;
-    ~SpareBuffer() { av_free(data); }
+    ~SpareBuffer()
+    {
+        if (data)
+            Lib().free(data);
+    }
 };
 thread_local SpareBuffer spare;
 
@@ -139,26 +196,26 @@ bool LargestVideo(const AVFormatContext* ctx, FrameSize& size)
 }
 
 // One attempt with the demuxer `format` (nullptr: chosen by the contents).
-bool TryRead(Source& src, const AVInputFormat* format, FrameSize& size)
+bool TryRead(const Library& lib, Source& src, const AVInputFormat* format, FrameSize& size)
 {
     src.pos = 0;
     if (!spare.data) {
-        spare.data = static_cast<std::uint8_t*>(av_malloc(kIoBuffer));
+        spare.data = static_cast<std::uint8_t*>(lib.malloc(kIoBuffer));
         spare.size = kIoBuffer;
         if (!spare.data)
             return false;
     }
-    AVIOContext* io = avio_alloc_context(spare.data, spare.size, 0, &src, ReadPacket, nullptr, Seek);
+    AVIOContext* io = lib.ioAlloc(spare.data, spare.size, 0, &src, ReadPacket, nullptr, Seek);
     if (!io)
         return false;
     spare.data = nullptr; // the context's now
-    AVFormatContext* ctx = avformat_alloc_context();
+    AVFormatContext* ctx = lib.allocContext();
     bool ok = false;
     if (ctx) {
         ctx->pb = io;
         ctx->flags |= AVFMT_FLAG_CUSTOM_IO;
         ctx->io_open = RefuseOpen;
-        ctx->format_whitelist = av_strdup(kContainers);
+        ctx->format_whitelist = lib.strdup(kContainers);
         ctx->probesize = kProbeBytes;
         ctx->max_analyze_duration = kAnalyzeMicroseconds;
         // Once a stream's size is known, no more pictures are read for
@@ -166,34 +223,38 @@ bool TryRead(Source& src, const AVInputFormat* format, FrameSize& size)
         ctx->fps_probe_size = 0;
         ctx->skip_estimate_duration_from_pts = 1;
         // On failure the context is freed by the call.
-        if (avformat_open_input(&ctx, nullptr, format, nullptr) == 0) {
+        if (lib.openInput(&ctx, nullptr, format, nullptr) == 0) {
             ok = LargestVideo(ctx, size);
-            if (!ok && avformat_find_stream_info(ctx, nullptr) >= 0)
+            if (!ok && lib.findStreamInfo(ctx, nullptr) >= 0)
                 ok = LargestVideo(ctx, size);
-            avformat_close_input(&ctx);
+            lib.closeInput(&ctx);
         }
     }
     spare.data = io->buffer;
     spare.size = io->buffer_size;
     io->buffer = nullptr;
-    avio_context_free(&io);
+    lib.ioFree(&io);
     return ok;
 }
 
 } // namespace
 
+bool PrepareContainerReader() { return Lib().ready; }
+
 bool ReadContainerFrameSize(int fd, std::string_view name, FrameSize& size)
 {
-    SilenceLibrary();
+    const Library& lib = Lib();
+    if (!lib.ready)
+        return false;
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return false;
     Source src{fd, 0, static_cast<std::int64_t>(st.st_size)};
     FrameSize got;
-    const AVInputFormat* promised = FormatFor(name);
+    const AVInputFormat* promised = FormatFor(lib, name);
     // A file whose name tells the wrong container is read by the one its
     // contents show.
-    if (!(promised && TryRead(src, promised, got)) && !TryRead(src, nullptr, got))
+    if (!(promised && TryRead(lib, src, promised, got)) && !TryRead(lib, src, nullptr, got))
         return false;
     size = got;
     return true;

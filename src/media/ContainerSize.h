@@ -31,6 +31,12 @@ struct FrameSize {
     bool operator==(const FrameSize&) const = default;
 };
 
+// Loads the library, which is done the first time a file needs it (it is
+// not loaded with the program: see ContainerSize.cpp); a reader thread
+// calls it ahead, while the walk goes on. False when the library cannot be
+// loaded: every file then gives false.
+bool PrepareContainerReader();
+
 // The size of the video in the file open as `fd` (a regular file; it is
 // read with pread, its offset untouched, and stays open). `name` is the
 // file's name: its extension chooses the demuxer tried first, the contents

@@ -72,6 +72,8 @@ bool ContainerSizePool::RunOne(std::unique_lock<std::mutex>& lock)
 
 void ContainerSizePool::Work()
 {
+    // The library loads while the walk begins, not at the first title.
+    PrepareContainerReader();
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
