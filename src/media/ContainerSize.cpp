@@ -80,7 +80,7 @@ const Library& Lib()
         Library l;
         // Never unloaded: the library keeps state (its demuxer list) for
         // the whole run.
-        void* h = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+        void* h = dlopen(kLibrary, RTLD_LAZY | RTLD_LOCAL);
         if (!h)
             return l;
         l.ready = Resolve(h, "avformat_alloc_context", l.allocContext) && Resolve(h, "avformat_open_input", l.openInput) &&
