@@ -66,7 +66,8 @@ bool ContainerSizePool::RunOne(std::unique_lock<std::mutex>& lock)
     lock.lock();
     results_.push_back(std::move(r));
     --running_;
-    done_.notify_all();
+    if (waiting_ > 0)
+        done_.notify_all();
     return true;
 }
 
@@ -91,8 +92,11 @@ void ContainerSizePool::Add(int dirFd, const std::vector<std::string>& names, co
     // Room for one more folder: the calling thread reads meanwhile.
     while (openFolders_.load() >= kMaxOpenFolders && RunOne(lock)) {
     }
-    while (openFolders_.load() >= kMaxOpenFolders)
+    while (openFolders_.load() >= kMaxOpenFolders) {
+        ++waiting_;
         done_.wait(lock);
+        --waiting_;
+    }
     const int dup = threads_.empty() ? -1 : fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
     if (dup < 0) {
         // Read here and now, from the folder as it is open.
@@ -119,7 +123,12 @@ void ContainerSizePool::Add(int dirFd, const std::vector<std::string>& names, co
     for (std::size_t i = 0; i < names.size(); ++i)
         queue_.push_back({dir, names[i], rows[i]});
     lock.unlock();
-    wake_.notify_all();
+    // As many workers as there are new files, not more.
+    if (names.size() >= threads_.size())
+        wake_.notify_all();
+    else
+        for (std::size_t i = 0; i < names.size(); ++i)
+            wake_.notify_one();
 }
 
 std::vector<ContainerSizePool::Result> ContainerSizePool::Finish(const std::function<bool()>& stop)
@@ -136,12 +145,16 @@ std::vector<ContainerSizePool::Result> ContainerSizePool::Finish(const std::func
         if (!RunOne(lock)) {
             if (running_ == 0)
                 break;
+            ++waiting_;
             done_.wait(lock);
+            --waiting_;
         }
         lock.unlock();
     }
     // Reads already begun end by themselves.
+    ++waiting_;
     done_.wait(lock, [this] { return running_ == 0; });
+    --waiting_;
     std::vector<Result> out;
     out.swap(results_);
     return out;

@@ -73,6 +73,7 @@ private:
     std::deque<Job> queue_;
     std::vector<Result> results_;
     std::size_t running_ = 0;
+    int waiting_ = 0; // threads waiting on done_
     std::atomic<int> openFolders_{0};
     bool stopping_ = false;
     std::vector<std::thread> threads_;
