@@ -25,7 +25,7 @@ namespace {
 // elementary stream, a playlist, an image sequence or a text format is
 // never taken for a film, and nothing that refers to other files or to
 // addresses (HLS, DASH, concat) can be chosen by what a file holds.
-constexpr const char* kContainers = "matroska,webm,mov,mp4,mpegts,mpeg,mpegvideo,asf,avi,flv,ogg,rm,nut,mxf,dv,wtv";
+constexpr const char* kContainers = "matroska,webm,mov,mp4,mpegts,mpeg,asf,avi,flv,ogg,rm,nut,mxf,dv,wtv";
 
 // Bounds of the reading after the header, for the containers whose header
 // has no frame size: enough for the first pictures of a broadcast
