@@ -13,6 +13,7 @@
 #include "archive/TitleKey.h"
 #include "media/AviHeader.h"
 #include "media/ContainerSize.h"
+#include "media/ContainerSizePool.h"
 #include "media/HeaderBatch.h"
 #include "platform/Error.h"
 #include "platform/Files.h"
@@ -205,19 +206,21 @@ bool RunTitleCheck(CheckMode mode, const TitleCheckOptions& opt, ShellRows& rows
     };
     // With resolutions the headers of a block of rows are read together
     // (each by its name from the folder's descriptor, see
-    // FolderHeaderReader), with their stat. A row whose look or read did
-    // not succeed there is looked at alone below, so its outcome and its
-    // error are what they always were.
+    // FolderHeaderReader), with their stat, and the other containers' sizes
+    // on the reader threads of a ContainerSizePool. A row whose look or
+    // read did not succeed there is looked at alone below, so its outcome
+    // and its error are what they always were.
     const bool readAhead = mode == CheckMode::Media && opt.testResolution && dirfd >= 0;
     std::optional<FolderHeaderReader> reader;
+    std::optional<ContainerSizePool> sizes; // made at the first other container
     if (readAhead)
         reader.emplace();
     struct Ahead {
         bool examined = false;
         CheckedFile file;   // name and key, when examined
-        bool ready = false; // stat and header both read
+        bool ready = false; // stat and frame size both read
         struct stat st {};
-        TAviHeader header;
+        std::int32_t pixels = 0;
     };
     constexpr int kAheadRows = 256;
     std::vector<Ahead> ahead;
@@ -229,21 +232,43 @@ bool RunTitleCheck(CheckMode mode, const TitleCheckOptions& opt, ShellRows& rows
         std::vector<const char*> names;
         std::vector<int> slotOf;
         std::vector<FileKind> kinds;
+        std::vector<std::string> others;
+        std::vector<std::size_t> otherSlots;
         for (int i = from; i < to; ++i) {
             Ahead& a = ahead[static_cast<std::size_t>(i - from)];
             a.examined = examined(i, a.file);
-            // Other containers are read one by one below, by the library.
-            if (!a.examined || !IsAviName(a.file.name) || fstatat(dirfd, a.file.name.c_str(), &a.st, 0) != 0)
+            if (!a.examined || fstatat(dirfd, a.file.name.c_str(), &a.st, 0) != 0)
                 continue;
+            if (!IsAviName(a.file.name)) {
+                if (S_ISREG(a.st.st_mode)) {
+                    others.push_back(a.file.name);
+                    otherSlots.push_back(static_cast<std::size_t>(i - from));
+                }
+                continue;
+            }
             names.push_back(a.file.name.c_str());
             slotOf.push_back(i - from);
             kinds.push_back(S_ISREG(a.st.st_mode) ? FileKind::Regular : FileKind::Other);
+        }
+        if (!others.empty()) {
+            if (!sizes)
+                sizes.emplace(ContainerSizePool::DefaultWorkers());
+            sizes->Add(dirfd, others, otherSlots);
         }
         const std::vector<HeaderResult> got = reader->Read(dirfd, names, kinds);
         for (std::size_t k = 0; k < got.size(); ++k) {
             Ahead& a = ahead[static_cast<std::size_t>(slotOf[k])];
             a.ready = got[k].ok;
-            a.header = got[k].header;
+            a.pixels = static_cast<std::int32_t>(static_cast<long long>(got[k].header.Width()) * got[k].header.Height());
+        }
+        if (!others.empty()) {
+            for (const auto& r : sizes->Finish([&ui] { return ui.CancelRequested(); })) {
+                if (!r.size)
+                    continue;
+                Ahead& a = ahead[r.row];
+                a.ready = true;
+                a.pixels = static_cast<std::int32_t>(static_cast<long long>(r.size->width) * r.size->height);
+            }
         }
     };
 
@@ -298,12 +323,11 @@ bool RunTitleCheck(CheckMode mode, const TitleCheckOptions& opt, ShellRows& rows
             m = MatchInArchive(archive, archiveIndex, file, opt);
         } else {
             file.pixels = -1;
-            if (known || (headerFd >= 0 && IsAviName(file.name))) {
+            if (known) {
+                file.pixels = known->pixels;
+            } else if (headerFd >= 0 && IsAviName(file.name)) {
                 TAviHeader header;
-                if (known)
-                    header = known->header;
-                else
-                    ReadAviHeaderFrom(headerFd, path, header);
+                ReadAviHeaderFrom(headerFd, path, header);
                 file.pixels = static_cast<std::int32_t>(static_cast<long long>(header.Width()) * header.Height());
             } else if (headerFd >= 0) {
                 // A container the library cannot read has no size: 0, which

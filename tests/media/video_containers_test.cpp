@@ -263,6 +263,18 @@ TEST(ContainerCheck, ExaminesChosenTypesAndMatchesAcrossContainersOnlyWhenAsked)
     EXPECT_EQ(run(CheckMode::Media, opt, media), (std::vector<int>{-1, 5, 4}));
     opt.anyFormat = false;
     EXPECT_EQ(run(CheckMode::Media, opt, media), (std::vector<int>{-1, -1, -1}));
+
+    // Sizes read ahead for a block of rows land on their own rows, across
+    // the blocks.
+    opt.anyFormat = true;
+    opt.testDate = opt.testSize = false;
+    std::vector<VectorRows::Row> many;
+    for (int i = 0; i < 600; ++i)
+        many.push_back({i % 3 == 0 ? "Rotto.mkv" : "Uno.mkv", false, -1});
+    VectorRows rows(folder, many);
+    RunTitleCheck(CheckMode::Media, opt, rows, archive, media, pixels, ui, {});
+    for (int i = 0; i < rows.RowCount(); ++i)
+        ASSERT_EQ(rows.StateImage(i), i % 3 == 0 ? 5 : 4) << i;
 }
 
 TEST(ContainerDupes, AnyFormatTakesTheSameTitleInAnotherContainerForADuplicate)
