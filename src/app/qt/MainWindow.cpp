@@ -361,8 +361,8 @@ void MainWindow::ConnectMediaHandlers()
 
 void MainWindow::SLV1SelectItem(int row, bool selected)
 {
-    SelectionInfo s =
-        ComputeSelectionInfo(state_, *SLV1, SLV1->Caption(row), selected, ItalianFormat(), VideoTypesSetting());
+    SelectionInfo s = ComputeSelectionInfo(state_, *SLV1, SLV1->Caption(row), selected, ItalianFormat(),
+                                           selected ? VideoTypesSetting() : VideoTypes());
     if (s.label4)
         Label4->setText(PathToQ(*s.label4));
     if (s.lbNumSel)
