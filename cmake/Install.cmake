@@ -77,8 +77,12 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VANTARO_HOMEPAGE}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# libavformat is loaded by name when a file first needs it, so dpkg-shlibdeps
+# cannot see it: the package of the version the build's headers name.
+string(REGEX MATCH "^[0-9]+" VT_AVFORMAT_MAJOR "${LIBAV_libavformat_VERSION}")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libavformat${VT_AVFORMAT_MAJOR}")
 if(VANTARO_GUI)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n")
+  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", qt6-qpa-plugins, qt6-translations-l10n")
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, mpv")
 endif()
 set(CPACK_STRIP_FILES ON)

@@ -37,7 +37,7 @@ fail() {
 deb=$(ls "$work"/pkg/vantaro_*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for lib in libc6 libqt6widgets6 libsqlite3-0 liburing2 qt6-qpa-plugins; do
+for lib in libc6 libqt6widgets6 libsqlite3-0 liburing2 libavformat qt6-qpa-plugins; do
   grep -q "$lib" <<<"$depends" || fail "manca $lib fra le dipendenze"
 done
 
@@ -60,6 +60,11 @@ done
 version=$(/usr/bin/vantaro-cli --version) || fail "vantaro-cli --version non riuscito"
 echo "vantaro-cli --version: $version"
 [ "$version" = "$("$build/vantaro-cli" --version)" ] || fail "versione diversa da quella della build"
+# The other containers' frame sizes come from a library loaded by name:
+# the package must have brought it.
+mkv="$(dirname "$0")/../tests/data/media/containers/UNO.MKV"
+info=$(/usr/bin/vantaro-cli info --ext mkv "$mkv") || fail "vantaro-cli info su un MKV non riuscito"
+grep -q "W = " <<<"$info" || fail "risoluzione di un MKV non letta: $info"
 
 # The window, started and closed again, as a user with a home of their own:
 # its settings go to the user's folder, never beside /usr/bin.

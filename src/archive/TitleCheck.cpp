@@ -12,6 +12,8 @@
 
 #include "archive/TitleKey.h"
 #include "media/AviHeader.h"
+#include "media/ContainerSize.h"
+#include "media/ContainerSizePool.h"
 #include "media/HeaderBatch.h"
 #include "platform/Error.h"
 #include "platform/Files.h"
@@ -80,9 +82,32 @@ int TitleImage(const std::string& key, const std::string& matchedTitle, const st
 
 } // namespace
 
+ArchiveKeyIndex::ArchiveKeyIndex(const FilmArchive& archive, bool anyFormat) : archive_(archive), anyFormat_(anyFormat)
+{
+    if (!anyFormat)
+        return;
+    bare_.Reserve(static_cast<std::size_t>(archive.Count()));
+    for (std::int32_t n = 1; n <= archive.Count(); ++n)
+        bare_.Add(KeyWithoutExtension(archive.TitleKey(n)));
+}
+
+std::int32_t ArchiveKeyIndex::First(const std::string& key) const
+{
+    if (!anyFormat_)
+        return archive_.FirstWithKey(key);
+    const std::int32_t p = bare_.First(KeyWithoutExtension(key));
+    return p < 0 ? -1 : p + 1;
+}
+
 MatchResult MatchInArchive(const FilmArchive& archive, const CheckedFile& file, const TitleCheckOptions& opt)
 {
-    std::int32_t i = archive.FirstWithKey(file.key);
+    return MatchInArchive(archive, ArchiveKeyIndex(archive, opt.anyFormat), file, opt);
+}
+
+MatchResult MatchInArchive(const FilmArchive& archive, const ArchiveKeyIndex& index, const CheckedFile& file,
+                           const TitleCheckOptions& opt)
+{
+    std::int32_t i = index.First(file.key);
     if (i < 1)
         return {};
     const dfilm f = archive[i];
@@ -90,31 +115,16 @@ MatchResult MatchInArchive(const FilmArchive& archive, const CheckedFile& file, 
     return {got == Expected(CheckMode::Archive, opt) ? kOutcomeArchiveEqual : kOutcomeArchiveDiffers, i};
 }
 
-MediaKeyIndex::MediaKeyIndex(const std::vector<TMediaTitle>& titles)
+MediaKeyIndex::MediaKeyIndex(const std::vector<TMediaTitle>& titles, bool anyFormat) : anyFormat_(anyFormat)
 {
-    ends_.reserve(titles.size());
     first_.Reserve(titles.size());
-    for (std::size_t j = 0; j < titles.size(); ++j) {
-        const std::string key = SmartTitleKey(titles[j].Titolo);
-        keys_ += key;
-        ends_.push_back(keys_.size());
-        first_.Insert(std::hash<std::string_view>{}(key), static_cast<std::int32_t>(j + 1),
-                      [&](std::int32_t r) { return Key(r - 1) == key; });
-    }
-}
-
-std::string_view MediaKeyIndex::Key(std::int32_t position) const
-{
-    const std::size_t p = static_cast<std::size_t>(position);
-    const std::size_t from = p == 0 ? 0 : ends_[p - 1];
-    return std::string_view(keys_).substr(from, ends_[p] - from);
+    for (const auto& t : titles)
+        first_.Add(MatchKey(t.Titolo, anyFormat));
 }
 
 int MediaKeyIndex::First(const std::string& key) const
 {
-    const std::int32_t r =
-        first_.Find(std::hash<std::string_view>{}(key), [&](std::int32_t r) { return Key(r - 1) == key; });
-    return r < 0 ? -1 : r - 1;
+    return first_.First(anyFormat_ ? KeyWithoutExtension(key) : std::string_view(key));
 }
 
 MatchResult MatchInMedia(const std::vector<TMediaTitle>& titles, const MediaKeyIndex& index, const CheckedFile& file,
@@ -179,35 +189,38 @@ bool RunTitleCheck(CheckMode mode, const TitleCheckOptions& opt, ShellRows& rows
         sink.clear();
     // The archive check needs no media index (and no copy of the titles).
     static const std::vector<TMediaTitle> kNoTitles;
-    const MediaKeyIndex mediaIndex(mode == CheckMode::Media ? media : kNoTitles);
+    const MediaKeyIndex mediaIndex(mode == CheckMode::Media ? media : kNoTitles, opt.anyFormat);
+    const ArchiveKeyIndex archiveIndex(archive, mode == CheckMode::Archive && opt.anyFormat);
     // Without the folder's descriptor each row is looked up by its path.
     const int dirfd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     Fd closeFolder(dirfd);
 
-    // Only titles with an ".avi" key are examined; "CD2" ones follow their
-    // first part, in RelateCD2.
-    auto examined = [&rows](int i, CheckedFile& file) {
+    // Only titles whose key has the extension of a video type are
+    // examined; "CD2" ones follow their first part, in RelateCD2.
+    auto examined = [&rows, &opt](int i, CheckedFile& file) {
         file.name = rows.Caption(i);
         if (Contains(UpperAscii(file.name), "CD2"))
             return false;
         file.key = SmartTitleKey(file.name);
-        return LowerAscii(SplitNameExt(file.key).ext) == ".avi";
+        return opt.types.MatchesExtension(SplitNameExt(file.key).ext);
     };
     // With resolutions the headers of a block of rows are read together
     // (each by its name from the folder's descriptor, see
-    // FolderHeaderReader), with their stat. A row whose look or read did
-    // not succeed there is looked at alone below, so its outcome and its
-    // error are what they always were.
+    // FolderHeaderReader), with their stat, and the other containers' sizes
+    // on the reader threads of a ContainerSizePool. A row whose look or
+    // read did not succeed there is looked at alone below, so its outcome
+    // and its error are what they always were.
     const bool readAhead = mode == CheckMode::Media && opt.testResolution && dirfd >= 0;
     std::optional<FolderHeaderReader> reader;
+    std::optional<ContainerSizePool> sizes; // made at the first other container
     if (readAhead)
         reader.emplace();
     struct Ahead {
         bool examined = false;
         CheckedFile file;   // name and key, when examined
-        bool ready = false; // stat and header both read
+        bool ready = false; // stat and frame size both read
         struct stat st {};
-        TAviHeader header;
+        std::int32_t pixels = 0;
     };
     constexpr int kAheadRows = 256;
     std::vector<Ahead> ahead;
@@ -219,20 +232,43 @@ bool RunTitleCheck(CheckMode mode, const TitleCheckOptions& opt, ShellRows& rows
         std::vector<const char*> names;
         std::vector<int> slotOf;
         std::vector<FileKind> kinds;
+        std::vector<std::string> others;
+        std::vector<std::size_t> otherSlots;
         for (int i = from; i < to; ++i) {
             Ahead& a = ahead[static_cast<std::size_t>(i - from)];
             a.examined = examined(i, a.file);
             if (!a.examined || fstatat(dirfd, a.file.name.c_str(), &a.st, 0) != 0)
                 continue;
+            if (!IsAviName(a.file.name)) {
+                if (S_ISREG(a.st.st_mode)) {
+                    others.push_back(a.file.name);
+                    otherSlots.push_back(static_cast<std::size_t>(i - from));
+                }
+                continue;
+            }
             names.push_back(a.file.name.c_str());
             slotOf.push_back(i - from);
             kinds.push_back(S_ISREG(a.st.st_mode) ? FileKind::Regular : FileKind::Other);
+        }
+        if (!others.empty()) {
+            if (!sizes)
+                sizes.emplace(ContainerSizePool::DefaultWorkers());
+            sizes->Add(dirfd, others, otherSlots);
         }
         const std::vector<HeaderResult> got = reader->Read(dirfd, names, kinds);
         for (std::size_t k = 0; k < got.size(); ++k) {
             Ahead& a = ahead[static_cast<std::size_t>(slotOf[k])];
             a.ready = got[k].ok;
-            a.header = got[k].header;
+            a.pixels = static_cast<std::int32_t>(static_cast<long long>(got[k].header.Width()) * got[k].header.Height());
+        }
+        if (!others.empty()) {
+            for (const auto& r : sizes->Finish([&ui] { return ui.CancelRequested(); })) {
+                if (!r.size)
+                    continue;
+                Ahead& a = ahead[r.row];
+                a.ready = true;
+                a.pixels = static_cast<std::int32_t>(static_cast<long long>(r.size->width) * r.size->height);
+            }
         }
     };
 
@@ -284,16 +320,22 @@ bool RunTitleCheck(CheckMode mode, const TitleCheckOptions& opt, ShellRows& rows
         MatchResult m;
         if (mode == CheckMode::Archive) {
             file.pixels = 0;
-            m = MatchInArchive(archive, file, opt);
+            m = MatchInArchive(archive, archiveIndex, file, opt);
         } else {
             file.pixels = -1;
-            if (known || headerFd >= 0) {
+            if (known) {
+                file.pixels = known->pixels;
+            } else if (headerFd >= 0 && IsAviName(file.name)) {
                 TAviHeader header;
-                if (known)
-                    header = known->header;
-                else
-                    ReadAviHeaderFrom(headerFd, path, header);
+                ReadAviHeaderFrom(headerFd, path, header);
                 file.pixels = static_cast<std::int32_t>(static_cast<long long>(header.Width()) * header.Height());
+            } else if (headerFd >= 0) {
+                // A container the library cannot read has no size: 0, which
+                // no title's resolution equals (an unread one is -1).
+                FrameSize size;
+                file.pixels = ReadContainerFrameSize(headerFd, file.name, size)
+                                  ? static_cast<std::int32_t>(static_cast<long long>(size.width) * size.height)
+                                  : 0;
             }
             m = MatchInMedia(media, mediaIndex, file, opt, mediaPixels);
         }

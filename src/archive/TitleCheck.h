@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "archive/FilmArchive.h"
+#include "archive/TitleKey.h"
 #include "media/MediaTitles.h"
+#include "media/VideoTypes.h"
 #include "platform/DateTime.h"
 #include "platform/ShellRows.h"
 #include "platform/UiServices.h"
@@ -36,6 +38,8 @@ struct TitleCheckOptions {
     bool testDate = true;       // CBDBDATAF
     bool testSize = true;       // CBDBDIMF
     bool testResolution = true; // CBDBRIS (media check only)
+    VideoTypes types = {};      // EDVIDEOEXT: the files examined
+    bool anyFormat = false;     // CBANYFORMAT: keys compared without their extension
 };
 
 struct MatchResult {
@@ -53,23 +57,40 @@ struct CheckedFile {
     std::int32_t pixels = 0; // width x height; -1 unread; 0 in an archive check
 };
 
+// The archive's titles by key: the archive's own index, or, with
+// `anyFormat`, an index of the keys without extension built over the
+// archive as it is.
+class ArchiveKeyIndex {
+public:
+    ArchiveKeyIndex(const FilmArchive& archive, bool anyFormat);
+    // First record number with the key (a whole SmartTitleKey); -1 when none.
+    std::int32_t First(const std::string& key) const;
+
+private:
+    const FilmArchive& archive_;
+    bool anyFormat_;
+    FirstTextIndex bare_;
+};
+
 // The first title with the key decides (the archive's key index keeps the
-// first record of each key).
+// first record of each key). With opt.anyFormat the key's extension does
+// not count.
 MatchResult MatchInArchive(const FilmArchive& archive, const CheckedFile& file, const TitleCheckOptions& opt);
+MatchResult MatchInArchive(const FilmArchive& archive, const ArchiveKeyIndex& index, const CheckedFile& file,
+                           const TitleCheckOptions& opt);
 
 // Key index over the media titles in their current order, built once per
-// check: key -> first position. The keys are kept end to end in one text,
-// and the table holds positions only, as the archive's own indexes do.
+// check: key -> first position; with `anyFormat` the keys without their
+// extension.
 class MediaKeyIndex {
 public:
-    explicit MediaKeyIndex(const std::vector<TMediaTitle>& titles);
+    explicit MediaKeyIndex(const std::vector<TMediaTitle>& titles, bool anyFormat = false);
+    // First position with the key (a whole SmartTitleKey); -1 when none.
     int First(const std::string& key) const;
 
 private:
-    std::string_view Key(std::int32_t position) const;
-    std::string keys_;
-    std::vector<std::size_t> ends_; // where each title's key ends in keys_
-    FirstRecordIndex first_;        // "records" are positions + 1
+    bool anyFormat_;
+    FirstTextIndex first_;
 };
 
 // Sets mediaPixels to the matched title's W x H (-1 when it has none or the

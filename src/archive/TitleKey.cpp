@@ -33,6 +33,57 @@ std::string SmartTitleKey(std::string_view name)
     return key;
 }
 
+std::string_view KeyWithoutExtension(std::string_view key) { return key.substr(0, key.find('.')); }
+
+std::string MatchKey(std::string_view name, bool anyFormat)
+{
+    std::string key = SmartTitleKey(name);
+    if (anyFormat)
+        key.resize(KeyWithoutExtension(key).size());
+    return key;
+}
+
+void FirstTextIndex::Reserve(std::size_t texts)
+{
+    ends_.reserve(texts);
+    first_.Reserve(texts);
+}
+
+std::string_view FirstTextIndex::Text(std::int32_t position) const
+{
+    const std::size_t p = static_cast<std::size_t>(position);
+    const std::size_t from = p == 0 ? 0 : ends_[p - 1];
+    return std::string_view(texts_).substr(from, ends_[p] - from);
+}
+
+void FirstTextIndex::Add(std::string_view text)
+{
+    const auto position = static_cast<std::int32_t>(ends_.size());
+    texts_ += text;
+    ends_.push_back(texts_.size());
+    first_.Insert(std::hash<std::string_view>{}(text), position + 1, [&](std::int32_t r) { return Text(r - 1) == text; });
+}
+
+std::int32_t FirstTextIndex::First(std::string_view text) const
+{
+    const std::int32_t r =
+        first_.Find(std::hash<std::string_view>{}(text), [&](std::int32_t r) { return Text(r - 1) == text; });
+    return r < 0 ? -1 : r - 1;
+}
+
+ArchiveBareNameIndex::ArchiveBareNameIndex(const FilmArchive& archive)
+{
+    index_.Reserve(static_cast<std::size_t>(archive.Count()));
+    for (std::int32_t n = 1; n <= archive.Count(); ++n)
+        index_.Add(UpperAscii(SplitNameExt(archive[n].titolo).name));
+}
+
+std::int32_t ArchiveBareNameIndex::Find(std::string_view name) const
+{
+    const std::int32_t p = index_.First(UpperAscii(SplitNameExt(name).name));
+    return p < 0 ? -1 : p + 1;
+}
+
 std::int32_t FindFilmByName(const FilmArchive& archive, std::string_view name)
 {
     return archive.FirstWithUpperTitle(UpperAscii(name));

@@ -1,5 +1,5 @@
 // vantaro-cli catalog add MEDIUM [--label NAME] [--archive DIR] [--no-res]
-// | list | find TEXT... | remove LABEL, each with [--db FILE]: the
+// [--ext LIST] [--any-format] | list | find TEXT... | remove LABEL, each with [--db FILE]: the
 // catalogue of scanned media. add scans MEDIUM as scan does and stores it
 // (one line: label and title count; on a re-scan a second line with the
 // titles added, removed and changed); list gives label, path, time of the
@@ -22,7 +22,7 @@ namespace vt::cli {
 
 namespace {
 
-const char* kUsage = "catalog (add MEDIA [--label NOME] [--archive DIR] [--no-res] [--quiet] | list | find TESTO... [--timing] | "
+const char* kUsage = "catalog (add MEDIA [--label NOME] [--archive DIR] [--no-res] [--ext avi,mkv,...] [--any-format] [--quiet] | list | find TESTO... [--timing] | "
                      "remove ETICHETTA) [--db FILE]";
 
 // Takes "--db FILE" and "--label NAME" out of the arguments (before a "--").
@@ -45,7 +45,7 @@ int TakeOption(std::vector<std::string>& args, const std::string& name, std::str
 int Add(std::vector<std::string> args, const std::string& db, const std::string& label)
 {
     MediaArgs a;
-    if (int rc = ParseMediaArgs("catalog", args, {"--archive", "--no-res", "--quiet"}, a); rc >= 0)
+    if (int rc = ParseMediaArgs("catalog", args, {"--archive", "--no-res", "--ext", "--any-format", "--quiet"}, a); rc >= 0)
         return rc;
     ProgramState state;
     bool stopped = false;

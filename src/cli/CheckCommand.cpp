@@ -1,6 +1,8 @@
 // vantaro-cli check FOLDER (--archive DIR | --medium DIR) [--no-date]
-// [--no-size] [--no-res] [--details]: the title check of FOLDER as the
-// program runs it with "Titolo Smart" chosen. With --catalog [--db FILE]
+// [--no-size] [--no-res] [--details] [--ext LIST] [--any-format]: the title
+// check of FOLDER as the program runs it with "Titolo Smart" chosen. --ext
+// chooses the video types examined (and scanned on the medium), AVI alone
+// without it; --any-format compares the title keys without extension. With --catalog [--db FILE]
 // the folder is checked as against a medium holding every title of the
 // catalogue, and each line ends with the label of the matching medium.
 #include <cstdio>
@@ -16,7 +18,7 @@ namespace vt::cli {
 namespace {
 
 const char* kUsage = "check CARTELLA (--archive DIR | --medium DIR | --catalog [--db FILE]) [--no-date] [--no-size] "
-                     "[--no-res] [--details]";
+                     "[--no-res] [--details] [--ext avi,mkv,...] [--any-format]";
 
 // What the check left on a row of the folder.
 const char* ResultWord(const ShellRows& rows, int i)
@@ -61,6 +63,11 @@ int RunCheck(const std::vector<std::string>& args)
             opt.testResolution = false;
         else if (a == "--details")
             details = true;
+        else if (a == "--ext" && i + 1 < args.size()) {
+            if (int rc = ParseVideoTypesArg("check", args[++i], opt.types); rc >= 0)
+                return rc;
+        } else if (a == "--any-format")
+            opt.anyFormat = true;
         else
             return UsageError("check", "argomento non valido: " + a);
     }
@@ -99,6 +106,8 @@ int RunCheck(const std::vector<std::string>& args)
         m.medium = medium;
         m.resolution = opt.testResolution;
         m.quiet = true; // the folder is listed meanwhile on another thread, which may write on stderr
+        m.types = opt.types;
+        m.anyFormat = opt.anyFormat;
         bool stopped = false;
         if (int rc = RunMediaScan(m, state, stopped, skipped); rc >= 0)
             return rc;

@@ -1,5 +1,5 @@
 // vantaro-cli dupes MEDIUM [--date] [--size] [--res] [--archive DIR]
-// [--no-res]: the media scan (without reading the frame sizes with
+// [--no-res] [--ext LIST] [--any-format]: the media scan (without reading the frame sizes with
 // --no-res, as scan has it), then the duplicate search ("CERCA") with the chosen criteria;
 // the titles in their order after the search, "*" before the marked ones,
 // then the count of pairs found. --timing writes the time the search took
@@ -8,6 +8,8 @@
 // vantaro-cli dupes --catalog [--date] [--size] [--res] [--db FILE]: the
 // same search over every title of the catalogue, one line per pair: the
 // first title's label and six columns, then the other's, then the count.
+// --any-format takes titles that differ only in their extension for the
+// same title.
 #include <chrono>
 #include <cstdio>
 
@@ -33,10 +35,12 @@ int RunCatalogDupes(const std::vector<std::string>& args)
             criteria.size = true;
         else if (a == "--res")
             criteria.resolution = true;
+        else if (a == "--any-format")
+            criteria.anyFormat = true;
         else if (a == "--db" && i + 1 < args.size())
             db = args[++i];
         else
-            return UsageError("dupes", "con --catalog vanno solo --date, --size, --res e --db FILE: " + a);
+            return UsageError("dupes", "con --catalog vanno solo --date, --size, --res, --any-format e --db FILE: " + a);
     }
     try {
         Catalog catalog(db.empty() ? DefaultCatalogPath() : db);
@@ -67,7 +71,7 @@ int RunDupes(const std::vector<std::string>& args)
             return RunCatalogDupes(args);
     }
     MediaArgs a;
-    if (int rc = ParseMediaArgs("dupes", args, {"--archive", "--no-res", "--date", "--size", "--res", "--timing", "--quiet"}, a); rc >= 0)
+    if (int rc = ParseMediaArgs("dupes", args, {"--archive", "--no-res", "--date", "--size", "--res", "--timing", "--ext", "--any-format", "--quiet"}, a); rc >= 0)
         return rc;
     ProgramState state;
     bool stopped = false;
@@ -75,7 +79,7 @@ int RunDupes(const std::vector<std::string>& args)
     if (int rc = RunMediaScan(a, state, stopped, skipped); rc >= 0)
         return rc;
     const auto t0 = std::chrono::steady_clock::now();
-    const int found = FindDuplicateTitles(state, {a.date, a.size, a.res}, ItalianFormat(), &ConsoleUi::Interrupted);
+    const int found = FindDuplicateTitles(state, {a.date, a.size, a.res, a.anyFormat}, ItalianFormat(), &ConsoleUi::Interrupted);
     if (ConsoleUi::Interrupted())
         return kExitInterrupted;
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - t0;
@@ -93,8 +97,8 @@ int RunDupes(const std::vector<std::string>& args)
 }
 
 const RegisterSubcommand reg({"dupes",
-                              "dupes (MEDIA [--archive DIR] [--no-res] [--timing] [--quiet] | --catalog [--db FILE]) "
-                              "[--date] [--size] [--res]",
+                              "dupes (MEDIA [--archive DIR] [--no-res] [--timing] [--ext avi,mkv,...] [--quiet] | --catalog [--db FILE]) "
+                              "[--date] [--size] [--res] [--any-format]",
                               "scansione del media e ricerca dei titoli doppi (CERCA)", RunDupes});
 
 } // namespace

@@ -1,10 +1,11 @@
-// vantaro-cli info FILE...: for each file the text the main window's
-// status label shows when that file alone is selected: its title key and
-// frame size for an ".avi" name, "n.a." for any other.
+// vantaro-cli info [--ext LIST] FILE...: for each file the text the main
+// window's status label shows when that file alone is selected: its title
+// key and frame size for a video file (".avi", or one of the types of
+// --ext: "avi,mkv,mp4"), "n.a." for any other.
 #include <cstdio>
 
 #include "app/ProgramState.h"
-#include "cli/Cli.h"
+#include "cli/MediaCli.h"
 #include "media/SelectionInfo.h"
 #include "platform/Error.h"
 
@@ -14,8 +15,25 @@ namespace {
 
 int RunInfo(const std::vector<std::string>& args)
 {
+    // --ext LIST before the files (and before a "--").
+    VideoTypes types;
+    std::vector<std::string> rest;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--") {
+            rest.insert(rest.end(), args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+            break;
+        }
+        if (args[i] != "--ext") {
+            rest.push_back(args[i]);
+            continue;
+        }
+        if (i + 1 >= args.size())
+            return UsageError("info", "--ext vuole le estensioni, per esempio: avi,mkv,mp4");
+        if (int rc = ParseVideoTypesArg("info", args[++i], types); rc >= 0)
+            return rc;
+    }
     std::vector<std::string> files;
-    if (int rc = ParsePathArgs("info", args, "manca il file", files); rc >= 0)
+    if (int rc = ParsePathArgs("info", rest, "manca il file", files); rc >= 0)
         return rc;
 
     ProgramState state;
@@ -27,7 +45,7 @@ int RunInfo(const std::vector<std::string>& args)
         const std::string folder = slash == std::string::npos ? "." : file.substr(0, slash);
         const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
         try {
-            PrintRecord({AviInfoText(state, folder, name)});
+            PrintRecord({AviInfoText(state, folder, name, types)});
         } catch (const PlatformError& e) {
             FlushRecords();
             Failure(e.what()); // the message names the file
@@ -38,8 +56,8 @@ int RunInfo(const std::vector<std::string>& args)
     return status;
 }
 
-const RegisterSubcommand reg({"info", "info FILE...",
-                              "chiave titolo e risoluzione di un file .avi, come nella barra di stato",
+const RegisterSubcommand reg({"info", "info [--ext avi,mkv,...] FILE...",
+                              "chiave titolo e risoluzione di un file video, come nella barra di stato",
                               RunInfo});
 
 } // namespace

@@ -11,7 +11,9 @@
 #include "cli/Cli.h"
 #include "copy/Stopwatch.h"
 #include "media/MediaScan.h"
+#include "media/VideoTypes.h"
 #include "platform/ConsoleUi.h"
+#include "platform/Error.h"
 #include "platform/Files.h"
 #include "platform/ProgressLine.h"
 #include "platform/Regional.h"
@@ -27,7 +29,21 @@ struct MediaArgs {
     bool date = false, size = false, res = false; // dupes criteria
     bool timing = false;                          // dupes: time of the search on stderr
     bool quiet = false;                           // no progress line on the terminal
+    VideoTypes types = {};                        // --ext: the files listed as titles
+    bool anyFormat = false;                       // --any-format: keys compared without extension
 };
+
+// --ext LIST ("avi,mkv,mp4"): the video types; a usage error of `cmd` for
+// a list that holds no extension. Returns -1 when all is well.
+inline int ParseVideoTypesArg(const std::string& cmd, const std::string& list, VideoTypes& out)
+{
+    try {
+        out = VideoTypes::Parse(list);
+    } catch (const PlatformError& e) {
+        return UsageError(cmd, e.what());
+    }
+    return -1;
+}
 
 // Parses MEDIUM and the options `allowed` of the subcommand; returns -1 when
 // all is well, else the exit status of the usage error.
@@ -70,6 +86,13 @@ inline int ParseMediaArgs(const std::string& cmd, const std::vector<std::string>
             out.timing = true;
         } else if (a == "--quiet") {
             out.quiet = true;
+        } else if (a == "--ext") {
+            if (i + 1 >= args.size())
+                return UsageError(cmd, "--ext vuole le estensioni, per esempio: avi,mkv,mp4");
+            if (int rc = ParseVideoTypesArg(cmd, args[++i], out.types); rc >= 0)
+                return rc;
+        } else if (a == "--any-format") {
+            out.anyFormat = true;
         }
     }
     if (plain.empty())
@@ -112,10 +135,12 @@ inline int RunMediaScan(const MediaArgs& a, ProgramState& state, bool& stopped, 
     // On a terminal, one line says how far the scan has come; it is gone
     // before the titles are written.
     ProgressLine line(STDERR_FILENO, ProgressLine::WantedOnStderr(a.quiet));
-    MediaScanOptions options{a.resolution, {}, [&](const std::string& folder, int err) {
+    MediaScanOptions options{a.resolution, {},
+                             [&](const std::string& folder, int err) {
                                  Failure(SkippedFolderText(folder, err));
                                  ++skippedFolders;
-                             }};
+                             },
+                             a.types, a.anyFormat};
     if (line.Enabled())
         options.progress = [&line](const MediaScanProgress& p) {
             if (line.Due())

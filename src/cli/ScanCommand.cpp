@@ -1,7 +1,10 @@
-// vantaro-cli scan MEDIUM [--archive DIR] [--no-res] [--quiet]: the media
-// scan of MEDIUM, one line per title in the order found, then the title
-// count as the list window's status bar shows it. While it runs, a
-// terminal on stderr shows a progress line (not with --quiet).
+// vantaro-cli scan MEDIUM [--archive DIR] [--no-res] [--ext LIST]
+// [--any-format] [--quiet]: the media scan of MEDIUM, one line per title in
+// the order found, then the title count as the list window's status bar
+// shows it. --ext chooses the video types listed ("avi,mkv,mp4"; AVI alone
+// without it), --any-format finds a title's record in the archive whatever
+// its extension. While it runs, a terminal on stderr shows a progress line
+// (not with --quiet).
 #include <cstdio>
 
 #include "cli/MediaCli.h"
@@ -13,7 +16,7 @@ namespace {
 int RunScan(const std::vector<std::string>& args)
 {
     MediaArgs a;
-    if (int rc = ParseMediaArgs("scan", args, {"--archive", "--no-res", "--quiet"}, a); rc >= 0)
+    if (int rc = ParseMediaArgs("scan", args, {"--archive", "--no-res", "--ext", "--any-format", "--quiet"}, a); rc >= 0)
         return rc;
     ProgramState state;
     bool stopped = false;
@@ -27,8 +30,8 @@ int RunScan(const std::vector<std::string>& args)
     return skipped > 0 ? kExitFailed : kExitOk;
 }
 
-const RegisterSubcommand reg({"scan", "scan MEDIA [--archive DIR] [--no-res] [--quiet]",
-                              "scansione titoli .avi del media: titolo, MB, data, cartella, DB, risoluzione",
+const RegisterSubcommand reg({"scan", "scan MEDIA [--archive DIR] [--no-res] [--ext avi,mkv,...] [--any-format] [--quiet]",
+                              "scansione titoli video del media: titolo, MB, data, cartella, DB, risoluzione",
                               RunScan});
 
 } // namespace

@@ -12,6 +12,8 @@
 
 #include "archive/TitleKey.h"
 #include "media/AviHeader.h"
+#include "media/ContainerSize.h"
+#include "media/ContainerSizePool.h"
 #include "media/HeaderBatch.h"
 #include "platform/DateTime.h"
 #include "platform/Files.h"
@@ -49,6 +51,11 @@ public:
     {
         if (options.readResolution)
             headers_.emplace();
+        onlyAvi_ = options.types.Extensions() == std::vector<std::string>{"avi"};
+        if (options.readResolution && !onlyAvi_)
+            sizes_.emplace(ContainerSizePool::DefaultWorkers());
+        if (options.anyFormat)
+            bareNames_.emplace(archive);
     }
 
     bool Walk(const std::string& path)
@@ -58,7 +65,22 @@ public:
                                   return ReadFolder(dfd, p, sub);
                               },
                               options_.skipped};
-        return WalkFolders(path, ui_, walk_.StopRequested, steps);
+        const bool done = WalkFolders(path, ui_, walk_.StopRequested, steps);
+        // The sizes of the other containers, read beside the walk; what a
+        // slow disk still owes is waited for with an event turn between
+        // the reads, as the walk gives them. Ctrl-C in the CLI ends the
+        // wait; the titles not reached keep their "-".
+        if (sizes_) {
+            auto& table = media_.MediaTitles;
+            const auto between = [this] {
+                ui_.ProcessEvents();
+                return ui_.CancelRequested();
+            };
+            for (auto& r : sizes_->Finish(between))
+                if (r.row < table.size() && table[r.row].Titolo == r.name)
+                    table[r.row].Ris = r.size ? ResolutionText(*r.size) : kUnreadableSizeText;
+        }
+        return done;
     }
 
 private:
@@ -86,7 +108,7 @@ private:
         const int listing = ForEachFolderEntry(dirFd, [&](int dfd, const char* n, unsigned char type) {
             const bool hidden = n[0] == '.';
             const std::size_t len = std::char_traits<char>::length(n);
-            const bool title = HasAviName(n, len);
+            const bool title = onlyAvi_ ? HasAviName(n, len) : options_.types.Matches(std::string_view(n, len));
             bool isDir = type == DT_DIR;
             if (type == DT_UNKNOWN && !hidden && !title) {
                 struct stat st {};
@@ -115,16 +137,41 @@ private:
         // name. Ctrl-C in the CLI ends the reads; the titles not reached
         // keep their "-".
         std::vector<HeaderResult> headers;
+        // Titles in other containers: their sizes are read by the pool,
+        // beside the walk, and filled in when it is over.
+        std::vector<std::string> others;
+        std::vector<std::size_t> otherRows;
         if (headers_ && !titles.empty()) {
             std::vector<const char*> names;
             std::vector<FileKind> kinds;
+            std::vector<std::size_t> aviAt;
             names.reserve(titles.size());
             kinds.reserve(titles.size());
-            for (const auto& f : titles) {
+            for (std::size_t i = 0; i < titles.size(); ++i) {
+                const auto& f = titles[i];
+                if (!onlyAvi_ && !HasAviName(f.name.data(), f.name.size())) {
+                    if (f.regular) {
+                        others.push_back(f.name);
+                        otherRows.push_back(media_.MediaTitles.size() + i);
+                    }
+                    continue;
+                }
+                aviAt.push_back(i);
                 names.push_back(f.name.c_str());
                 kinds.push_back(f.regular ? FileKind::Regular : FileKind::Other);
             }
             headers = headers_->Read(dirFd, names, kinds, [this] { return ui_.CancelRequested(); });
+            if (aviAt.size() != titles.size()) {
+                // Back in the titles' order. Another container that is no
+                // regular file (a folder, a FIFO) cannot be read: " a.d.".
+                std::vector<HeaderResult> all(titles.size());
+                for (std::size_t k = 0; k < aviAt.size(); ++k)
+                    all[aviAt[k]] = std::move(headers[k]);
+                for (std::size_t i = 0; i < titles.size(); ++i)
+                    if (!titles[i].regular && !HasAviName(titles[i].name.data(), titles[i].name.size()))
+                        all[i].read = true;
+                headers = std::move(all);
+            }
         }
         // The table grows eight-fold rather than two-fold: capacity never
         // written costs address space but no memory, while every move of
@@ -136,16 +183,18 @@ private:
         const FormatSettings& fs = ItalianFormat();
         for (std::size_t i = 0; i < titles.size(); ++i) {
             Found& f = titles[i];
-            const std::int32_t record = FindFilmByName(archive_, f.name);
+            const std::int32_t record = bareNames_ ? bareNames_->Find(f.name) : FindFilmByName(archive_, f.name);
             const bool inArchive = record >= 1;
             std::string ris(kNoResolution);
             if (i < headers.size() && headers[i].read)
-                ris = headers[i].ok ? ResolutionText(headers[i].header) : " a.d.";
+                ris = headers[i].ok ? ResolutionText(headers[i].header) : kUnreadableSizeText;
             table.push_back({std::move(f.name), MediaSizeText(f.size, fs),
                                           FormatDateTime("dd-mm-yyyy", FromTimeT(f.mtime), fs), path,
                                           inArchive ? std::to_string(record) : std::string(kNotInArchive),
                                           std::move(ris), inArchive, false});
         }
+        if (!others.empty())
+            sizes_->Add(dirFd, others, otherRows);
         if (options_.progress) {
             progress_.folders++;
             progress_.titles += titles.size();
@@ -164,6 +213,9 @@ private:
     const MediaScanOptions& options_;
     std::optional<FolderHeaderReader> headers_; // when the frame sizes are read
     MediaScanProgress progress_;
+    bool onlyAvi_ = true;                       // the default types: the walk as it always was
+    std::optional<ContainerSizePool> sizes_;    // the other containers' frame sizes
+    std::optional<ArchiveBareNameIndex> bareNames_; // "Stesso film in altro formato"
 };
 
 } // namespace

@@ -1,7 +1,8 @@
 #pragma once
 // The media scan: a medium (a disk or a folder) is walked depth-first for
-// ".avi" titles, which fill state.MediaTitles with their size, date,
-// folder, archive record number and, optionally, their frame size.
+// video titles (".avi" files unless more types are chosen), which fill
+// state.MediaTitles with their size, date, folder, archive record number
+// and, optionally, their frame size.
 //
 // Handlers of the main window, each a few lines:
 //   PUMHDSELMEDIAClick: if (!FD1->Execute()) return;
@@ -18,6 +19,7 @@
 
 #include "archive/FilmArchive.h"
 #include "media/MediaTitles.h"
+#include "media/VideoTypes.h"
 #include "platform/FolderWalk.h"
 #include "platform/Regional.h"
 #include "platform/UiServices.h"
@@ -43,6 +45,11 @@ struct MediaScanOptions {
     // Told of every folder that could not be read whole; the window leaves
     // it empty (such a folder gives what could be read), the CLI reports it.
     SkippedFolderSink skipped = {};
+    // The files listed as titles: the setting "Tipi di file video".
+    VideoTypes types = {};
+    // "Stesso film in altro formato": a title's record number is that of
+    // the first archive title with the same name whatever its extension.
+    bool anyFormat = false;
     // Told after each folder (the CLI's progress line); may stay empty.
     MediaProgressSink progress = {};
 };
@@ -57,8 +64,8 @@ std::string MediaPathFor(const std::string& selectedFolder);
 std::string MediaSizeText(std::int64_t bytes, const FormatSettings& fs);
 
 // Walks the folder `path` (ending in "/") and everything below it,
-// appending a title for each entry whose name ends in ".avi" in any letter
-// case: files (hidden ones too) and folders with such a name, each folder's
+// appending a title for each entry whose name ends in "." and one of
+// options.types in any letter case (".avi" by default): files (hidden ones too) and folders with such a name, each folder's
 // titles in name order before those of its subfolders. Hidden folders
 // (name beginning with ".") and links to folders are not entered; a folder
 // that cannot be read gives nothing and is told to options.skipped. Each
@@ -70,7 +77,9 @@ bool ScanFolder(MediaState& media, WalkFlags& walk, const FilmArchive& archive, 
 
 // Clears StopRequested and walks `path` under the busy cursor (ScanFolder).
 // When readResolution is set each title's header is read as its folder is
-// walked: Ris becomes "W x H", or " a.d." when it cannot be read; the reads
+// walked (an AVI file's own header, any other container's through
+// ContainerSize.h): Ris becomes "W x H", or " a.d." when it cannot be
+// read; the reads
 // end when ui.CancelRequested() (Ctrl-C in the CLI), leaving "-" in the
 // titles they did not reach. Record numbers come from the name index of
 // `archive`. While the walk runs FolderWalkRunning is set, so the

@@ -193,7 +193,7 @@ int MarkDuplicateTitles(std::vector<TMediaTitle>& rows, const DuplicateCriteria&
     for (const auto& r : rows) {
         if (cancelled())
             return 0;
-        keys.push_back(SmartTitleKey(r.Titolo));
+        keys.push_back(MatchKey(r.Titolo, criteria.anyFormat));
     }
     // Row i is compared with the rows after it up to and including the first
     // one whose key starts with another character. That row can never match

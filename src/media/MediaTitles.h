@@ -1,5 +1,5 @@
 #pragma once
-// The media titles: one row per AVI title found by the media scan, kept as
+// The media titles: one row per video title found by the media scan, kept as
 // the texts the list window shows, in the table's current order (the list
 // window LVSUC shows row i as table entry i). Sorting, the duplicate search
 // and the deletion of a title's file work on this table.
@@ -100,6 +100,7 @@ struct DuplicateCriteria {
     bool date = false;       // CBSDDATAF
     bool size = false;       // CBSDDIMF
     bool resolution = false; // CBSDRIS
+    bool anyFormat = false;  // CBANYFORMAT: title keys compared without their extension
 };
 
 // CERCA: sorts by Titolo ascending (column 0 becomes the sort column and

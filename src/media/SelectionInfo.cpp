@@ -1,12 +1,15 @@
 #include "media/SelectionInfo.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include "archive/TitleKey.h"
 #include "media/AviHeader.h"
+#include "media/ContainerSize.h"
 #include "platform/Error.h"
 #include "platform/Files.h"
+#include "platform/FolderWalk.h"
 #include "platform/Text.h"
 #include "platform/ListRow.h"
 #include "platform/Regional.h"
@@ -14,18 +17,31 @@
 
 namespace vt {
 
-std::string AviInfoText(MediaState& state, const std::string& folder, const std::string& caption)
+std::string AviInfoText(MediaState& state, const std::string& folder, const std::string& caption,
+                        const VideoTypes& types)
 {
     const std::string path = folder + PathDelim + caption;
-    if (UpperAscii(FileExtOf(path)) != ".AVI")
+    const std::string ext = FileExtOf(path);
+    if (!types.MatchesExtension(ext))
         return kNotAviText;
-    ReadAviHeader(path, state.AviHeader);
-    return SmartTitleKey(caption) + " : W = " + std::to_string(state.AviHeader.Width()) +
-           "  H = " + std::to_string(state.AviHeader.Height());
+    const std::string key = SmartTitleKey(caption);
+    if (UpperAscii(ext) == ".AVI") {
+        ReadAviHeader(path, state.AviHeader);
+        return key + " : W = " + std::to_string(state.AviHeader.Width()) +
+               "  H = " + std::to_string(state.AviHeader.Height());
+    }
+    const int fd = OpenAnyLength(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        ThrowSystemError(errno, path);
+    Fd closer(fd);
+    FrameSize size;
+    if (!ReadContainerFrameSize(fd, caption, size))
+        return key + " :" + kUnreadableSizeText;
+    return key + " : W = " + std::to_string(size.width) + "  H = " + std::to_string(size.height);
 }
 
 SelectionInfo ComputeSelectionInfo(MediaState& state, const ShellRows& rows, const std::string& itemCaption,
-                                   bool selected, const FormatSettings& fs)
+                                   bool selected, const FormatSettings& fs, const VideoTypes& types)
 {
     SelectionInfo info;
     if (!selected) {
@@ -66,9 +82,9 @@ SelectionInfo ComputeSelectionInfo(MediaState& state, const ShellRows& rows, con
     if (last >= 0) {
         const std::string caption = rows.Caption(last);
         try {
-            if (folder.empty() && UpperAscii(FileExtOf(caption)) == ".AVI")
+            if (folder.empty() && types.MatchesExtension(FileExtOf(caption)))
                 throw PlatformError("File not found: " + caption);
-            info.label4 = AviInfoText(state, folder, caption);
+            info.label4 = AviInfoText(state, folder, caption, types);
         } catch (const PlatformError& e) {
             info.error = e.what();
             return info;
@@ -78,7 +94,7 @@ SelectionInfo ComputeSelectionInfo(MediaState& state, const ShellRows& rows, con
     info.lbDimSel = FormatSize(total, fs);
     info.sbRenEnabled = n == 1;
     const std::string ext = LowerAscii(FileExtOf(itemCaption));
-    if (ext == ".avi" || ext == ".wmv" || ext == ".mpg")
+    if (ext == ".avi" || ext == ".wmv" || ext == ".mpg" || types.MatchesExtension(ext))
         info.previewEnabled = n == 1;
     return info;
 }

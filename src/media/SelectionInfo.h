@@ -1,7 +1,7 @@
 #pragma once
 // What the main window's bottom bar says about the selection of the shell
 // list SLV1: how many rows, their total size, the title key and frame size
-// of a selected AVI file, and whether rename (SBREN) and preview (PREVIEW)
+// of a selected video file, and whether rename (SBREN) and preview (PREVIEW)
 // are available.
 //
 // Window handler, a few lines:
@@ -12,6 +12,7 @@
 #include <string>
 
 #include "media/MediaTitles.h"
+#include "media/VideoTypes.h"
 #include "platform/Regional.h"
 #include "platform/ShellRows.h"
 
@@ -36,10 +37,13 @@ struct SelectionInfo {
 
 // Label4's text for one file named `caption` in `folder`: the title key of
 // the caption, " : W = ", the width, "  H = " and the height when the name
-// ends in ".avi" in any letter case (its header is read into
-// state.AviHeader), "n.a." otherwise. Throws PlatformError when the header
-// cannot be read.
-std::string AviInfoText(MediaState& state, const std::string& folder, const std::string& caption);
+// ends in "." and one of `types` in any letter case, "n.a." otherwise. An
+// ".avi" file's own header is read (into state.AviHeader); any other
+// container's size comes from the library (ContainerSize.h), and the key
+// and " : a.d." stand for a file it cannot read. Throws PlatformError when
+// the file cannot be opened, or an AVI header cannot be read.
+std::string AviInfoText(MediaState& state, const std::string& folder, const std::string& caption,
+                        const VideoTypes& types = {});
 
 // SLV1SelectItem: `itemCaption` is the caption of the row whose selection
 // changed, `selected` its new state. The shell list calls it once per
@@ -48,9 +52,10 @@ std::string AviInfoText(MediaState& state, const std::string& folder, const std:
 // the sizes of those found on disk (a folder counts 0) and writes Label4
 // for the last selected one (only its header is read); then LBNUMSEL, LBDIMSEL,
 // SBREN (exactly one row selected) and, when the changed row is a video
-// (".avi", ".wmv", ".mpg" in any case), PREVIEW (exactly one row). When
+// (".avi", ".wmv", ".mpg" or one of `types`, in any case), PREVIEW (exactly
+// one row). When
 // deselected, only SBREN and PREVIEW change, both disabled.
 SelectionInfo ComputeSelectionInfo(MediaState& state, const ShellRows& rows, const std::string& itemCaption,
-                                   bool selected, const FormatSettings& fs);
+                                   bool selected, const FormatSettings& fs, const VideoTypes& types = {});
 
 } // namespace vt

@@ -170,3 +170,31 @@ TEST_F(SelectionWindowTest, BigFolderOpensWholeAndSelectsAllAtOnce)
     EXPECT_EQ(f.LBNUMSEL->text().toStdString(), "20001");
     EXPECT_LT(selectMs, 1000);
 }
+
+TEST_F(SelectionWindowTest, TheVideoTypesSettingReachesTheSelectionInfoAndPreview)
+{
+    MainWindow& f = *form;
+    fs::copy_file(std::string(VT_TEST_DATA) + "/media/containers/UNO.MKV", dir + "/films/UNO.MKV");
+    f.SLV1->SetFolder(dir + "/films");
+    // AVI alone by default: an MKV file is no video.
+    f.SLV1->SetSelected(Row("UNO.MKV"), true);
+    EXPECT_EQ(f.Label4->text(), "n.a.");
+    EXPECT_FALSE(f.PREVIEW->isEnabled());
+    f.SLV1->SetSelected(Row("UNO.MKV"), false);
+
+    f.EDVIDEOEXT->setText("avi, *.MKV");
+    emit f.EDVIDEOEXT->editingFinished();
+    EXPECT_EQ(f.EDVIDEOEXT->text(), "avi mkv"); // as it is read
+    f.SLV1->SetSelected(Row("UNO.MKV"), true);
+    EXPECT_EQ(f.Label4->text(), "UNO.MKV : W = 640  H = 480");
+    EXPECT_TRUE(f.PREVIEW->isEnabled());
+
+    // An entry that is no extension is told at once, and kept for the user
+    // to put right.
+    const std::size_t before = ui.Messages().size();
+    f.EDVIDEOEXT->setText("avi mkv/x");
+    emit f.EDVIDEOEXT->editingFinished();
+    ASSERT_EQ(ui.Messages().size(), before + 1);
+    EXPECT_NE(ui.Messages().back().find("tipo di file video non valido: \"mkv/x\""), std::string::npos);
+    EXPECT_EQ(f.EDVIDEOEXT->text(), "avi mkv/x");
+}

@@ -354,3 +354,23 @@ TEST_F(WindowListsTest, MediaScanShowsItsProgressAndItsStop)
     EXPECT_EQ(form->SBMAPDISK->toolTip(), "Funzioni su Media Titoli");
     EXPECT_FALSE(form->LBSCAN->isVisible());
 }
+
+TEST_F(WindowListsTest, MediaScanListsTheChosenVideoTypesWithTheirSizes)
+{
+    fs::create_directories(dir + "disco/Sub");
+    std::ofstream(dir + "disco/uno.avi") << "x";
+    fs::copy_file(std::string(VT_TEST_DATA) + "/media/containers/UNO.MKV", dir + "disco/Sub/Due.mkv");
+    fs::copy_file(std::string(VT_TEST_DATA) + "/media/containers/film.mp4", dir + "disco/Tre.mp4");
+    form->state().MediaPath = dir + "disco/";
+    form->PUMHDEXEC->setEnabled(true);
+    form->CBDBRIS->setChecked(true);
+    form->EDVIDEOEXT->setText("avi mkv");
+    QTimer::singleShot(0, form->mediaTitlesWindow, [&] { form->mediaTitlesWindow->reject(); });
+    form->PUMHDEXEC->trigger();
+    const auto& titles = form->state().MediaTitles;
+    ASSERT_EQ(titles.size(), 2u);
+    EXPECT_EQ(titles[0].Titolo, "uno.avi");
+    EXPECT_EQ(titles[0].Ris, " a.d."); // one byte: no AVI header
+    EXPECT_EQ(titles[1].Titolo, "Due.mkv");
+    EXPECT_EQ(titles[1].Ris, "640 x 480");
+}

@@ -61,3 +61,65 @@ TEST(MediaCli, ScanAndDupesPrintWhatTheListWindowShows)
     EXPECT_EQ(RunCli("scan", t.Path("err")).status, 2);
     EXPECT_EQ(RunCli("dupes " + Q(m) + " --nope", t.Path("err")).status, 2);
 }
+
+TEST(MediaCli, ExtChoosesTheVideoTypesAndAnyFormatMatchesAcrossContainers)
+{
+    TempTree t;
+    const std::string m = t.Dir("Media") + "/";
+    CopyFixture("containers/UNO.MKV", m + "UNO.MKV");
+    CopyFixture("containers/garbage.mkv", m + "Rotto.mkv");
+    CopyFixture("vga.avi", m + "Uno.avi");
+    CopyFixture("containers/film.mp4", m + "Film.mp4");
+    for (const char* f : {"UNO.MKV", "Rotto.mkv", "Uno.avi", "Film.mp4"})
+        SetLocalDate(m + f, 2009, 9, 14);
+
+    CliRun r = RunCli("info --ext avi,mkv " + Q(m + "UNO.MKV") + " " + Q(m + "Rotto.mkv") + " " + Q(m + "Film.mp4") +
+                          " " + Q(m + "Uno.avi"),
+                      t.Path("err"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "UNO.MKV : W = 640  H = 480\nROTTO.MKV : a.d.\nn.a.\nUNO.AVI : W = 640  H = 480\n");
+    EXPECT_EQ(r.err, ""); // nothing of the library's own
+    EXPECT_EQ(RunCli("info " + Q(m + "UNO.MKV"), t.Path("err")).out, "n.a.\n");
+
+    r = RunCli("scan --ext mkv,MP4 " + Q(m), t.Path("err"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::string d = "\t14-09-2009\t" + m + "\t-\t";
+    EXPECT_EQ(r.out, "Film.mp4\t0,001736" + d + "320 x 240\n"
+                     "Rotto.mkv\t0,00176" + d + " a.d.\n"
+                     "UNO.MKV\t0,003954" + d + "640 x 480\n"
+                     "Numero titoli trovati : 3\n");
+
+    r = RunCli("dupes --ext avi,mkv --any-format --no-res " + Q(m), t.Path("err"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("*\tUNO.MKV\t"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("*\tUno.avi\t"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Trovati 1 Titoli doppi\n"), std::string::npos) << r.out;
+
+    // The archive holds Uno.avi: the MKV copy is the same film only with
+    // --any-format.
+    const std::string a = t.Dir("Arch");
+    std::ofstream(a + "/films.txt", std::ios::binary) << "Uno.avi\tg\ta\tb\tr\tA1\t90\t1999\t14/09/2009\t1\t1\tt\r\n";
+    r = RunCli("check " + Q(m) + " --archive " + Q(a) + " --no-date --no-size --ext avi,mkv", t.Path("err"));
+    EXPECT_EQ(r.out, "skipped\t\tFilm.mp4\nmissing\t\tRotto.mkv\nsame\t1\tUno.avi\nmissing\t\tUNO.MKV\n");
+    r = RunCli("check " + Q(m) + " --archive " + Q(a) + " --no-date --no-size --ext avi,mkv --any-format", t.Path("err"));
+    EXPECT_EQ(r.out, "skipped\t\tFilm.mp4\nmissing\t\tRotto.mkv\nsame\t1\tUno.avi\nsame\t1\tUNO.MKV\n");
+
+    // The catalogue stores what the scan lists, and its duplicate search
+    // takes the same option.
+    const std::string db = " --db " + Q(t.Path("cat.sqlite"));
+    r = RunCli("catalog add " + Q(m) + " --label Disco --ext avi,mkv" + db, t.Path("err"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Disco\t3\n");
+    r = RunCli("catalog find uno" + db, t.Path("err"));
+    EXPECT_NE(r.out.find("Disco\tUNO.MKV\t0,003954" + d + "640 x 480\n"), std::string::npos) << r.out;
+    EXPECT_EQ(RunCli("dupes --catalog" + db, t.Path("err")).out, "Trovati 0 Titoli doppi\n");
+    r = RunCli("dupes --catalog --any-format" + db, t.Path("err"));
+    EXPECT_NE(r.out.find("Trovati 1 Titoli doppi\n"), std::string::npos) << r.out;
+
+    for (const char* bad : {"info --ext a/b x.mkv", "scan --ext", "scan --ext '*' .", "check . --archive . --ext tar.gz",
+                            "catalog add . --ext ?"}) {
+        r = RunCli(bad, t.Path("err"));
+        EXPECT_EQ(r.status, 2) << bad;
+    }
+}

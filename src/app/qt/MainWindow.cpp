@@ -313,7 +313,7 @@ void MainWindow::SBDBSTATClick(CheckMode mode)
     } done{titleCheckRunning_};
     comparisonWindow->SetUpForMode(mode);
     TitleCheckOptions opt{CBXTIPOCONTR->currentIndex(), CBDBDATAF->isChecked(), CBDBDIMF->isChecked(),
-                          CBDBRIS->isChecked()};
+                          CBDBRIS->isChecked(), VideoTypesSetting(), AnyFormat()};
     ComparisonSink sink{[&] {
                             state_.ComparisonRows.clear();
                             state_.LastCheckMode = mode;
@@ -361,7 +361,8 @@ void MainWindow::ConnectMediaHandlers()
 
 void MainWindow::SLV1SelectItem(int row, bool selected)
 {
-    SelectionInfo s = ComputeSelectionInfo(state_, *SLV1, SLV1->Caption(row), selected, ItalianFormat());
+    SelectionInfo s = ComputeSelectionInfo(state_, *SLV1, SLV1->Caption(row), selected, ItalianFormat(),
+                                           selected ? VideoTypesSetting() : VideoTypes());
     if (s.label4)
         Label4->setText(PathToQ(*s.label4));
     if (s.lbNumSel)
@@ -390,7 +391,8 @@ void MainWindow::PUMHDSELMEDIAClick()
 
 void MainWindow::PUMHDEXECClick()
 {
-    MediaScanOptions opt{CBDBRIS->isChecked(), [this](const std::string& p) { ShowScanProgress(p); }};
+    MediaScanOptions opt{CBDBRIS->isChecked(), [this](const std::string& p) { ShowScanProgress(p); }, {},
+                         VideoTypesSetting(), AnyFormat()};
     ShowScanRunning(true);
     const bool scanned = StartMediaScan(state_, state_, state_.FilmArchive, ui_, opt);
     ShowScanRunning(false);
@@ -455,6 +457,10 @@ std::string MainWindow::PlayerPath() const { return PLAYER->Path(); }
 bool MainWindow::DeletePermanently() const { return CBDELPERM->isChecked(); }
 
 std::string MainWindow::CatalogPath() const { return DefaultCatalogPath(); }
+
+bool MainWindow::AnyFormat() const { return CBANYFORMAT->isChecked(); }
+
+VideoTypes MainWindow::VideoTypesSetting() const { return VideoTypes::Parse(EDVIDEOEXT->text().toStdString()); }
 
 void MainWindow::PlayVideo(const std::string& first, const std::string& second)
 {

@@ -127,6 +127,10 @@ public:
     std::string PlayerPath() const override;
     bool DeletePermanently() const override;
     std::string CatalogPath() const override;
+    bool AnyFormat() const override;
+    // The setting "Tipi di file video"; PlatformError when it holds no
+    // extension.
+    VideoTypes VideoTypesSetting() const;
     // Starts the players; empty: the real detached start. Tests record.
     Spawner PlayerSpawner;
 

@@ -196,6 +196,15 @@ void MainWindow::ConnectSettingHandlers()
         connect(b, &QAbstractButton::toggled, this, [this] { Guard([&] { CBVERINFILEClick(); }); });
     connect(MINMB, &QDoubleSpinBox::valueChanged, this, [this] { Guard([&] { CBVERINFILEClick(); }); });
     connect(EDVIDEOEXT, &QLineEdit::textEdited, this, [this] { Guard([&] { CBVERINFILEClick(); }); });
+    // Leaving the field: the types as they are read ("*.MKV, mp4" shows as
+    // "mkv mp4"), or the error of an entry that is no extension.
+    connect(EDVIDEOEXT, &QLineEdit::editingFinished, this, [this] {
+        Guard([&] {
+            const QString read = QString::fromStdString(VideoTypesSetting().Text());
+            if (read != EDVIDEOEXT->text())
+                EDVIDEOEXT->setText(read);
+        });
+    });
     connect(SBCATPOS, &QToolButton::clicked, this, [this] { Guard([&] { SBCATPOSClick(); }); });
     connect(CBXTIPOCONTR, &QComboBox::activated, this, [this] { Guard([&] { CBXTIPOCONTRChange(); }); });
     for (QRadioButton* b : {RBFBYF, RBALLLIST})

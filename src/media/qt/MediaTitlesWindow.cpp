@@ -242,7 +242,7 @@ void MediaTitlesWindow::SBSEARCHClick()
     int found = 0;
     model->Rearrange([&] {
         found = FindDuplicateTitles(media_,
-                                    {CBSDDATAF->isChecked(), CBSDDIMF->isChecked(), CBSDRIS->isChecked()},
+                                    {CBSDDATAF->isChecked(), CBSDDIMF->isChecked(), CBSDRIS->isChecked(), host_.AnyFormat()},
                                     ItalianFormat());
     });
     KeepSelectedInView();

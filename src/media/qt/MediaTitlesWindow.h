@@ -32,6 +32,9 @@ public:
     virtual bool DeletePermanently() const = 0;
     // The catalogue of disks that "Salva nel catalogo" stores into.
     virtual std::string CatalogPath() const = 0;
+    // "Stesso film in altro formato": the duplicate search ignores the
+    // titles' extensions.
+    virtual bool AnyFormat() const { return false; }
 };
 
 class MediaTitlesWindow : public QDialog {
