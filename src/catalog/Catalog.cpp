@@ -327,7 +327,7 @@ std::vector<CatalogMedium> Catalog::ListMedia()
     return out;
 }
 
-std::vector<CatalogHit> Catalog::FindTitles(const std::vector<std::string>& words)
+std::vector<CatalogHit> Catalog::FindTitles(const std::vector<std::string>& words, std::size_t limit)
 {
     std::vector<std::string> longWords, shortWords;
     for (const auto& w : words) {
@@ -363,6 +363,8 @@ std::vector<CatalogHit> Catalog::FindTitles(const std::vector<std::string>& word
         sql += ")";
     }
     sql += " ORDER BY m.label, t.folded, t.id";
+    if (limit > 0)
+        sql += " LIMIT " + std::to_string(limit);
     SqliteStmt st(*db_, sql);
     n = 0;
     if (!match.empty())
@@ -388,6 +390,28 @@ bool Catalog::RemoveMedium(const std::string& label)
     }
     SqliteStmt(*db_, "DELETE FROM titles WHERE medium_id = ?1").Bind(1, id).Run();
     SqliteStmt(*db_, "DELETE FROM media WHERE id = ?1").Bind(1, id).Run();
+    tx.Commit();
+    return true;
+}
+
+bool Catalog::EditMedium(const std::string& label, const std::string& newLabel, const std::string& note)
+{
+    if (newLabel.empty())
+        throw PlatformError("L'etichetta del media non può essere vuota");
+    SqliteTransaction tx(*db_);
+    std::int64_t id = 0;
+    {
+        SqliteStmt st(*db_, "SELECT id FROM media WHERE label = ?1");
+        if (!st.Bind(1, label).Step())
+            return false;
+        id = st.Int(0);
+    }
+    {
+        SqliteStmt st(*db_, "SELECT 1 FROM media WHERE label = ?1 AND id <> ?2");
+        if (st.Bind(1, newLabel).Bind(2, id).Step())
+            throw PlatformError("L'etichetta \"" + newLabel + "\" è già di un altro media del catalogo");
+    }
+    SqliteStmt(*db_, "UPDATE media SET label = ?2, note = ?3 WHERE id = ?1").Bind(1, id).Bind(2, newLabel).Bind(3, note).Run();
     tx.Commit();
     return true;
 }

@@ -87,10 +87,15 @@ public:
     // Titles whose folded name holds every folded word, ordered by label
     // and name. Words of 3 characters or more go through the trigram index,
     // shorter ones by a scan of the folded names. No words: nothing.
-    std::vector<CatalogHit> FindTitles(const std::vector<std::string>& words);
+    // At most `limit` of them when it is not 0.
+    std::vector<CatalogHit> FindTitles(const std::vector<std::string>& words, std::size_t limit = 0);
 
     // False when no medium has that label.
     bool RemoveMedium(const std::string& label);
+    // Gives the medium `label` a new label and note. A new label held by
+    // another medium, or an empty one, is refused with a PlatformError;
+    // false when no medium has `label`.
+    bool EditMedium(const std::string& label, const std::string& newLabel, const std::string& note);
 
     // The stored titles of a medium as the media title list holds them, in
     // the order they were stored (a re-scan's new titles last); throws a

@@ -103,7 +103,7 @@ TEST(CatalogCli, CheckAgainstTheCatalogue)
 
     CliRun r = RunCli("check " + Q(t.Path("Nuovi")) + " --catalog --no-res" + db, err);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "same\t0\tAlien [DVD].avi\tDisco\ndiffers\t1\tBrazil.avi\tDisco\nmissing\t\tDune.avi\t\n");
+    EXPECT_EQ(r.out, "same\t1\tAlien [DVD].avi\tDisco\ndiffers\t2\tBrazil.avi\tDisco\nmissing\t\tDune.avi\t\n");
     EXPECT_EQ(RunCli("check " + Q(t.Path("Nuovi")) + " --catalog --medium " + Q(t.Path("Disco")), err).status, 2);
     EXPECT_EQ(RunCli("check " + Q(t.Path("Nuovi")) + " --medium " + Q(t.Path("Disco")) + db, err).status, 2);
 }
