@@ -275,7 +275,7 @@ TEST(Catalog, KillDuringAddLeavesTheCatalogueAsBefore)
 
     std::mt19937 rng(16);
     int sawA = 0, sawB = 0;
-    for (int round = 0; round < 20; ++round) {
+    for (int round = 0; round < 100; ++round) {
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
