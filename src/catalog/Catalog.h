@@ -18,7 +18,7 @@ class SqliteDb;
 
 // The schema the program writes; a file of an older version is migrated
 // when opened, a newer one is refused.
-inline constexpr int kCatalogSchemaVersion = 2;
+inline constexpr int kCatalogSchemaVersion = 3;
 
 // A medium as it is stored.
 struct CatalogMedium {
@@ -103,7 +103,9 @@ public:
     std::vector<TMediaTitle> LoadMediumTitles(const std::string& label);
 
     // CERCA over every title of every medium, with the same rules as the
-    // list window's duplicate search.
+    // list window's duplicate search: the pairs MarkDuplicateTitles finds
+    // in all the titles put in Titolo order, in the order it finds them.
+    // Only titles whose key is held more than once are read.
     std::vector<CatalogDuplicate> FindDuplicates(const DuplicateCriteria& criteria, const FormatSettings& fs);
 
     // Every title of the catalogue, by label and in the order stored.
