@@ -477,6 +477,7 @@ std::vector<CatalogDuplicate> Catalog::FindDuplicates(const DuplicateCriteria& c
     // stable sort of the list would leave them), and whether two of them
     // share a run is asked of the sort index between them.
     SqliteDb& db = *db_;
+    SqliteReadTransaction read(db); // one state of the file, one shared lock
     std::unordered_map<std::int64_t, std::string> labels;
     for (const auto& m : ListMedia())
         labels.emplace(m.id, m.label);

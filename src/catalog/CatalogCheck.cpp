@@ -19,6 +19,8 @@ CatalogMatches CatalogMatchesFor(Catalog& catalog, const ShellRows& rows)
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
 
+    // One shared lock for all the look-ups, and one state of the file.
+    SqliteReadTransaction read(catalog.Db());
     std::unordered_map<std::int64_t, std::string> labels;
     for (const auto& m : catalog.ListMedia())
         labels.emplace(m.id, m.label);
