@@ -20,10 +20,10 @@ struct CatalogMediumPlace {
 // mounted now by its identity, whatever its mount point today.
 std::vector<CatalogMediumPlace> ListMediaWithPlaces(Catalog& catalog);
 
-// The texts of a medium's row: label, path, date of the scan, titles,
-// size, free space ("?" when unknown), note, and "Sì (mount point)" or "No".
+// The texts of a medium's row: label, "Sì (mount point)" or "No", path,
+// date of the scan, titles, size, free space ("?" when unknown), note.
 enum CatalogMediumColumn {
-    kCatLabel = 0, kCatPath, kCatDate, kCatTitles, kCatSize, kCatFree, kCatNote, kCatPlugged, kCatMediumColumns
+    kCatLabel = 0, kCatPlugged, kCatPath, kCatDate, kCatTitles, kCatSize, kCatFree, kCatNote, kCatMediumColumns
 };
 std::vector<std::string> CatalogMediumTexts(const CatalogMediumPlace& m, const FormatSettings& fs);
 

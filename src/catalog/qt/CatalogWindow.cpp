@@ -30,12 +30,12 @@ CatalogWindow::CatalogWindow(QWidget* parent, MediaState& media, UiServices& ui,
     setObjectName(QStringLiteral("CatalogWindow"));
     setWindowTitle(QStringLiteral("Vantaro - Catalogo dei media"));
     setModal(true);
-    resize(900, 600);
+    resize(1000, 620);
 
     LVCATMEDIA = MakeListView(this, QStringLiteral("LVCATMEDIA"),
-                              {QStringLiteral("Etichetta"), QStringLiteral("Percorso"), QStringLiteral("Data scansione"),
-                               QStringLiteral("Titoli"), QStringLiteral("Dimensione"), QStringLiteral("Spazio libero"),
-                               QStringLiteral("Note"), QStringLiteral("Collegato")},
+                              {QStringLiteral("Etichetta"), QStringLiteral("Collegato"), QStringLiteral("Percorso"),
+                               QStringLiteral("Data scansione"), QStringLiteral("Titoli"), QStringLiteral("Dimensione"),
+                               QStringLiteral("Spazio libero"), QStringLiteral("Note")},
                               false);
     LVCATMEDIA->setMinimumHeight(150);
     LVCATMEDIA->setSortingEnabled(false);
@@ -118,6 +118,8 @@ void CatalogWindow::Open()
     catalog_ = std::make_unique<Catalog>(path_);
     RefreshMedia();
     EDCATFINDChange();
+    // The search is what the window is opened for most often.
+    EDCATFIND->setFocus();
 }
 
 void CatalogWindow::RefreshMedia()
@@ -236,6 +238,8 @@ void CatalogWindow::SBCATDELClick()
     catalog_->RemoveMedium(label);
     RefreshMedia();
     EDCATFINDChange();
+    // The search is what the window is opened for most often.
+    EDCATFIND->setFocus();
 }
 
 void CatalogWindow::SBCATEDITClick()
