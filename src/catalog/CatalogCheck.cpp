@@ -66,6 +66,8 @@ CatalogMatches CatalogMatchesFor(Catalog& catalog, const ShellRows& rows)
 bool RunCatalogTitleCheck(Catalog& catalog, const TitleCheckOptions& opt, ShellRows& rows, UiServices& ui,
                           const ComparisonSink& sink, CatalogMatches& matches, std::int32_t& mediaPixels)
 {
+    if (opt.checkType <= 0)
+        return false; // "Nessuno": nothing to look up
     matches = CatalogMatchesFor(catalog, rows);
     int lastMatch = -1;
     ComparisonSink labelled{sink.clear,

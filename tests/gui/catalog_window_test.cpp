@@ -150,6 +150,20 @@ TEST_F(CatalogWindowTest, MediaPluggedInSearchEditAndRemove)
         EXPECT_EQ(w->LVCATFIND->topLevelItemCount(), 0); // the search is run again
     });
     EXPECT_FALSE(fs::exists(dir + "data/vantaro/catalogo.sqlite"));
+
+    // "Salva nel catalogo" stores into the same file.
+    ProgramState& s = form->state();
+    s.MediaPath = dir + "Nuovi/";
+    ASSERT_TRUE(ScanMedium(s, s, s.FilmArchive, s.MediaPath, ui, {false, {}}));
+    MediaTitlesWindow* f5 = form->mediaTitlesWindow;
+    QTimer::singleShot(0, f5, [&] {
+        f5->SBCATSAVE->click();
+        f5->reject();
+    });
+    f5->ShowAfterScan();
+    EXPECT_EQ(ui.Messages().back(), "Salvato nel catalogo come \"Nuovi\": 2 titoli");
+    EXPECT_EQ(Catalog(catalogFile).ListMedia().size(), 2u);
+    EXPECT_FALSE(fs::exists(dir + "data/vantaro/catalogo.sqlite"));
 }
 
 // "Apri nella lista titoli": the stored titles in the media list, the media

@@ -320,7 +320,9 @@ void MainWindow::SBDBSTATClick(CheckMode mode)
     comparisonWindow->SetUpForMode(mode);
     TitleCheckOptions opt{CBXTIPOCONTR->currentIndex(), CBDBDATAF->isChecked(), CBDBDIMF->isChecked(),
                           CBDBRIS->isChecked()};
+    bool cleared = false; // the check ran: the comparison starts over
     ComparisonSink sink{[&] {
+                            cleared = true;
                             state_.ComparisonRows.clear();
                             state_.LastCheckMode = mode;
                             comparisonWindow->LISTATITDB->clear();
@@ -335,13 +337,18 @@ void MainWindow::SBDBSTATClick(CheckMode mode)
     }
     Catalog catalog(CatalogPath());
     CatalogMatches matches;
-    // The comparison rows point into the matches: kept with them even when
-    // the check stops half way.
+    // The comparison rows point into the matches: kept with them, also when
+    // the check stops half way; a check that did not run leaves both.
     struct Keep {
         CatalogMatches& from;
         std::vector<TMediaTitle>& to;
-        ~Keep() { to = std::move(from.titles); }
-    } keep{matches, state_.CatalogTitles};
+        const bool& cleared;
+        ~Keep()
+        {
+            if (cleared)
+                to = std::move(from.titles);
+        }
+    } keep{matches, state_.CatalogTitles, cleared};
     RunCatalogTitleCheck(catalog, opt, *SLV1, ui_, sink, matches, state_.MediaPixels);
 }
 
