@@ -218,6 +218,7 @@ TEST_F(CatalogWindowTest, CheckAgainstTheCatalogue)
     f.SLV1->SetFolder(dir + "Nuovi");
     f.PUMHDCATTEST->trigger();
     ComparisonWindow& c = *f.comparisonWindow;
+    EXPECT_TRUE(f.SBDBLIST->isEnabled()); // no film archive needed to see it
     ASSERT_EQ(c.LISTATITDB->topLevelItemCount(), 1);
     EXPECT_EQ(c.LISTATITDB->headerItem()->text(9), "Media");
     EXPECT_FALSE(c.LISTATITDB->isColumnHidden(9));

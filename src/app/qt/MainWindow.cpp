@@ -350,6 +350,9 @@ void MainWindow::SBDBSTATClick(CheckMode mode)
         }
     } keep{matches, state_.CatalogTitles, cleared};
     RunCatalogTitleCheck(catalog, opt, *SLV1, ui_, sink, matches, state_.MediaPixels);
+    // Its comparison needs no film archive.
+    if (cleared && !archiveLoadPending_)
+        SBDBLIST->setEnabled(true);
 }
 
 void MainWindow::SBDBLISTClick()
