@@ -6,6 +6,9 @@
 #   docs/main-window.png   the main window on the collection, rows selected
 #   docs/title-check.png   the title check against the archive, with its
 #                          comparison window
+#   docs/catalog.png       the "Catalogo" window: three disks stored with
+#                          vantaro-cli, one of them unplugged, and a search
+# VT_SHOT_DISPLAY chooses the virtual display (default :97).
 # Usage: scripts/screenshot.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,7 +16,7 @@ repo=$PWD
 if [ "${1:-}" != --inside ]; then
   scripts/install-deps.sh xvfb xauth xdotool imagemagick openbox
   cmake -S . -B build -G Ninja >/dev/null
-  cmake --build build --target vantaro
+  cmake --build build --target vantaro vantaro-cli
   # In a mount namespace of its own (no root needed) /home and /tmp are
   # empty: the pictures show /home/utente and none of this machine's
   # files. Where that is not possible, the demo lives in a temporary folder.
@@ -27,6 +30,7 @@ base=$2
 if [ -z "$base" ]; then
   mount -t tmpfs none /home
   mount -t tmpfs none /tmp
+  mount -t tmpfs none /mnt
 fi
 work="$base/tmp/vantaro-demo"
 mkdir -p "$work"
@@ -36,7 +40,7 @@ trap 'kill $app $wm $xvfb 2>/dev/null || true; [ -n "$base" ] && rm -rf "$base"'
 # ---- the program, with its settings file beside it: the archive folder of
 # the demo and the "Titolo Smart" check.
 mkdir -p "$work/prog"
-cp build/vantaro "$work/prog/"
+cp build/vantaro build/vantaro-cli "$work/prog/"
 home="$base/home/utente"
 archive="$home/Archivio Cinarca"
 printf '%s\r\n' xdg-open Verif_Files_Sel_ON Verif_Dest_Sel_ON SkipFile 10 FileByFile Vocal_OFF \
@@ -76,8 +80,30 @@ line() { printf '%s\t%s\tAttori\tAltri attori\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\r\
   line "Nuovo Cinema Paradiso.avi" Drammatico "Giuseppe Tornatore" A06 155 1988 21/06/2009 1024 6 "Un cinema di paese."
 } >"$archive/films.txt"
 
+# ---- the catalogue of disks, in its usual place under the home folder:
+# two disks mounted under /mnt and the Film folder. The science-fiction disk
+# is unplugged after it was stored, as a disk on a shelf.
+mnt=/mnt
+[ -n "$base" ] && mnt="$base/mnt"
+scifi="$mnt/Fantascienza" classics="$mnt/Classici italiani"
+mkdir -p "$scifi/Anni 70" "$classics"
+avi "$scifi/2001 Odissea nello spazio.avi" 720 320 1468006400 2008-10-05
+avi "$scifi/Anni 70/Solaris (1972).avi" 720 304 1363148800 2008-10-07
+avi "$scifi/Anni 70/Alien (1979).avi" 720 304 734003200 2008-10-07
+avi "$scifi/Blade Runner - CD1.avi" 640 272 702545920 2008-10-09
+avi "$scifi/Blade Runner - CD2.avi" 640 272 699400192 2008-10-09
+avi "$classics/Ladri di biciclette.avi" 640 480 734003200 2009-04-02
+avi "$classics/Il Gattopardo.avi" 720 400 1887436800 2009-04-03
+avi "$classics/L'Été meurtrier.avi" 720 304 943718400 2009-04-05
+avi "$classics/La strada.avi" 640 480 681574400 2009-04-05
+cli() { env -i HOME="$home" PATH=/usr/bin:/bin LANG=C.UTF-8 "$work/prog/vantaro-cli" "$@" >/dev/null; }
+cli catalog add "$scifi" --archive "$archive"
+cli catalog add "$classics" --label "Classici" --archive "$archive"
+cli catalog add "$films" --label "Film di casa" --archive "$archive"
+rm -rf "$scifi"
+
 # ---- a virtual screen with a window manager, as on a desktop.
-export DISPLAY=:97
+export DISPLAY=${VT_SHOT_DISPLAY:-:97}
 Xvfb "$DISPLAY" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 sleep 1
@@ -132,3 +158,13 @@ xdotool mousemove --window "$win" 320 150 click 1; sleep 0.2
 xdotool key Home; xdotool type --delay 60 "Alien"; sleep 0.2
 xdotool key shift+Down shift+Down; sleep 0.3
 shot "$repo/docs/main-window.png"
+
+# The catalogue, from the media button's menu (its last item): every disk,
+# whether it is plugged in, and a search typed as the user does.
+xdotool mousemove --window "$win" 43 40 click 3; sleep 0.5
+xdotool key Up Return
+cat=$(window "Catalogo dei media")
+sleep 0.5
+xdotool type --delay 120 "la"; sleep 0.5
+shot "$repo/docs/catalog.png"
+xdotool key Escape; sleep 0.3

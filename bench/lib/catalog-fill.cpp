@@ -1,7 +1,9 @@
 // Fills a catalogue for the catalogue benchmark straight through the core:
 // MEDIA media of TITLES titles each, names made of two words of a small
 // list (some with accents) and the title's number, as a collector's disks
-// would hold them. Also writes every name, one a line, to NAMES_FILE, for
+// would hold them; one title in a hundred of each medium after the first
+// is a film of the medium before it (same name), for the duplicate search
+// across disks. Also writes every name, one a line, to NAMES_FILE, for
 // the run of grep that the benchmark sets beside the search.
 //   catalog-fill CATALOGUE NAMES_FILE MEDIA TITLES
 #include <cstdio>
@@ -30,7 +32,9 @@ int main(int argc, char** argv)
     try {
         vt::Catalog catalog(argv[1]);
         long n = 0;
+        std::vector<std::string> before; // the names of the medium before
         for (int m = 0; m < media; ++m) {
+            std::vector<std::string> these;
             vt::CatalogMedium medium;
             medium.label = "Disco " + std::to_string(m + 1);
             medium.volume = "uuid:bench-" + std::to_string(m + 1);
@@ -42,6 +46,9 @@ int main(int argc, char** argv)
             for (int i = 0; i < titles; ++i, ++n) {
                 vt::CatalogTitleInput t;
                 t.title.Titolo = words[pick(rng)] + " " + words[pick(rng)] + " " + std::to_string(n) + ".avi";
+                if (m > 0 && i % 100 == 0)
+                    t.title.Titolo = before[static_cast<std::size_t>(i)];
+                these.push_back(t.title.Titolo);
                 t.title.DimMB = "700";
                 t.title.Data = "14-09-2009";
                 t.title.Path = medium.path + "Film " + std::to_string(i / 100) + "/";
@@ -52,6 +59,7 @@ int main(int argc, char** argv)
                 in.push_back(std::move(t));
             }
             catalog.AddMedium(medium, in);
+            before = std::move(these);
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "catalog-fill: %s\n", e.what());

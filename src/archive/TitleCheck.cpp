@@ -151,6 +151,9 @@ std::array<std::string, 4> ComparisonCaptions(CheckMode mode)
 {
     if (mode == CheckMode::Archive)
         return {"Titolo DB", "Dim DB", "Data DB", "DB"};
+    // Against the catalogue the disk gets a column of its own, named "Media".
+    if (mode == CheckMode::Catalog)
+        return {"Titolo Media", "Dim Media", "Data Media", "Pos"};
     return {"Titolo Media", "Dim Media", "Data Media", "Media"};
 }
 

@@ -20,7 +20,10 @@
 
 namespace vt {
 
-enum class CheckMode { Archive, Media };
+// What the last check compared against. RunTitleCheck runs Archive and
+// Media; Catalog is the media check against every catalogued title, which
+// the catalogue runs through RunTitleCheck's Media mode.
+enum class CheckMode { Archive, Media, Catalog };
 
 // State images of the shell list rows (ImageList3).
 constexpr int kOutcomeNotFound = -1;
@@ -107,6 +110,7 @@ struct ComparisonRow {
     std::array<std::string, 8> subItems;
     int rowImage = kImgDatabase;
     std::array<int, 9> cellImages{-1, -1, -1, -1, -1, -1, -1, -1, -1};
+    std::string medium; // a check against the catalogue: the label of the matched disk
     bool operator==(const ComparisonRow&) const = default;
 };
 
@@ -115,6 +119,9 @@ struct ComparisonRow {
 struct CheckState {
     std::vector<ComparisonRow> ComparisonRows;
     CheckMode LastCheckMode = CheckMode::Archive;
+    // After a check against the catalogue: the titles the rows' positions
+    // point at (a media check's point at the media title list).
+    std::vector<TMediaTitle> CatalogTitles;
 };
 
 // Captions of columns 3, 5, 7 and 8 (counted from 1) for the mode.

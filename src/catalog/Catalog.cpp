@@ -1,5 +1,6 @@
 #include "catalog/Catalog.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -12,6 +13,7 @@
 #include "catalog/TextFold.h"
 #include "platform/Error.h"
 #include "platform/Files.h"
+#include "platform/Text.h"
 
 namespace vt {
 
@@ -130,6 +132,35 @@ void AddVersion2(SqliteDb& db)
     )");
 }
 
+// Version 3: what the duplicate search needs to read only the titles that
+// can be duplicates. The name as the list sorts it (a-z as A-Z, BLOB order
+// is then the list's order) with the key, indexed; and how many titles hold
+// each key, kept by triggers, with the keys held more than once indexed.
+void AddVersion3(SqliteDb& db)
+{
+    db.Exec("ALTER TABLE titles ADD COLUMN sort_name BLOB NOT NULL DEFAULT x''");
+    {
+        SqliteStmt read(db, "SELECT id, name FROM titles");
+        SqliteStmt write(db, "UPDATE titles SET sort_name = ?2 WHERE id = ?1");
+        while (read.Step())
+            write.Bind(1, read.Int(0)).BindBlob(2, UpperAscii(read.Text(1))).Run();
+    }
+    db.Exec(R"(
+        CREATE INDEX titles_sort ON titles(sort_name, title_key);
+        CREATE TABLE key_counts(key TEXT PRIMARY KEY, n INTEGER NOT NULL) WITHOUT ROWID;
+        INSERT INTO key_counts(key, n) SELECT title_key, count(*) FROM titles GROUP BY title_key;
+        CREATE INDEX key_counts_held_again ON key_counts(key) WHERE n > 1;
+        CREATE TRIGGER titles_key_ai AFTER INSERT ON titles BEGIN
+          INSERT INTO key_counts(key, n) VALUES (new.title_key, 1) ON CONFLICT(key) DO UPDATE SET n = n + 1;
+        END;
+        CREATE TRIGGER titles_key_ad AFTER DELETE ON titles BEGIN
+          UPDATE key_counts SET n = n - 1 WHERE key = old.title_key;
+          DELETE FROM key_counts WHERE key = old.title_key AND n = 0;
+        END;
+        PRAGMA user_version = 3;
+    )");
+}
+
 } // namespace
 
 void WriteCatalogSchemaV1(SqliteDb& db)
@@ -200,6 +231,8 @@ void Catalog::OpenSchema()
         WriteCatalogSchemaV1(db);
     if (version < 2)
         AddVersion2(db);
+    if (version < 3)
+        AddVersion3(db);
     tx.Commit();
 }
 
@@ -275,7 +308,8 @@ CatalogAddResult Catalog::AddMedium(const CatalogMedium& medium, const std::vect
     }
 
     SqliteStmt ins(db, "INSERT INTO titles(medium_id, name, dim_mb, data, path, db, ris, title_key, display, folded, "
-                       "width, height, size_bytes) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)");
+                       "width, height, size_bytes, sort_name) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, "
+                       "?12, ?13, ?14)");
     SqliteStmt upd(db, "UPDATE titles SET dim_mb = ?2, data = ?3, db = ?4, ris = ?5, width = ?6, height = ?7, "
                        "size_bytes = ?8 WHERE id = ?1");
     for (const auto& in : titles) {
@@ -303,6 +337,7 @@ CatalogAddResult Catalog::AddMedium(const CatalogMedium& medium, const std::vect
             ins.Bind(11, w).Bind(12, h);
         if (in.bytes >= 0)
             ins.Bind(13, in.bytes);
+        ins.BindBlob(14, UpperAscii(t.Titolo));
         ins.Run();
         if (r.rescan)
             ++r.added;
@@ -327,7 +362,7 @@ std::vector<CatalogMedium> Catalog::ListMedia()
     return out;
 }
 
-std::vector<CatalogHit> Catalog::FindTitles(const std::vector<std::string>& words)
+std::vector<CatalogHit> Catalog::FindTitles(const std::vector<std::string>& words, std::size_t limit)
 {
     std::vector<std::string> longWords, shortWords;
     for (const auto& w : words) {
@@ -363,6 +398,8 @@ std::vector<CatalogHit> Catalog::FindTitles(const std::vector<std::string>& word
         sql += ")";
     }
     sql += " ORDER BY m.label, t.folded, t.id";
+    if (limit > 0)
+        sql += " LIMIT " + std::to_string(limit);
     SqliteStmt st(*db_, sql);
     n = 0;
     if (!match.empty())
@@ -392,6 +429,28 @@ bool Catalog::RemoveMedium(const std::string& label)
     return true;
 }
 
+bool Catalog::EditMedium(const std::string& label, const std::string& newLabel, const std::string& note)
+{
+    if (newLabel.empty())
+        throw PlatformError("L'etichetta del media non può essere vuota");
+    SqliteTransaction tx(*db_);
+    std::int64_t id = 0;
+    {
+        SqliteStmt st(*db_, "SELECT id FROM media WHERE label = ?1");
+        if (!st.Bind(1, label).Step())
+            return false;
+        id = st.Int(0);
+    }
+    {
+        SqliteStmt st(*db_, "SELECT 1 FROM media WHERE label = ?1 AND id <> ?2");
+        if (st.Bind(1, newLabel).Bind(2, id).Step())
+            throw PlatformError("L'etichetta \"" + newLabel + "\" è già di un altro media del catalogo");
+    }
+    SqliteStmt(*db_, "UPDATE media SET label = ?2, note = ?3 WHERE id = ?1").Bind(1, id).Bind(2, newLabel).Bind(3, note).Run();
+    tx.Commit();
+    return true;
+}
+
 std::vector<TMediaTitle> Catalog::LoadMediumTitles(const std::string& label)
 {
     {
@@ -408,11 +467,19 @@ std::vector<TMediaTitle> Catalog::LoadMediumTitles(const std::string& label)
     return out;
 }
 
-std::vector<CatalogDuplicate> Catalog::FindDuplicates(const DuplicateCriteria& criteria, const FormatSettings& fs)
+namespace {
+
+// CERCA as the list window runs it, over every title of the catalogue: for
+// "Stesso film in altro formato", whose pairs can hold two different keys,
+// so that the count of each key cannot narrow the titles read.
+std::vector<CatalogDuplicate> DuplicatesOverEveryTitle(std::vector<CatalogHit> all, const DuplicateCriteria& criteria,
+                                                       const FormatSettings& fs)
 {
     std::vector<TMediaTitle> rows;
     std::vector<std::string> labels;
-    for (auto& h : AllTitles()) {
+    rows.reserve(all.size());
+    labels.reserve(all.size());
+    for (auto& h : all) {
         labels.push_back(std::move(h.label));
         rows.push_back(std::move(h.title));
     }
@@ -432,6 +499,101 @@ std::vector<CatalogDuplicate> Catalog::FindDuplicates(const DuplicateCriteria& c
     out.reserve(pairs.size());
     for (auto [a, b] : pairs)
         out.push_back({{sortedLabels[a], sorted[a]}, {sortedLabels[b], sorted[b]}});
+    return out;
+}
+
+} // namespace
+
+std::vector<CatalogDuplicate> Catalog::FindDuplicates(const DuplicateCriteria& criteria, const FormatSettings& fs)
+{
+    if (criteria.anyFormat) {
+        SqliteReadTransaction read(*db_);
+        return DuplicatesOverEveryTitle(AllTitles(), criteria, fs);
+    }
+    // CERCA puts every title in Titolo order and, within each run of
+    // neighbours whose keys start with the same character, pairs the first
+    // title of each class (key and chosen fields) with each later one. Only
+    // a title whose key is held twice can be in a pair: those are read, in
+    // that order (the stored sort name, then label and number, as the
+    // stable sort of the list would leave them), and whether two of them
+    // share a run is asked of the sort index between them.
+    SqliteDb& db = *db_;
+    SqliteReadTransaction read(db); // one state of the file, one shared lock
+    std::unordered_map<std::int64_t, std::string> labels;
+    for (const auto& m : ListMedia())
+        labels.emplace(m.id, m.label);
+    struct Row {
+        std::string sortName, key;
+        std::int64_t id = 0;
+        CatalogHit hit;
+    };
+    std::vector<Row> rows;
+    {
+        SqliteStmt st(db, "SELECT t.sort_name, t.title_key, t.id, t.medium_id, t.name, t.dim_mb, t.data, t.path, t.db, "
+                          "t.ris FROM key_counts k INDEXED BY key_counts_held_again JOIN titles t ON t.title_key = k.key "
+                          "WHERE k.n > 1");
+        while (st.Step()) {
+            Row r;
+            r.sortName = st.Text(0);
+            r.key = st.Text(1);
+            r.id = st.Int(2);
+            r.hit.label = labels[st.Int(3)];
+            r.hit.title.Titolo = st.Text(4);
+            r.hit.title.DimMB = st.Text(5);
+            r.hit.title.Data = st.Text(6);
+            r.hit.title.Path = st.Text(7);
+            r.hit.title.DB = st.Text(8);
+            r.hit.title.Ris = st.Text(9);
+            r.hit.title.InArchive = r.hit.title.DB != "-";
+            rows.push_back(std::move(r));
+        }
+    }
+    std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+        if (int c = a.sortName.compare(b.sortName); c != 0)
+            return c < 0;
+        if (a.hit.label != b.hit.label)
+            return a.hit.label < b.hit.label;
+        return a.id < b.id;
+    });
+    // A title whose key starts with another character than `first`, sorted
+    // from `from` to `to`: it ends the run between them.
+    SqliteStmt between(db, "SELECT 1 FROM titles INDEXED BY titles_sort WHERE sort_name >= ?1 AND sort_name <= ?2 "
+                           "AND substr(title_key, 1, 1) <> ?3 LIMIT 1");
+    auto runEndsBetween = [&](const Row& a, const Row& b) {
+        if (a.sortName == b.sortName)
+            return false; // every title between has that name, and so that key
+        between.BindBlob(1, a.sortName).BindBlob(2, b.sortName).Bind(3, a.key.substr(0, 1));
+        const bool ends = between.Step();
+        between.Reset();
+        return ends;
+    };
+    auto classOf = [&](const Row& r) {
+        std::string c = r.key;
+        auto add = [&c](bool on, const std::string& text) {
+            if (on)
+                c.append(1, '\0').append(std::to_string(text.size())).append(1, ':').append(text);
+        };
+        add(criteria.date, r.hit.title.Data);
+        add(criteria.size, r.hit.title.DimMB);
+        add(criteria.resolution, r.hit.title.Ris);
+        return c;
+    };
+    struct Open {
+        std::size_t first, last; // the class's first title in the current run, and its latest
+    };
+    std::unordered_map<std::string, Open> classes;
+    std::vector<CatalogDuplicate> out;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        auto [it, isNew] = classes.try_emplace(classOf(rows[i]), Open{i, i});
+        if (isNew)
+            continue;
+        Open& open = it->second;
+        if (runEndsBetween(rows[open.last], rows[i]))
+            open.first = i;
+        else
+            out.push_back({rows[open.first].hit, rows[i].hit});
+        open.last = i;
+    }
     return out;
 }
 

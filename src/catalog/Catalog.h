@@ -18,7 +18,7 @@ class SqliteDb;
 
 // The schema the program writes; a file of an older version is migrated
 // when opened, a newer one is refused.
-inline constexpr int kCatalogSchemaVersion = 2;
+inline constexpr int kCatalogSchemaVersion = 3;
 
 // A medium as it is stored.
 struct CatalogMedium {
@@ -87,10 +87,15 @@ public:
     // Titles whose folded name holds every folded word, ordered by label
     // and name. Words of 3 characters or more go through the trigram index,
     // shorter ones by a scan of the folded names. No words: nothing.
-    std::vector<CatalogHit> FindTitles(const std::vector<std::string>& words);
+    // At most `limit` of them when it is not 0.
+    std::vector<CatalogHit> FindTitles(const std::vector<std::string>& words, std::size_t limit = 0);
 
     // False when no medium has that label.
     bool RemoveMedium(const std::string& label);
+    // Gives the medium `label` a new label and note. A new label held by
+    // another medium, or an empty one, is refused with a PlatformError;
+    // false when no medium has `label`.
+    bool EditMedium(const std::string& label, const std::string& newLabel, const std::string& note);
 
     // The stored titles of a medium as the media title list holds them, in
     // the order they were stored (a re-scan's new titles last); throws a
@@ -98,7 +103,9 @@ public:
     std::vector<TMediaTitle> LoadMediumTitles(const std::string& label);
 
     // CERCA over every title of every medium, with the same rules as the
-    // list window's duplicate search.
+    // list window's duplicate search: the pairs MarkDuplicateTitles finds
+    // in all the titles put in Titolo order, in the order it finds them.
+    // Only titles whose key is held more than once are read.
     std::vector<CatalogDuplicate> FindDuplicates(const DuplicateCriteria& criteria, const FormatSettings& fs);
 
     // Every title of the catalogue, by label and in the order stored.

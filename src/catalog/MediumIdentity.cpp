@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -154,6 +155,104 @@ MediumIdentity IdentifyMedium(const std::string& folder)
     }
     id.volume = "label:" + id.label;
     return id;
+}
+
+namespace {
+
+// The "fsid:" identity of the file system holding `path`; empty when it has none.
+std::string FsidVolume(const std::string& path)
+{
+    struct statfs sf {};
+    if (statfs(path.c_str(), &sf) != 0)
+        return {};
+    unsigned v[2];
+    static_assert(sizeof v == sizeof sf.f_fsid);
+    std::memcpy(v, &sf.f_fsid, sizeof v);
+    if (v[0] == 0 && v[1] == 0)
+        return {};
+    char text[32];
+    std::snprintf(text, sizeof text, "fsid:%08x%08x", v[0], v[1]);
+    return text;
+}
+
+bool SameMedium(const std::string& folder, const std::string& volume, const std::string& volumePath)
+{
+    struct stat st {};
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    try {
+        const MediumIdentity id = IdentifyMedium(folder);
+        return id.volume == volume && id.volumePath == volumePath;
+    } catch (const PlatformError&) {
+        return false;
+    }
+}
+
+std::string WithSlash(std::string p) { return p.empty() || p.back() != '/' ? p + "/" : p; }
+
+} // namespace
+
+MountTable::MountTable()
+{
+    // The by-uuid links by device, read once.
+    std::map<dev_t, std::string> uuids;
+    if (DIR* d = opendir("/dev/disk/by-uuid")) {
+        while (dirent* e = readdir(d)) {
+            struct stat st {};
+            if (e->d_name[0] != '.' && stat((std::string("/dev/disk/by-uuid/") + e->d_name).c_str(), &st) == 0 &&
+                S_ISBLK(st.st_mode))
+                uuids.emplace(st.st_rdev, UnescapeUdev(e->d_name));
+        }
+        closedir(d);
+    }
+    std::ifstream in("/proc/self/mountinfo");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream ls(line);
+        std::string id, parent, majmin, root, mp, field, fsType;
+        ls >> id >> parent >> majmin >> root >> mp;
+        while (ls >> field && field != "-") {
+        }
+        ls >> fsType;
+        unsigned maj = 0, min = 0;
+        if (std::sscanf(majmin.c_str(), "%u:%u", &maj, &min) != 2)
+            continue;
+        Mount m{{}, UnescapeMountField(root), UnescapeMountField(mp)};
+        if (auto it = uuids.find(makedev(maj, min)); it != uuids.end())
+            m.volume = "uuid:" + it->second;
+        // A file system id is asked of local file systems only: a network
+        // one may keep statfs waiting, and no medium lives there.
+        else if (fsType.rfind("fuse", 0) != 0 && fsType.rfind("nfs", 0) != 0 && fsType != "cifs" &&
+                 fsType != "smb3" && fsType != "9p" && fsType != "ceph")
+            m.volume = FsidVolume(m.mountPoint);
+        if (!m.volume.empty())
+            mounts_.push_back(std::move(m));
+    }
+}
+
+std::string MountTable::Locate(const std::string& volume, const std::string& volumePath,
+                               const std::string& lastPath) const
+{
+    if (!lastPath.empty() && SameMedium(lastPath, volume, volumePath))
+        return WithSlash(lastPath);
+    for (const Mount& m : mounts_) {
+        if (m.volume != volume)
+            continue;
+        // The medium must lie inside the part of the volume mounted there.
+        std::string rest;
+        if (m.root == "/")
+            rest = volumePath == "/" ? std::string() : volumePath;
+        else if (volumePath == m.root)
+            rest.clear();
+        else if (volumePath.compare(0, m.root.size(), m.root) == 0 && volumePath[m.root.size()] == '/')
+            rest = volumePath.substr(m.root.size());
+        else
+            continue;
+        const std::string folder = (m.mountPoint == "/" && !rest.empty() ? std::string() : m.mountPoint) + rest;
+        if (SameMedium(folder, volume, volumePath))
+            return WithSlash(folder);
+    }
+    return {};
 }
 
 std::string NetworkFileSystemName(std::int64_t fsType, const std::string& fuseSubtype)

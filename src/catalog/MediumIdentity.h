@@ -3,6 +3,7 @@
 // where the catalogue file may live.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vt {
 
@@ -18,6 +19,26 @@ struct MediumIdentity {
 // /proc/self/mountinfo (so a bind mount or another mount point of the same
 // disk gives the same answer).
 MediumIdentity IdentifyMedium(const std::string& folder);
+
+// What is mounted now, read once from /proc/self/mountinfo, so that many
+// media can be looked for without reading it again for each.
+class MountTable {
+public:
+    MountTable();
+    // Where the medium of that identity can be reached now, ending with "/";
+    // empty when its disk is not plugged in. `lastPath` (where it was at the
+    // scan) is tried first; then every mount of its volume, whatever its
+    // mount point today. A place counts only when its identity is the same.
+    std::string Locate(const std::string& volume, const std::string& volumePath, const std::string& lastPath) const;
+
+private:
+    struct Mount {
+        std::string volume;     // as MediumIdentity::volume; empty when unknown
+        std::string root;       // the folder of the volume mounted there
+        std::string mountPoint;
+    };
+    std::vector<Mount> mounts_;
+};
 
 // The name of a network file system for statfs's f_type (and, for FUSE,
 // the subtype of /proc/self/mountinfo, "sshfs" of "fuse.sshfs"); empty for a

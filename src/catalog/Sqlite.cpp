@@ -123,4 +123,12 @@ void SqliteTransaction::Commit()
     open_ = false;
 }
 
+SqliteReadTransaction::SqliteReadTransaction(SqliteDb& db) : db_(db) { db_.Exec("BEGIN"); }
+
+SqliteReadTransaction::~SqliteReadTransaction()
+{
+    // Nothing was written: ending it cannot lose anything.
+    sqlite3_exec(db_.Handle(), "COMMIT", nullptr, nullptr, nullptr);
+}
+
 } // namespace vt

@@ -79,4 +79,17 @@ private:
     bool open_ = true;
 };
 
+// A read transaction: the reads inside it see one state of the file and
+// take its shared lock once, not once per statement. Ended on destruction.
+class SqliteReadTransaction {
+public:
+    explicit SqliteReadTransaction(SqliteDb& db);
+    ~SqliteReadTransaction();
+    SqliteReadTransaction(const SqliteReadTransaction&) = delete;
+    SqliteReadTransaction& operator=(const SqliteReadTransaction&) = delete;
+
+private:
+    SqliteDb& db_;
+};
+
 } // namespace vt

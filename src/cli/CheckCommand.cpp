@@ -4,12 +4,14 @@
 // chooses the video types examined (and scanned on the medium), AVI alone
 // without it; --any-format compares the title keys without extension. With --catalog [--db FILE]
 // the folder is checked as against a medium holding every title of the
-// catalogue, and each line ends with the label of the matching medium.
+// catalogue: the number is the title's in the catalogue, and each line ends
+// with the label of the matching medium.
 #include <cstdio>
 #include <future>
+#include <memory>
 
 #include "archive/TitleCheck.h"
-#include "catalog/Catalog.h"
+#include "catalog/CatalogCheck.h"
 #include "cli/MediaCli.h"
 #include "platform/Error.h"
 
@@ -85,19 +87,18 @@ int RunCheck(const std::vector<std::string>& args)
         std::async(std::launch::async, [&folder] { return FolderRows(folder, ListDetail::NamesAndKinds); });
     ProgramState state;
     int skipped = 0; // folders of the medium the scan could not read
-    std::vector<std::string> labels; // with --catalog: the label of each title
+    std::unique_ptr<Catalog> catalogDb; // with --catalog
+    CatalogMatches matches;            // with --catalog: the titles the rows matched
     const CheckMode mode = archive.empty() ? CheckMode::Media : CheckMode::Archive;
     if (mode == CheckMode::Archive) {
         SetArchivePaths(state, archive);
         if (!LoadFilmArchive(state))
             return Failure("archivio films non trovato: " + state.FilmsFile);
     } else if (catalog) {
+        // Opened here so that a catalogue that cannot be used fails before
+        // any output; its titles are looked up by the listing's keys.
         try {
-            Catalog c(db.empty() ? DefaultCatalogPath() : db);
-            for (auto& h : c.AllTitles()) {
-                labels.push_back(std::move(h.label));
-                state.MediaTitles.push_back(std::move(h.title));
-            }
+            catalogDb = std::make_unique<Catalog>(db.empty() ? DefaultCatalogPath() : db);
         } catch (const PlatformError& e) {
             return Failure(e.what());
         }
@@ -123,12 +124,22 @@ int RunCheck(const std::vector<std::string>& args)
                         [&](int row, const MatchResult& m) {
                             if (m.outcome == kOutcomeNotFound)
                                 return;
-                            matched[static_cast<std::size_t>(row)] = std::to_string(m.index);
+                            const auto j = static_cast<std::size_t>(m.index);
+                            // Against the catalogue: the title's number in it.
+                            matched[static_cast<std::size_t>(row)] =
+                                std::to_string(catalog ? matches.ids[j] : std::int64_t{m.index});
                             if (catalog)
-                                matchedLabel[static_cast<std::size_t>(row)] = labels[static_cast<std::size_t>(m.index)];
+                                matchedLabel[static_cast<std::size_t>(row)] = matches.labels[j];
                         }};
     ConsoleUi::CatchInterrupt();
-    RunTitleCheck(mode, opt, rows, state.FilmArchive, state.MediaTitles, state.MediaPixels, ui, sink);
+    if (catalog) {
+        try {
+            RunCatalogTitleCheck(*catalogDb, opt, rows, ui, sink, matches, state.MediaPixels);
+        } catch (const PlatformError& e) {
+            return Failure(e.what());
+        }
+    } else
+        RunTitleCheck(mode, opt, rows, state.FilmArchive, state.MediaTitles, state.MediaPixels, ui, sink);
     if (ConsoleUi::Interrupted())
         return kExitInterrupted;
 

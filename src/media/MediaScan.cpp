@@ -272,6 +272,7 @@ bool StartMediaScan(MediaState& state, WalkFlags& walk, const FilmArchive& archi
         return false;
     }
     state.MediaTitles.clear();
+    state.FromCatalog = {};
     state.MediaScanRunning = true;
     try {
         ScanMedium(state, walk, archive, state.MediaPath, ui, options);

@@ -56,6 +56,12 @@ struct MediaState {
     TAviHeader AviHeader;                 // the last header read
     std::vector<TMediaTitle> MediaTitles; // the last medium scanned, in the list's order
     MediaSortState MediaSort;             // the list's sort, kept for the whole run
+    // When the list shows a medium opened from the catalogue rather than
+    // scanned: its label and identity, so that PLAY can find where it is
+    // mounted. A scan clears them.
+    struct StoredMedium {
+        std::string label, volume, volumePath;
+    } FromCatalog;
 };
 
 // Texts of the list window.

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
+#include "catalog/StoredMedia.h"
 #include "media/MediaFixtures.h"
 
 using namespace vt;
@@ -103,7 +106,18 @@ TEST(CatalogCli, CheckAgainstTheCatalogue)
 
     CliRun r = RunCli("check " + Q(t.Path("Nuovi")) + " --catalog --no-res" + db, err);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "same\t0\tAlien [DVD].avi\tDisco\ndiffers\t1\tBrazil.avi\tDisco\nmissing\t\tDune.avi\t\n");
+    EXPECT_EQ(r.out, "same\t1\tAlien [DVD].avi\tDisco\ndiffers\t2\tBrazil.avi\tDisco\nmissing\t\tDune.avi\t\n");
+
+    // The same film in another container: found only when the extension
+    // does not count, and never through a key that merely begins alike.
+    t.Dir("Altri");
+    t.File("Altri/Alien.mkv", 40);
+    t.File("Altri/Ali.mkv", 40);
+    SetLocalDate(t.Path("Altri/Alien.mkv"), 2009, 9, 14);
+    r = RunCli("check " + Q(t.Path("Altri")) + " --catalog --no-res --ext mkv" + db, err);
+    EXPECT_EQ(r.out, "missing\t\tAli.mkv\t\nmissing\t\tAlien.mkv\t\n") << r.err;
+    r = RunCli("check " + Q(t.Path("Altri")) + " --catalog --no-res --ext mkv --any-format" + db, err);
+    EXPECT_EQ(r.out, "missing\t\tAli.mkv\t\nsame\t1\tAlien.mkv\tDisco\n") << r.err;
     EXPECT_EQ(RunCli("check " + Q(t.Path("Nuovi")) + " --catalog --medium " + Q(t.Path("Disco")), err).status, 2);
     EXPECT_EQ(RunCli("check " + Q(t.Path("Nuovi")) + " --medium " + Q(t.Path("Disco")) + db, err).status, 2);
 }
@@ -140,4 +154,64 @@ TEST(CatalogCli, EscapedNamesUsageAndRefusedFile)
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(t.Path("notes.sqlite")), std::string::npos) << r.err;
     EXPECT_EQ(std::filesystem::file_size(t.Path("notes.sqlite")), 5000u);
+}
+
+// The window keeps the catalogue open, reads it and writes to it while the
+// CLI adds and re-scans a disk into the same file: neither side ever meets
+// "database is locked", and both sides' changes are there at the end.
+TEST(CatalogCli, WindowAndCliShareTheFileAtTheSameTime)
+{
+    TempTree t;
+    t.Dir("Disco");
+    t.Dir("Finestra");
+    for (int i = 0; i < 300; ++i)
+        t.File("Disco/Film " + std::to_string(i) + ".avi", 10);
+    t.File("Finestra/Zorro.avi", 10);
+    const std::string file = t.Path("c.sqlite");
+    const std::string db = " --db " + Q(file);
+
+    std::atomic<bool> cliDone{false};
+    std::vector<CliRun> runs;
+    std::thread cli([&] {
+        for (int i = 0; i < 12; ++i) {
+            // Every other run changes a title, so each re-scan writes.
+            std::filesystem::resize_file(t.Path("Disco/Film 7.avi"), static_cast<std::uintmax_t>(10 + i % 2));
+            runs.push_back(RunCli("catalog add --no-res " + Q(t.Path("Disco")) + db, t.Path("err" + std::to_string(i))));
+        }
+        cliDone = true;
+    });
+
+    int reads = 0, writes = 0;
+    try {
+        Catalog window(file); // open for the whole time, as the window keeps it
+        MediaState media;
+        media.MediaPath = t.Path("Finestra") + "/";
+        media.MediaScanComplete = true;
+        TMediaTitle zorro{"Zorro.avi", "0,00001", "14-09-2009", media.MediaPath, "-", "-"};
+        media.MediaTitles = {zorro};
+        while (!cliDone) {
+            ListMediaWithPlaces(window);
+            window.FindTitles({"film 2"});
+            window.FindTitles({"m"});
+            ++reads;
+            StoreScan(window, media, "Finestra"); // "Salva nel catalogo"
+            window.EditMedium("Finestra", "Finestra", "nota " + std::to_string(writes));
+            ++writes;
+        }
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "the window's side failed: " << e.what();
+    }
+    cli.join();
+    ASSERT_EQ(runs.size(), 12u);
+    for (const auto& r : runs) {
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err.find("locked"), std::string::npos) << r.err;
+    }
+    EXPECT_GT(reads, 0);
+    Catalog after(file);
+    const auto media = after.ListMedia();
+    ASSERT_EQ(media.size(), 2u);
+    EXPECT_EQ(media[0].label, "Disco");
+    EXPECT_EQ(media[0].titleCount, 300);
+    EXPECT_EQ(media[1].note, "nota " + std::to_string(writes - 1));
 }

@@ -258,6 +258,73 @@ TEST(Catalog, DuplicatesAcrossMediaAndTitlesByKey)
     EXPECT_TRUE(cat.TitlesWithKey("NONCE.AVI").empty());
 }
 
+// The search that reads only titles whose key is held twice finds what
+// CERCA finds over every title of the catalogue in Titolo order, pair for
+// pair and in its order: names whose key starts elsewhere than the name
+// ("'", accents, "CD1 "), which end a run between two copies; the same name
+// on several disks; case; criteria; a key held twice only after a re-scan
+// and once again after a removal.
+TEST(Catalog, DuplicatesAreThoseOfCercaOverEveryTitle)
+{
+    Catalog cat(test::FreshTestFolder("vtcat") + "c.sqlite");
+    auto reference = [&](const DuplicateCriteria& criteria) {
+        std::vector<TMediaTitle> rows;
+        std::vector<std::string> labels;
+        for (auto& h : cat.AllTitles()) {
+            labels.push_back(h.label);
+            rows.push_back(h.title);
+        }
+        std::vector<TMediaTitle> sorted;
+        std::vector<std::string> sortedLabels;
+        for (std::size_t i : MediaTitleOrder(rows, kColTitolo, true, ItalianFormat())) {
+            sorted.push_back(rows[i]);
+            sortedLabels.push_back(labels[i]);
+        }
+        std::vector<std::pair<std::size_t, std::size_t>> pairs;
+        MarkDuplicateTitles(sorted, criteria, nullptr, &pairs);
+        std::vector<std::string> out;
+        for (auto [a, b] : pairs)
+            out.push_back(sortedLabels[a] + ":" + sorted[a].Titolo + " = " + sortedLabels[b] + ":" + sorted[b].Titolo);
+        return out;
+    };
+    auto found = [&](const DuplicateCriteria& criteria) {
+        std::vector<std::string> out;
+        for (const auto& p : cat.FindDuplicates(criteria, ItalianFormat()))
+            out.push_back(p.first.label + ":" + p.first.title.Titolo + " = " + p.second.label + ":" + p.second.title.Titolo);
+        return out;
+    };
+    const DuplicateCriteria all[] = {{}, {true, false, false}, {false, true, false}, {true, true, true},
+                                     {false, false, false, true}};
+    auto same = [&](const char* when) {
+        for (const auto& c : all)
+            EXPECT_EQ(found(c), reference(c)) << when << " date " << c.date << " size " << c.size;
+    };
+
+    cat.AddMedium(Medium("B", "/"), {Title("Alien.avi"), Title("Été.avi"), Title("'Alien.avi"), Title("Brazil.avi"),
+                                     Title("CD1 Zorro.avi"), Title("Casablanca.avi"), Title("Tutto.avi")});
+    cat.AddMedium(Medium("A", "/a", "uuid:a"),
+                  {Title("alien.avi", "/media/a/", "701", 701000000), Title("ete.avi"), Title("Alien [DVD].avi"),
+                   Title("Zorro.avi"), Title("Casablanca.avi"), Title("Alien 2.avi"), Title("Brazil CD1.avi")});
+    cat.AddMedium(Medium("C", "/c", "uuid:c"),
+                  {Title("Alien.avi"), Title("A l i e n.avi"), Title("Casablanca.avi"), Title("Città.avi"),
+                   Title("Brazil.mkv")});
+    same("three media");
+    EXPECT_FALSE(found({}).empty());
+    // The same film in another container pairs only when the extension
+    // does not count.
+    auto holds = [](const std::vector<std::string>& pairs, const std::string& text) {
+        return std::find(pairs.begin(), pairs.end(), text) != pairs.end();
+    };
+    EXPECT_FALSE(holds(found({}), "A:Brazil CD1.avi = C:Brazil.mkv"));
+    EXPECT_TRUE(holds(found({false, false, false, true}), "A:Brazil CD1.avi = C:Brazil.mkv"));
+
+    // A re-scan adds a second "Tutto", a removal takes one of the Casablancas.
+    cat.AddMedium(Medium("C", "/c", "uuid:c"), {Title("Alien.avi"), Title("Tutto [DVD].avi"), Title("Città.avi")});
+    same("after the re-scan");
+    EXPECT_TRUE(cat.RemoveMedium("B"));
+    same("after the removal");
+}
+
 // A process killed at any moment of an add leaves the catalogue sound and as
 // it was before that add: here a child stores two versions of a medium in
 // turn and is killed at random moments.
@@ -275,7 +342,7 @@ TEST(Catalog, KillDuringAddLeavesTheCatalogueAsBefore)
 
     std::mt19937 rng(16);
     int sawA = 0, sawB = 0;
-    for (int round = 0; round < 20; ++round) {
+    for (int round = 0; round < 100; ++round) {
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {

@@ -116,6 +116,11 @@ void MainWindow::BuildMenus()
     PUMHDSHOWLIST->setObjectName(QStringLiteral("PUMHDSHOWLIST"));
     PUMHDTEST = PopupMenu2->addAction(QStringLiteral("Esegui controllo su titoli Del Media selezionato"));
     PUMHDTEST->setObjectName(QStringLiteral("PUMHDTEST"));
+    PUMHDCATTEST = PopupMenu2->addAction(QStringLiteral("Controlla su Catalogo i titoli della cartella"));
+    PUMHDCATTEST->setObjectName(QStringLiteral("PUMHDCATTEST"));
+    PopupMenu2->addSeparator();
+    PUMHDCATALOG = PopupMenu2->addAction(VtIcon("database"), QStringLiteral("Catalogo dei media..."));
+    PUMHDCATALOG->setObjectName(QStringLiteral("PUMHDCATALOG"));
     for (QAction* a : {PUMHDEXEC, PUMHDSHOWLIST, PUMHDTEST})
         a->setEnabled(false);
     // The chosen medium is the hint of PUMHDSELMEDIA: Qt menus show hints
@@ -290,6 +295,7 @@ void MainWindow::ConnectTitleCheckHandlers()
 {
     connect(SBDBSTAT, &QToolButton::clicked, this, [this] { Guard([&] { SBDBSTATClick(CheckMode::Archive); }); });
     connect(PUMHDTEST, &QAction::triggered, this, [this] { Guard([&] { SBDBSTATClick(CheckMode::Media); }); });
+    connect(PUMHDCATTEST, &QAction::triggered, this, [this] { Guard([&] { SBDBSTATClick(CheckMode::Catalog); }); });
     connect(SBDBLIST, &QToolButton::clicked, this, [this] { Guard([&] { SBDBLISTClick(); }); });
     connect(SBCOPIA, &QToolButton::clicked, this, [this] { Guard([&] { SBCOPIAClick(); }); });
     connect(SBREN, &QToolButton::clicked, this, [this] { Guard([&] { SBRENClick(); }); });
@@ -314,7 +320,9 @@ void MainWindow::SBDBSTATClick(CheckMode mode)
     comparisonWindow->SetUpForMode(mode);
     TitleCheckOptions opt{CBXTIPOCONTR->currentIndex(), CBDBDATAF->isChecked(), CBDBDIMF->isChecked(),
                           CBDBRIS->isChecked(), VideoTypesSetting(), AnyFormat()};
+    bool cleared = false; // the check ran: the comparison starts over
     ComparisonSink sink{[&] {
+                            cleared = true;
                             state_.ComparisonRows.clear();
                             state_.LastCheckMode = mode;
                             comparisonWindow->LISTATITDB->clear();
@@ -323,7 +331,28 @@ void MainWindow::SBDBSTATClick(CheckMode mode)
                             state_.ComparisonRows.push_back(row);
                             comparisonWindow->AddRow(row);
                         }};
-    RunTitleCheck(mode, opt, *SLV1, state_.FilmArchive, state_.MediaTitles, state_.MediaPixels, ui_, sink);
+    if (mode != CheckMode::Catalog) {
+        RunTitleCheck(mode, opt, *SLV1, state_.FilmArchive, state_.MediaTitles, state_.MediaPixels, ui_, sink);
+        return;
+    }
+    Catalog catalog(CatalogPath());
+    CatalogMatches matches;
+    // The comparison rows point into the matches: kept with them, also when
+    // the check stops half way; a check that did not run leaves both.
+    struct Keep {
+        CatalogMatches& from;
+        std::vector<TMediaTitle>& to;
+        const bool& cleared;
+        ~Keep()
+        {
+            if (cleared)
+                to = std::move(from.titles);
+        }
+    } keep{matches, state_.CatalogTitles, cleared};
+    RunCatalogTitleCheck(catalog, opt, *SLV1, ui_, sink, matches, state_.MediaPixels);
+    // Its comparison needs no film archive.
+    if (cleared && !archiveLoadPending_)
+        SBDBLIST->setEnabled(true);
 }
 
 void MainWindow::SBDBLISTClick()
@@ -354,6 +383,7 @@ void MainWindow::ConnectMediaHandlers()
     connect(PUMHDSELMEDIA, &QAction::triggered, this, [this] { Guard([&] { PUMHDSELMEDIAClick(); }); });
     connect(PUMHDEXEC, &QAction::triggered, this, [this] { Guard([&] { PUMHDEXECClick(); }); });
     connect(PUMHDSHOWLIST, &QAction::triggered, this, [this] { Guard([&] { PUMHDSHOWLISTClick(); }); });
+    connect(PUMHDCATALOG, &QAction::triggered, this, [this] { Guard([&] { PUMHDCATALOGClick(); }); });
     connect(SBMAPDISK, &QToolButton::clicked, this, [this] { Guard([&] { SBMAPDISKClick(); }); });
     connect(PREVIEW, &QToolButton::clicked, this, [this] { Guard([&] { PREVIEWClick(); }); });
     connect(NAVPLAYER, &QToolButton::clicked, this, [this] { Guard([&] { NAVPLAYERClick(); }); });
@@ -406,6 +436,17 @@ void MainWindow::PUMHDEXECClick()
 
 void MainWindow::PUMHDSHOWLISTClick() { mediaTitlesWindow->ShowList(); }
 
+void MainWindow::PUMHDCATALOGClick() { catalogWindow->Execute(); }
+
+void MainWindow::ShowStoredMediumList(const std::string& label, const std::string& mountedAt)
+{
+    // The stored titles are the media list now: the media check and the
+    // list work on them as on a scan.
+    PUMHDTEST->setEnabled(true);
+    PUMHDSHOWLIST->setEnabled(true);
+    mediaTitlesWindow->ShowStored(label, mountedAt);
+}
+
 void MainWindow::ShowScanProgress(const std::string& folder)
 {
     ShowWalkPath(folder);
@@ -456,7 +497,11 @@ std::string MainWindow::PlayerPath() const { return PLAYER->Path(); }
 
 bool MainWindow::DeletePermanently() const { return CBDELPERM->isChecked(); }
 
-std::string MainWindow::CatalogPath() const { return DefaultCatalogPath(); }
+std::string MainWindow::CatalogPath() const
+{
+    const std::string& chosen = EDCATPOS->Path();
+    return chosen.empty() ? DefaultCatalogPath() : chosen;
+}
 
 bool MainWindow::AnyFormat() const { return CBANYFORMAT->isChecked(); }
 
@@ -522,6 +567,7 @@ std::unique_ptr<MainWindow> CreateMainWindow(UiServices& ui, std::string program
                    new TitleDetailsWindow(f, s), new MediaTitlesWindow(f, s, f->ui(), *f),
                    new AssistedRenameWindow(f, f->ui()));
     f->mediaTitlesWindow->ShowFilmDetailsHook = [f](std::int32_t n) { f->ShowRecordDetails(n); };
+    f->catalogWindow = new CatalogWindow(f, s, f->ui(), *f);
     return mainWindow;
 }
 

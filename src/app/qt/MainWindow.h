@@ -26,6 +26,7 @@
 #include "app/WindowSize.h"
 #include "archive/TitleCheck.h"
 #include "archive/qt/ComparisonWindow.h"
+#include "catalog/qt/CatalogWindow.h"
 #include "media/qt/MediaTitlesWindow.h"
 #include "media/PlayerLaunch.h"
 #include "platform/UiServices.h"
@@ -40,7 +41,7 @@ class TitleDetailsWindow;
 class MediaTitlesWindow;
 class AssistedRenameWindow;
 
-class MainWindow : public QWidget, public ComparisonHost, public MediaTitlesHost {
+class MainWindow : public QWidget, public ComparisonHost, public MediaTitlesHost, public CatalogHost {
     Q_OBJECT
 public:
     // `programFolder` is where the settings file lives; empty: the folder
@@ -65,6 +66,7 @@ public:
     TitleDetailsWindow* detailsWindow = nullptr;
     MediaTitlesWindow* mediaTitlesWindow = nullptr;
     AssistedRenameWindow* assistedRenameWindow = nullptr;
+    CatalogWindow* catalogWindow = nullptr;
 
     // ---- handlers of the window itself and of the settings
     void FormCreate();
@@ -105,6 +107,7 @@ public:
     void PUMHDSELMEDIAClick();
     void PUMHDEXECClick();
     void PUMHDSHOWLISTClick();
+    void PUMHDCATALOGClick(); // the "Catalogo" window
     void SBMAPDISKClick();
     void PREVIEWClick();
     void NAVPLAYERClick();
@@ -131,6 +134,7 @@ public:
     // The setting "Tipi di file video"; PlatformError when it holds no
     // extension.
     VideoTypes VideoTypesSetting() const;
+    void ShowStoredMediumList(const std::string& label, const std::string& mountedAt) override;
     // Starts the players; empty: the real detached start. Tests record.
     Spawner PlayerSpawner;
 
@@ -247,6 +251,8 @@ public:
     QAction* PUMHDEXEC;
     QAction* PUMHDSHOWLIST;
     QAction* PUMHDTEST;
+    QAction* PUMHDCATTEST; // the title check against the catalogue
+    QAction* PUMHDCATALOG;
     QMenu* PopupMenu3;
     QAction* Su1;
     QAction* Giu1;

@@ -22,6 +22,7 @@
 
 #include "app/Version.h"
 #include "archive/FilmArchive.h"
+#include "catalog/CatalogCheck.h"
 #include "catalog/MediumIdentity.h"
 #include "archive/TitleKey.h"
 #include "archive/qt/TitleDetailsWindow.h"

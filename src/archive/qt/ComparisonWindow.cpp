@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "archive/FilmDetails.h"
+#include "catalog/StoredMedia.h"
 #include "media/PlayerLaunch.h"
 #include "platform/Regional.h"
 #include "platform/qt/Icons.h"
@@ -12,6 +13,11 @@
 #include "platform/qt/Widgets.h"
 
 namespace vt {
+
+namespace {
+// The label of the matched disk, after a check against the catalogue.
+constexpr int kMediumColumn = 9;
+} // namespace
 
 ComparisonWindow::ComparisonWindow(QWidget* parent, const ArchiveState& archive, const CheckState& check,
                                    const MediaState& media, UiServices& ui, ComparisonHost& host)
@@ -27,14 +33,14 @@ ComparisonWindow::ComparisonWindow(QWidget* parent, const ArchiveState& archive,
 
     LISTATITDB = MakeListView(this, "LISTATITDB",
                               {"Pos", "Titolo Sorgente", "Titolo DB", "Dim Sorg.", "Dim DB", "Data Sorg.", "Data DB",
-                               "DB", "Ris. KPix"},
+                               "DB", "Ris. KPix", "Media"},
                               true);
     QHeaderView* h = LISTATITDB->header();
     h->setStretchLastSection(false);
     // The designed widths are the least each column gets; a column is
     // widened to its texts in the font in use when the window opens.
-    const int widths[] = {40, 0, 0, 90, 90, 90, 90, 40, 85};
-    for (int c = 0; c < 9; ++c) {
+    const int widths[] = {40, 0, 0, 90, 90, 90, 90, 40, 85, 90};
+    for (int c = 0; c < 10; ++c) {
         if (widths[c])
             h->resizeSection(c, widths[c]);
         else
@@ -83,8 +89,10 @@ void ComparisonWindow::SetUpForMode(CheckMode mode)
     const int columns[] = {2, 4, 6, 7};
     for (int i = 0; i < 4; ++i)
         LISTATITDB->headerItem()->setText(columns[i], ToQ(captions[static_cast<std::size_t>(i)]));
-    SBHDPLAY->setVisible(mode == CheckMode::Media);
-    SBPLAYDBL->setVisible(mode == CheckMode::Media);
+    SBHDPLAY->setVisible(mode != CheckMode::Archive);
+    SBPLAYDBL->setVisible(mode != CheckMode::Archive);
+    // The disk of each match, when the check was against the catalogue.
+    LISTATITDB->setColumnHidden(kMediumColumn, mode != CheckMode::Catalog);
 }
 
 void ComparisonWindow::ShowRows(const std::vector<ComparisonRow>& rows)
@@ -107,6 +115,7 @@ void ComparisonWindow::AddRow(const ComparisonRow& row)
     }
     if (row.rowImage >= 0 && row.rowImage < images_.size())
         item->setIcon(0, images_[row.rowImage]);
+    item->setText(kMediumColumn, ToQ(row.medium));
     // The texts as the core made them, for the handlers.
     item->setData(1, Qt::UserRole, QByteArray::fromStdString(row.subItems[0]));
     LISTATITDB->addTopLevelItem(item);
@@ -124,7 +133,7 @@ void ComparisonWindow::LISTATITDBSelectItem()
 const TMediaTitle* ComparisonWindow::MediaTitleOf(const QTreeWidgetItem* row) const
 {
     std::int32_t j = 0;
-    const auto& titles = media_.MediaTitles;
+    const auto& titles = check_.LastCheckMode == CheckMode::Catalog ? check_.CatalogTitles : media_.MediaTitles;
     if (!TryStrToInt(FromQ(row->text(7)), j) || j < 0 || j >= static_cast<std::int32_t>(titles.size()))
         return nullptr;
     return &titles[static_cast<std::size_t>(j)];
@@ -136,7 +145,7 @@ void ComparisonWindow::SBDETTTITClick()
     if (!row)
         return;
     std::int32_t n = 0;
-    if (check_.LastCheckMode == CheckMode::Media) {
+    if (check_.LastCheckMode != CheckMode::Archive) {
         // A media check's row holds a position in the media list; that
         // title keeps its archive record number, or "-".
         const TMediaTitle* t = MediaTitleOf(row);
@@ -184,6 +193,11 @@ void ComparisonWindow::PlayMedia(bool withSource)
     std::string media = MediaFilePath(row);
     if (media.empty()) {
         ui_.Beep(); // the media list has changed since the check
+        return;
+    }
+    // A catalogued title is played only from its disk.
+    if (check_.LastCheckMode == CheckMode::Catalog && !FileExists(media)) {
+        ui_.ShowWarning(PlugInMediumText(FromQ(row->text(kMediumColumn))));
         return;
     }
     if (withSource)

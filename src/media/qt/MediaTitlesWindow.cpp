@@ -1,6 +1,7 @@
 #include "media/qt/MediaTitlesWindow.h"
 
 #include "catalog/Catalog.h"
+#include "catalog/StoredMedia.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -142,8 +143,16 @@ void MediaTitlesWindow::ShowAfterScan(bool stopped)
     StatusPanel0->setText(ToQ(MediaCountText(media_)));
     // Only a whole scan can be stored: the missing titles would count as removed.
     SBCATSAVE->setEnabled(media_.MediaScanComplete);
-    if (stopped)
-        StatusPanel1->setText(ToQ(ScanStoppedText(media_)));
+    // A scan replaces a medium opened from the catalogue, and what was said of it.
+    StatusPanel1->setText(stopped ? ToQ(ScanStoppedText(media_)) : QStringLiteral("Messaggi"));
+    ShowList();
+}
+
+void MediaTitlesWindow::ShowStored(const std::string& label, const std::string& mountedAt)
+{
+    StatusPanel0->setText(ToQ(MediaCountText(media_)));
+    StatusPanel1->setText(ToQ(StoredListText(label, mountedAt)));
+    SBCATSAVE->setEnabled(false);
     ShowList();
 }
 
@@ -273,8 +282,13 @@ void MediaTitlesWindow::SBHDPLAYClick()
     const int row = SelectedRow();
     if (row < 0)
         return;
-    PlayVideo(host_.PlayerPath(), MediaTitleFile(media_.MediaTitles[static_cast<std::size_t>(row)]), {},
-              spawn);
+    // A title of a medium opened from the catalogue plays only from its disk.
+    const std::string file = PlayableTitleFile(media_, media_.MediaTitles[static_cast<std::size_t>(row)]);
+    if (file.empty()) {
+        ui_.ShowWarning(PlugInMediumText(media_.FromCatalog.label));
+        return;
+    }
+    PlayVideo(host_.PlayerPath(), file, {}, spawn);
 }
 
 } // namespace vt

@@ -48,6 +48,9 @@ public:
     void ShowAfterScan(bool stopped = false);
     // PUMHDSHOWLIST: shown modally with the rows as they are.
     void ShowList();
+    // "Apri nella lista titoli" of the catalogue: the list holds a stored
+    // medium (not to be stored again); the panels say which and where.
+    void ShowStored(const std::string& label, const std::string& mountedAt);
     // Shows the table's rows again after the logic changed it.
     void Reload();
     // Index of the selected row (= table entry), -1 when none is.

@@ -1,0 +1,96 @@
+#include "catalog/CatalogCheck.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "archive/TitleKey.h"
+#include "catalog/Sqlite.h"
+
+namespace vt {
+
+CatalogMatches CatalogMatchesFor(Catalog& catalog, const ShellRows& rows, bool anyFormat)
+{
+    std::vector<std::string> keys;
+    keys.reserve(static_cast<std::size_t>(rows.RowCount()));
+    for (int i = 0; i < rows.RowCount(); ++i)
+        keys.push_back(MatchKey(rows.Caption(i), anyFormat));
+    // In key order the look-ups walk the key index from one end to the
+    // other instead of jumping about it.
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+
+    // One shared lock for all the look-ups, and one state of the file.
+    SqliteReadTransaction read(catalog.Db());
+    std::unordered_map<std::int64_t, std::string> labels;
+    for (const auto& m : catalog.ListMedia())
+        labels.emplace(m.id, m.label);
+
+    CatalogMatches out;
+    // A key holds only 0-9 and A-Z before the dot of its extension, and
+    // "." < "/" < "0": the keys from KEY up to KEY + "/" are KEY itself and
+    // KEY with any extension, one range of the key index.
+    SqliteStmt st(catalog.Db(), anyFormat ? "SELECT medium_id, id, name, dim_mb, data, path, db, ris FROM titles "
+                                            "WHERE title_key >= ?1 AND title_key < ?1 || '/'"
+                                          : "SELECT medium_id, id, name, dim_mb, data, path, db, ris FROM titles "
+                                            "WHERE title_key = ?1");
+    for (const auto& key : keys) {
+        st.Bind(1, key);
+        bool found = false;
+        std::string bestLabel;
+        std::int64_t bestId = 0;
+        while (st.Step()) {
+            const std::int64_t medium = st.Int(0), id = st.Int(1);
+            const std::string& label = labels[medium];
+            if (found && (label > bestLabel || (label == bestLabel && id > bestId)))
+                continue;
+            found = true;
+            bestLabel = label;
+            bestId = id;
+            TMediaTitle t;
+            t.Titolo = st.Text(2);
+            t.DimMB = st.Text(3);
+            t.Data = st.Text(4);
+            t.Path = st.Text(5);
+            t.DB = st.Text(6);
+            t.Ris = st.Text(7);
+            t.InArchive = t.DB != "-";
+            if (out.titles.size() == out.ids.size())
+                out.titles.push_back(std::move(t));
+            else
+                out.titles.back() = std::move(t);
+        }
+        st.Reset();
+        if (found) {
+            out.labels.push_back(bestLabel);
+            out.ids.push_back(bestId);
+        }
+    }
+    return out;
+}
+
+bool RunCatalogTitleCheck(Catalog& catalog, const TitleCheckOptions& opt, ShellRows& rows, UiServices& ui,
+                          const ComparisonSink& sink, CatalogMatches& matches, std::int32_t& mediaPixels)
+{
+    if (opt.checkType <= 0)
+        return false; // "Nessuno": nothing to look up
+    matches = CatalogMatchesFor(catalog, rows, opt.anyFormat);
+    int lastMatch = -1;
+    ComparisonSink labelled{sink.clear,
+                            [&](const ComparisonRow& row) {
+                                if (!sink.addRow)
+                                    return;
+                                ComparisonRow r = row;
+                                if (lastMatch >= 0)
+                                    r.medium = matches.labels[static_cast<std::size_t>(lastMatch)];
+                                sink.addRow(r);
+                            },
+                            [&](int row, const MatchResult& m) {
+                                lastMatch = m.outcome == kOutcomeNotFound ? -1 : m.index;
+                                if (sink.examined)
+                                    sink.examined(row, m);
+                            }};
+    static const FilmArchive kNoArchive;
+    return RunTitleCheck(CheckMode::Media, opt, rows, kNoArchive, matches.titles, mediaPixels, ui, labelled);
+}
+
+} // namespace vt
