@@ -7,7 +7,8 @@ pkgs=("$@")
 if [ ${#pkgs[@]} -eq 0 ]; then
   pkgs=(g++ cmake ninja-build pkg-config libgtest-dev
         qt6-base-dev qt6-multimedia-dev qt6-svg-dev libqt6svg6 qt6-translations-l10n
-        qt6-qpa-plugins libgl-dev liburing-dev libsqlite3-dev libutf8proc-dev)
+        qt6-qpa-plugins libgl-dev liburing-dev libsqlite3-dev libutf8proc-dev
+        libxxhash-dev xxhash)
 fi
 missing=()
 for p in "${pkgs[@]}"; do

@@ -1,5 +1,8 @@
-// vantaro-cli copy [--overwrite] --to DEST [--to DEST ...] SOURCE...: the
-// copy job of the program. Each SOURCE becomes a copy-list entry as ADDNAMES
+// vantaro-cli copy [--overwrite] [--verify] [--checksums NAME] --to DEST
+// [--to DEST ...] SOURCE...: the copy job of the program. --verify reads
+// each copy back from the disk and compares it before it gets its name (a
+// difference: "failed" and exit 1); --checksums keeps the file NAME in each
+// destination, in the format of xxhsum -H2. Each SOURCE becomes a copy-list entry as ADDNAMES
 // makes it, each DEST a destination; existing files are skipped unless
 // --overwrite. As each entry ends at a destination: "copied|skipped|failed
 // TAB TARGET"; as each destination ends: "DIRECTORY TAB TEMPO TAB MB/S";
@@ -9,11 +12,13 @@
 // gives exit 1.
 #include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/ProgramState.h"
 #include "cli/Cli.h"
+#include "copy/ChecksumFile.h"
 #include "copy/CopyJob.h"
 #include "copy/CopyProgress.h"
 #include "copy/ShellCopy.h"
@@ -69,12 +74,24 @@ public:
         SharedProgress::Advanced(bytes);
         Show(false);
     }
+    // These may come from the copier's second thread.
+    void VerifyStarted(const std::string& target) override
+    {
+        SharedProgress::VerifyStarted(target);
+        Show(false);
+    }
+    void Verified(std::int64_t bytes, std::int64_t nanos) override
+    {
+        SharedProgress::Verified(bytes, nanos);
+        Show(false);
+    }
 
 private:
     void Show(bool force)
     {
         if (!kStderrIsTerminal)
             return;
+        std::lock_guard<std::mutex> lock(showMutex_);
         auto now = std::chrono::steady_clock::now();
         if (!force && now - last_ < std::chrono::milliseconds(200))
             return;
@@ -84,17 +101,29 @@ private:
         std::string line = t.file + "  " + t.bytes;
         if (!t.throughput.empty())
             line += "  " + t.throughput + "  " + t.timeLeft;
+        if (!t.verifyFile.empty())
+            line += "  | verifica " + t.verifyFile + (t.verifySpeed.empty() ? "" : "  " + t.verifySpeed);
         std::fprintf(stderr, "\r\033[K%s", line.c_str());
         std::fflush(stderr);
     }
 
+    std::mutex showMutex_;
     std::chrono::steady_clock::time_point start_, last_;
 };
 
-// The copy job's screen as lines on stdout.
+// The copy job's screen as lines on stdout; with verification or checksum
+// files, the summary (how many files were verified) on stderr at the end.
 class PrintingView : public CopyJobView {
 public:
-    explicit PrintingView(const ProgramState& state) : state_(state) {}
+    PrintingView(const ProgramState& state, bool withSummary) : state_(state), withSummary_(withSummary) {}
+
+    void SetSummary(const std::string& text) override
+    {
+        if (!withSummary_ || text.empty())
+            return;
+        ClearProgressLine();
+        std::fprintf(stderr, "%s\n", text.c_str());
+    }
 
     void SetEntryState(int row, int st) override
     {
@@ -139,12 +168,14 @@ private:
     }
 
     const ProgramState& state_;
+    const bool withSummary_;
     int dest_ = -1;
 };
 
 int RunCopy(const std::vector<std::string>& args)
 {
-    bool overwrite = false;
+    bool overwrite = false, verify = false;
+    std::string checksums;
     std::vector<std::string> dests, sources;
     bool optionsEnd = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -153,6 +184,18 @@ int RunCopy(const std::vector<std::string>& args)
             optionsEnd = true;
         } else if (!optionsEnd && a == "--overwrite") {
             overwrite = true;
+        } else if (!optionsEnd && a == "--verify") {
+            verify = true;
+        } else if (!optionsEnd && (a == "--checksums" || a.rfind("--checksums=", 0) == 0)) {
+            if (a == "--checksums") {
+                if (i + 1 >= args.size())
+                    return UsageError("copy", "manca il nome del file dopo --checksums");
+                checksums = args[++i];
+            } else {
+                checksums = a.substr(12);
+            }
+            if (!ValidChecksumFileName(checksums))
+                return UsageError("copy", "nome del file dei checksum non valido: " + checksums);
         } else if (!optionsEnd && a == "--to") {
             if (i + 1 >= args.size())
                 return UsageError("copy", "manca la cartella dopo --to");
@@ -257,17 +300,20 @@ int RunCopy(const std::vector<std::string>& args)
     options.skipExisting = !overwrite;
     options.vocal = false;
     options.stopRequested = &ConsoleUi::Interrupted;
-    PrintingView view(state);
+    options.verify = verify;
+    options.checksumFile = checksums;
+    PrintingView view(state, verify || !checksums.empty());
     CopyJobResult r = RunCopyJob(state, state, options, view, ui, copier);
     ClearProgressLine();
     // A job that was stopped never reports success; one that finished
     // never reports a stop, however late the Ctrl-C came.
     if (r.aborted)
         return kExitInterrupted;
-    return r.failed > 0 || incomplete ? kExitFailed : kExitOk;
+    return r.failed > 0 || r.checksumErrors > 0 || incomplete ? kExitFailed : kExitOk;
 }
 
-const RegisterSubcommand kCopy({"copy", "copy [--overwrite] --to DEST [--to DEST...] SOURCE...",
+const RegisterSubcommand kCopy({"copy",
+                                "copy [--overwrite] [--verify] [--checksums NOME] --to DEST [--to DEST...] SOURCE...",
                                 "copia file e cartelle in ogni destinazione, come START COPIA", RunCopy});
 
 } // namespace

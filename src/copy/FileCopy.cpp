@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -278,6 +279,9 @@ struct Staged {
     std::int64_t size = 0;
     std::int64_t oldSize = -1; // the file it replaces, -1 when there was none
     dev_t dev = 0;
+    bool hashed = false; // `hash` is the source's
+    Hash128 hash;
+    bool verified = false, throughCache = false;
 };
 
 // Drops a staged copy that will not be named: an unnamed file vanishes
@@ -362,8 +366,21 @@ struct Tally {
     std::vector<std::string> failures;
     std::vector<std::string> skipped;
     int copied = 0;
+    std::vector<NamedHash> hashes;
+    int verified = 0, throughCache = 0;
+    void Named(const Staged& s)
+    {
+        ++copied;
+        if (s.hashed)
+            hashes.push_back({s.dst, s.hash});
+        verified += s.verified ? 1 : 0;
+        throughCache += s.verified && s.throughCache ? 1 : 0;
+    }
     void Merge(Tally&& o)
     {
+        hashes.insert(hashes.end(), std::make_move_iterator(o.hashes.begin()), std::make_move_iterator(o.hashes.end()));
+        verified += o.verified;
+        throughCache += o.throughCache;
         failures.insert(failures.end(), std::make_move_iterator(o.failures.begin()),
                         std::make_move_iterator(o.failures.end()));
         skipped.insert(skipped.end(), std::make_move_iterator(o.skipped.begin()),
@@ -372,13 +389,39 @@ struct Tally {
     }
 };
 
+// Reads a flushed copy back from the disk and compares it with its source:
+// a difference, or a read that fails, is a failed copy.
+void VerifyStaged(Staged& s, const CopyTuning& tuning, CopyMonitor& monitor, AlignedBuffer& buffer)
+{
+    if (tuning.afterFlush)
+        tuning.afterFlush(s.fd, s.tmp, s.dst);
+    monitor.VerifyStarted(s.dst);
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
+    std::int64_t reported = 0;
+    const std::string path = s.tmp.empty() ? "/proc/self/fd/" + std::to_string(s.fd) : s.tmp;
+    const ReadBackResult r = ReadBackHash(path, s.fd, buffer, [&](std::int64_t n) {
+        const auto now = Clock::now();
+        monitor.Verified(n - reported, std::chrono::duration_cast<std::chrono::nanoseconds>(now - last).count());
+        reported = n;
+        last = now;
+        return true;
+    });
+    if (r.err != 0)
+        throw CopyFailure{"verifica fallita: " + s.dst + ": " + SystemErrorText(r.err)};
+    if (r.bytes != s.size || r.hash != s.hash)
+        throw CopyFailure{"verifica fallita: " + s.dst};
+    s.verified = true;
+    s.throughCache = r.path == ReadPath::Cached;
+}
+
 // The last steps of a large file (its final flush, its name, the flush of
 // its folder) on a second thread, so the next file is copied meanwhile.
 // One file at most waits, so the order of the files on the disk stays the
 // order of the copy.
 class Finisher {
 public:
-    explicit Finisher(bool skip) : skip_(skip) {}
+    Finisher(bool skip, const CopyTuning& tuning, CopyMonitor& monitor) : skip_(skip), tuning_(tuning), monitor_(monitor) {}
     ~Finisher() { Drain(); }
 
     void Hand(Staged s)
@@ -435,10 +478,12 @@ private:
         try {
             if (fsync(s.fd) != 0)
                 FailCopy(errno, s.src, s.dst);
+            if (tuning_.verify)
+                VerifyStaged(s, tuning_, monitor_, buffer_);
             if (Place(s, skip_) == Placed::Skipped) {
                 t.skipped.push_back(s.dst);
             } else {
-                ++t.copied;
+                t.Named(s);
                 Fd dir(open(FolderOf(s.dst).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
                 if (dir.get() < 0 || fsync(dir.get()) != 0)
                     FailCopy(errno, s.src, s.dst);
@@ -450,6 +495,9 @@ private:
     }
 
     const bool skip_;
+    const CopyTuning& tuning_;
+    CopyMonitor& monitor_;
+    AlignedBuffer buffer_; // the read-backs of this thread
     std::mutex mutex_;
     std::condition_variable wake_, idle_;
     std::optional<Staged> job_;
@@ -461,7 +509,7 @@ private:
 class Executor {
 public:
     Executor(CopyMonitor& monitor, const CopyTuning& tuning, Existing existing)
-        : monitor_(monitor), tuning_(tuning), skip_(existing == Existing::Skip), finisher_(skip_)
+        : monitor_(monitor), tuning_(tuning), skip_(existing == Existing::Skip), finisher_(skip_, tuning, monitor)
     {
         changeMode_ = tuning.changeMode ? tuning.changeMode : DefaultChangeMode;
         // Every waiting small file holds a descriptor: stay well inside the
@@ -595,7 +643,7 @@ private:
         s.src = item.src;
         s.dst = item.dst;
         if (tuning_.useUnnamedFiles && !noUnnamed_.count(dir)) {
-            s.fd = open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+            s.fd = open(dir.c_str(), O_TMPFILE | (tuning_.verify ? O_RDWR : O_WRONLY) | O_CLOEXEC, 0600);
             if (s.fd >= 0)
                 return s;
             if (!UnnamedRefused(errno))
@@ -606,7 +654,8 @@ private:
             std::string tmp = dir + PathDelim + UniqueTempName(NameOf(item.dst));
             // O_EXCL with O_NOFOLLOW: nothing that is there already, not even
             // a link planted under the name, is ever written.
-            s.fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            s.fd = open(tmp.c_str(), (tuning_.verify ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        0600);
             if (s.fd >= 0) {
                 s.tmp = std::move(tmp);
                 return s;
@@ -680,7 +729,27 @@ private:
             else if (ReserveRefused(errno))
                 FailWrite(errno, item, size, oldSize);
         }
-        const std::int64_t copied = MoveBytes(in.get(), out.get(), size, item, oldSize);
+        const bool hashing = tuning_.verify || tuning_.hashSources;
+        bool kernelMoved = false;
+        if (hashing)
+            sourceHash_.Reset();
+        const std::int64_t copied =
+            MoveBytes(in.get(), out.get(), size, item, oldSize, hashing ? &sourceHash_ : nullptr, kernelMoved);
+        if (hashing) {
+            if (kernelMoved) {
+                // The bytes never came up here: the source once more, from
+                // the cache where it still is.
+                const ReadBackResult h = HashDescriptor(in.get(), hashBuffer_);
+                if (h.err != 0)
+                    FailCopy(h.err, item.src, item.dst);
+                if (h.bytes != copied)
+                    throw CopyFailure{CopyText(item.src, item.dst, "il file è cambiato durante la copia")};
+                s.hash = h.hash;
+            } else {
+                s.hash = sourceHash_.Digest();
+            }
+            s.hashed = true;
+        }
         if (reserved && copied < size && ftruncate(out.get(), static_cast<off_t>(copied)) != 0)
             FailCopy(errno, item.src, item.dst);
         if (int err = changeMode_(out.get(), st.st_mode & 0777); err != 0 && !AttributeRefused(err))
@@ -707,7 +776,8 @@ private:
         finisher_.Hand(std::move(s));
     }
 
-    std::int64_t MoveBytes(int in, int out, std::int64_t size, const Item& item, std::int64_t oldSize)
+    std::int64_t MoveBytes(int in, int out, std::int64_t size, const Item& item, std::int64_t oldSize,
+                           StreamHash* hash, bool& kernelMoved)
     {
         bool useRange = tuning_.useCopyFileRange;
         std::int64_t off = 0;
@@ -735,6 +805,7 @@ private:
                     return off;
                 }
                 StartWriteback(out, off, n, size);
+                kernelMoved = true;
                 off += n;
                 monitor_.Advanced(n);
                 continue;
@@ -748,6 +819,8 @@ private:
             }
             if (r == 0)
                 return off;
+            if (hash)
+                hash->Update(buf, static_cast<std::size_t>(r));
             ssize_t done = 0;
             while (done < r) {
                 ssize_t w = pwrite(out, buf + done, static_cast<std::size_t>(r - done), off + done);
@@ -807,7 +880,7 @@ private:
             if (Place(s, skip_) == Placed::Skipped)
                 tally_.skipped.push_back(item.dst);
             else
-                ++tally_.copied;
+                ++tally_.copied; // a link: nothing to hash or read back
         } catch (...) {
             Discard(s);
             throw;
@@ -849,10 +922,12 @@ private:
         }
         for (auto& s : batch) {
             try {
+                if (tuning_.verify)
+                    VerifyStaged(s, tuning_, monitor_, hashBuffer_);
                 if (Place(s, skip_) == Placed::Skipped) {
                     tally_.skipped.push_back(s.dst);
                 } else {
-                    ++tally_.copied;
+                    tally_.Named(s);
                     dirtyDirs_.insert(FolderOf(s.dst));
                 }
             } catch (const CopyFailure& f) {
@@ -918,6 +993,8 @@ private:
     std::string lastDir_;
     dev_t lastDev_ = 0;
     std::unique_ptr<char, FreeDeleter> buffer_;
+    StreamHash sourceHash_;
+    AlignedBuffer hashBuffer_; // the read-backs and source hashes of this thread
     Finisher finisher_; // last: it is drained before the rest goes
 };
 
@@ -965,6 +1042,9 @@ CopyResult CopyPaths(const std::vector<std::string>& sources, const std::string&
     result.failures.insert(result.failures.end(), t.failures.begin(), t.failures.end());
     result.skipped = std::move(t.skipped);
     result.copiedFiles = t.copied;
+    result.hashes = std::move(t.hashes);
+    result.verifiedFiles = t.verified;
+    result.verifiedThroughCache = t.throughCache;
     result.failed = !result.failures.empty();
     result.complete = !stoppedEarly && !result.failed;
     for (const auto& f : result.failures) {
