@@ -253,11 +253,12 @@ std::string FolderCheckText(const std::string& folder, const std::string& name, 
     if (!c.error.empty())
         return c.error;
     const FormatSettings fs = ItalianFormat();
+    auto count = [](int n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); };
     std::string out = std::string(c.cancelled ? "Verifica interrotta" : "Verifica") + " di " + JoinPath(folder, name) +
-                      ": " + std::to_string(c.ok) + " ok, " + std::to_string(c.differs) + " diversi, " +
-                      std::to_string(c.missing) + " mancanti";
+                      ": " + std::to_string(c.ok) + " ok, " + count(c.differs, "diverso", "diversi") + ", " +
+                      count(c.missing, "mancante", "mancanti");
     if (c.unreadable > 0)
-        out += ", " + std::to_string(c.unreadable) + " illeggibili";
+        out += ", " + count(c.unreadable, "illeggibile", "illeggibili");
     out += ".";
     if (c.nanos >= 50'000'000 && c.bytes > 0)
         out += " Riletti " + FormatSize(c.bytes, fs) + " a " +
@@ -273,7 +274,7 @@ std::string FolderCheckText(const std::string& folder, const std::string& name, 
     }
     std::size_t listed = 0;
     for (const auto& f : c.files) {
-        if (f.state == SumState::Ok)
+        if (f.state == SumState::Ok || listMax == 0)
             continue;
         if (listed++ == listMax) {
             out += "\n...";

@@ -89,7 +89,8 @@ struct FolderCheck {
 FolderCheck CheckFolder(const std::string& folder, const std::string& name, CheckMonitor& monitor);
 
 // What CheckFolder found, for a person: the count of each outcome, how the
-// files were read, and the files that are not ok (at most `listMax`).
+// files were read, and the files that are not ok (at most `listMax`; none
+// with 0, where each file had its own line already).
 std::string FolderCheckText(const std::string& folder, const std::string& name, const FolderCheck& c,
                             std::size_t listMax = 20);
 

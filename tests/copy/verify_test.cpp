@@ -157,7 +157,7 @@ TEST(ChecksumFileTest, CheckFolderTellsOkDiffersMissingAndBadLines)
     EXPECT_FALSE(c.AllOk());
     EXPECT_EQ(m.order, (std::vector<std::string>{"ok.avi", "Serie/changed.avi", "gone.avi", "dir"}));
     const std::string text = vt::FolderCheckText(d.path(), "vantaro.xxh128", c);
-    EXPECT_NE(text.find("1 ok, 1 diversi, 1 mancanti, 1 illeggibili"), std::string::npos) << text;
+    EXPECT_NE(text.find("1 ok, 1 diverso, 1 mancante, 1 illeggibile"), std::string::npos) << text;
     EXPECT_NE(text.find("diverso: Serie/changed.avi"), std::string::npos) << text;
     EXPECT_NE(text.find("mancante: gone.avi"), std::string::npos) << text;
 
