@@ -43,6 +43,11 @@ constexpr std::size_t kNameMax = 255;
 constexpr std::size_t kFewFiles = 16;
 // Files below this size get no space reservation: it costs more than it saves.
 constexpr std::int64_t kReserveFrom = 1 << 20;
+// Bytes per read of a read-back: large direct reads keep the device busy.
+constexpr std::size_t kReadBackChunk = 16u << 20;
+// Threads that read a batch of small files back at once, so that several
+// reads wait on the device together rather than one after the other.
+constexpr std::size_t kReadBackThreads = 4;
 
 struct Cancelled {};
 struct CopyFailure {
@@ -282,6 +287,7 @@ struct Staged {
     bool hashed = false; // `hash` is the source's
     Hash128 hash;
     bool verified = false, throughCache = false;
+    std::string verifyError; // the read-back of a batch found it different
 };
 
 // Drops a staged copy that will not be named: an unnamed file vanishes
@@ -400,13 +406,16 @@ void VerifyStaged(Staged& s, const CopyTuning& tuning, CopyMonitor& monitor, Ali
     auto last = Clock::now();
     std::int64_t reported = 0;
     const std::string path = s.tmp.empty() ? "/proc/self/fd/" + std::to_string(s.fd) : s.tmp;
-    const ReadBackResult r = ReadBackHash(path, s.fd, buffer, [&](std::int64_t n) {
-        const auto now = Clock::now();
-        monitor.Verified(n - reported, std::chrono::duration_cast<std::chrono::nanoseconds>(now - last).count());
-        reported = n;
-        last = now;
-        return true;
-    });
+    const ReadBackResult r = ReadBackHash(
+        path, s.fd, buffer,
+        [&](std::int64_t n) {
+            const auto now = Clock::now();
+            monitor.Verified(n - reported, std::chrono::duration_cast<std::chrono::nanoseconds>(now - last).count());
+            reported = n;
+            last = now;
+            return true;
+        },
+        kReadBackChunk);
     if (r.err != 0)
         throw CopyFailure{"verifica fallita: " + s.dst + ": " + SystemErrorText(r.err)};
     if (r.bytes != s.size || r.hash != s.hash)
@@ -920,10 +929,12 @@ private:
                 if (flushed.insert(s.dev).second && syncfs(s.fd) != 0)
                     throw CopyFailure{"Impossibile copiare in " + FolderOf(s.dst) + ": " + SystemErrorText(errno)};
         }
+        if (tuning_.verify)
+            VerifyBatch(batch);
         for (auto& s : batch) {
             try {
-                if (tuning_.verify)
-                    VerifyStaged(s, tuning_, monitor_, hashBuffer_);
+                if (!s.verifyError.empty())
+                    throw CopyFailure{s.verifyError};
                 if (Place(s, skip_) == Placed::Skipped) {
                     tally_.skipped.push_back(s.dst);
                 } else {
@@ -935,6 +946,32 @@ private:
             }
             Discard(s);
         }
+    }
+
+    // Reads the flushed files of a batch back, on a few threads at once;
+    // each file that differs gets its verifyError.
+    void VerifyBatch(std::vector<Staged>& batch)
+    {
+        const std::size_t threads = std::min(kReadBackThreads, (batch.size() + 1) / 2);
+        std::atomic<std::size_t> next{0};
+        auto work = [&](AlignedBuffer& buffer) {
+            for (std::size_t i; (i = next.fetch_add(1)) < batch.size();) {
+                try {
+                    VerifyStaged(batch[i], tuning_, monitor_, buffer);
+                } catch (const CopyFailure& f) {
+                    batch[i].verifyError = f.text;
+                } catch (const std::exception& e) {
+                    batch[i].verifyError = "verifica fallita: " + batch[i].dst + ": " + e.what();
+                }
+            }
+        };
+        std::vector<AlignedBuffer> buffers(threads > 1 ? threads - 1 : 0);
+        std::vector<std::thread> pool;
+        for (auto& b : buffers)
+            pool.emplace_back(work, std::ref(b));
+        work(hashBuffer_);
+        for (auto& t : pool)
+            t.join();
     }
 
     // The new names become durable: folder by folder when they are few,

@@ -247,7 +247,8 @@ ReadBackResult ReadBackHash(const std::string& path, int fallbackFd, AlignedBuff
     if (!direct && !fuse && !DropCachedPages(fd.get(), size))
         r.path = ReadPath::Cached;
 
-    chunkBytes = RoundUp(chunkBytes);
+    // No read larger than the file: a direct read pins its whole buffer.
+    chunkBytes = std::min(RoundUp(chunkBytes), RoundUp(static_cast<std::size_t>(std::max<std::int64_t>(size, 1))));
     char* buf = buffer.Get(chunkBytes);
     StreamHash hash;
     for (;;) {

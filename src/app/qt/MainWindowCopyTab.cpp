@@ -200,22 +200,25 @@ void MainWindow::SBVERIFICAClick()
         return;
     }
     const std::string folder = state_.DestItems[static_cast<std::size_t>(row)].Directory;
-    verifyRunning_ = true;
-    verifyStop_ = false;
-    SBCOPIA->setEnabled(false);
-    SBVERIFICA->setText(QStringLiteral("Interrompi verifica"));
-    struct Restore {
-        MainWindow* w;
-        ~Restore()
-        {
-            w->verifyRunning_ = false;
-            w->SBCOPIA->setEnabled(true);
-            w->SBVERIFICA->setText(QStringLiteral("Verifica checksum"));
-        }
-    } restore{this};
-    BusyCursor busy(ui_);
-    WindowCheck monitor(ui_, LRIEPILOGO, folder, verifyStop_);
-    const FolderCheck c = CheckFolder(folder, kChecksumFileName, monitor);
+    FolderCheck c;
+    {
+        verifyRunning_ = true;
+        verifyStop_ = false;
+        SBCOPIA->setEnabled(false);
+        SBVERIFICA->setText(QStringLiteral("Interrompi verifica"));
+        struct Restore {
+            MainWindow* w;
+            ~Restore()
+            {
+                w->verifyRunning_ = false;
+                w->SBCOPIA->setEnabled(true);
+                w->SBVERIFICA->setText(QStringLiteral("Verifica checksum"));
+            }
+        } restore{this};
+        BusyCursor busy(ui_);
+        WindowCheck monitor(ui_, LRIEPILOGO, folder, verifyStop_);
+        c = CheckFolder(folder, kChecksumFileName, monitor);
+    }
     const std::string text = FolderCheckText(folder, kChecksumFileName, c);
     LRIEPILOGO->setText(PathToQ(text));
     if (!c.error.empty())
