@@ -286,6 +286,7 @@ struct Staged {
     dev_t dev = 0;
     bool hashed = false; // `hash` is the source's
     Hash128 hash;
+    int srcFd = -1;      // the source, still to be hashed where the copy is finished
     bool verified = false, throughCache = false;
     std::string verifyError; // the read-back of a batch found it different
 };
@@ -297,6 +298,9 @@ void Discard(Staged& s)
     if (s.fd >= 0)
         close(s.fd);
     s.fd = -1;
+    if (s.srcFd >= 0)
+        close(s.srcFd);
+    s.srcFd = -1;
     if (!s.tmp.empty())
         unlink(s.tmp.c_str());
     s.tmp.clear();
@@ -424,6 +428,39 @@ void VerifyStaged(Staged& s, const CopyTuning& tuning, CopyMonitor& monitor, Ali
     s.throughCache = r.path == ReadPath::Cached;
 }
 
+// Hashes a source on a thread of its own; the destructor stops and waits
+// for it however the copy ends.
+class SourceHasher {
+public:
+    explicit SourceHasher(int fd)
+    {
+        if (fd >= 0)
+            thread_ = std::thread([this, fd] {
+                result_ = HashDescriptor(fd, buffer_, [this](std::int64_t) { return !stop_.load(); });
+            });
+    }
+    ~SourceHasher()
+    {
+        stop_.store(true);
+        if (thread_.joinable())
+            thread_.join();
+    }
+    SourceHasher(const SourceHasher&) = delete;
+    SourceHasher& operator=(const SourceHasher&) = delete;
+    bool Running() const { return thread_.joinable(); }
+    ReadBackResult Result()
+    {
+        thread_.join();
+        return result_;
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    AlignedBuffer buffer_;
+    ReadBackResult result_;
+    std::thread thread_;
+};
+
 // The last steps of a large file (its final flush, its name, the flush of
 // its folder) on a second thread, so the next file is copied meanwhile.
 // One file at most waits, so the order of the files on the disk stays the
@@ -485,8 +522,21 @@ private:
     void Finish(Staged& s, Tally& t)
     {
         try {
+            // A source whose bytes the kernel moved is hashed meanwhile: its
+            // pages are in memory, while the flush and the read-back wait on
+            // the disk.
+            SourceHasher source(s.srcFd);
             if (fsync(s.fd) != 0)
                 FailCopy(errno, s.src, s.dst);
+            if (source.Running()) {
+                const ReadBackResult h = source.Result();
+                if (h.err != 0)
+                    FailCopy(h.err, s.src, s.dst);
+                if (h.bytes != s.size)
+                    throw CopyFailure{CopyText(s.src, s.dst, "il file è cambiato durante la copia")};
+                s.hash = h.hash;
+                s.hashed = true;
+            }
             if (tuning_.verify)
                 VerifyStaged(s, tuning_, monitor_, buffer_);
             if (Place(s, skip_) == Placed::Skipped) {
@@ -744,10 +794,13 @@ private:
             sourceHash_.Reset();
         const std::int64_t copied =
             MoveBytes(in.get(), out.get(), size, item, oldSize, hashing ? &sourceHash_ : nullptr, kernelMoved);
-        if (hashing) {
+        // Where the kernel moved the bytes they never came up here, so the
+        // source is read once more for its hash, from the cache where it
+        // still is: a large file's by the finisher, beside its flush and
+        // read-back; a small one's now.
+        const bool hashLater = hashing && kernelMoved && size > tuning_.batchFileBytes;
+        if (hashing && !hashLater) {
             if (kernelMoved) {
-                // The bytes never came up here: the source once more, from
-                // the cache where it still is.
                 const ReadBackResult h = HashDescriptor(in.get(), hashBuffer_);
                 if (h.err != 0)
                     FailCopy(h.err, item.src, item.dst);
@@ -769,6 +822,11 @@ private:
 
         s.size = copied;
         s.oldSize = oldSize;
+        if (hashLater) {
+            s.srcFd = dup(in.get());
+            if (s.srcFd < 0)
+                FailCopy(errno, item.src, item.dst);
+        }
         s.fd = out.Release();
         tempName.name = nullptr;
         if (size <= tuning_.batchFileBytes) {

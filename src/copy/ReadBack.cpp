@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <future>
 #include <linux/magic.h>
 #include <new>
 #include <sys/mman.h>
@@ -249,29 +250,49 @@ ReadBackResult ReadBackHash(const std::string& path, int fallbackFd, AlignedBuff
 
     // No read larger than the file: a direct read pins its whole buffer.
     chunkBytes = std::min(RoundUp(chunkBytes), RoundUp(static_cast<std::size_t>(std::max<std::int64_t>(size, 1))));
-    char* buf = buffer.Get(chunkBytes);
+    // Two buffers: while one is hashed, the next direct read fills the
+    // other, so the disk never waits for the hash.
+    char* const base = buffer.Get(2 * chunkBytes);
+    char* const bufs[2] = {base, base + chunkBytes};
+    int cur = 0;
+    struct Got {
+        ssize_t n;
+        int err;
+    };
+    const int rfd = fd.get();
+    auto readAt = [rfd, chunkBytes](char* into, std::int64_t off) {
+        for (;;) {
+            const ssize_t n = pread(rfd, into, chunkBytes, static_cast<off_t>(off));
+            if (n >= 0 || errno != EINTR)
+                return Got{n, n < 0 ? errno : 0};
+        }
+    };
+    std::future<Got> ahead;
     StreamHash hash;
     for (;;) {
-        const ssize_t n = pread(fd.get(), buf, chunkBytes, static_cast<off_t>(r.bytes));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            if (errno == EINVAL && direct) {
+        const Got got = ahead.valid() ? ahead.get() : readAt(bufs[cur], r.bytes);
+        if (got.n < 0) {
+            if (got.err == EINVAL && direct) {
                 leaveDirect(r.bytes);
                 continue;
             }
-            r.err = errno;
+            r.err = got.err;
             return r;
         }
-        if (n == 0)
+        if (got.n == 0)
             break;
-        hash.Update(buf, static_cast<std::size_t>(n));
-        r.bytes += n;
+        const std::size_t n = static_cast<std::size_t>(got.n);
+        if (direct && n == chunkBytes)
+            ahead = std::async(std::launch::async, readAt, bufs[cur ^ 1], r.bytes + got.n);
+        hash.Update(bufs[cur], n);
+        r.bytes += got.n;
         if (progress && !progress(r.bytes)) {
             r.err = ECANCELED;
-            return r;
+            return r; // a read still under way is waited for as `ahead` goes
         }
-        if (direct && static_cast<std::size_t>(n) % kPage != 0)
+        if (ahead.valid())
+            cur ^= 1;
+        else if (direct && n % kPage != 0)
             leaveDirect(r.bytes); // a direct read ends short only at the end
     }
     if (!direct)
