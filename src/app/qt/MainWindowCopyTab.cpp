@@ -137,11 +137,11 @@ namespace {
 
 // The check of a destination on the GUI thread: the summary line shows the
 // file and the read speed, the window stays alive between chunks, and a
-// second click on the button stops it.
+// second click on the button, or closing the window, stops it.
 class WindowCheck : public CheckMonitor {
 public:
-    WindowCheck(UiServices& ui, QLabel* status, const std::string& folder, const bool& stop)
-        : ui_(ui), status_(status), folder_(folder), stop_(stop)
+    WindowCheck(UiServices& ui, QLabel* status, const std::string& folder, const bool& stop, const bool& closing)
+        : ui_(ui), status_(status), folder_(folder), stop_(stop), closing_(closing)
     {
     }
     void FileStarted(const std::string& path, std::int64_t) override
@@ -155,7 +155,7 @@ public:
         nanos_ += nanos;
         Show(false);
     }
-    bool CancelRequested() override { return stop_; }
+    bool CancelRequested() override { return stop_ || closing_; }
 
 private:
     void Show(bool force)
@@ -177,6 +177,7 @@ private:
     QLabel* status_;
     std::string folder_, file_;
     const bool& stop_;
+    const bool& closing_;
     std::int64_t bytes_ = 0, nanos_ = 0;
     std::chrono::steady_clock::time_point last_;
 };
@@ -216,9 +217,11 @@ void MainWindow::SBVERIFICAClick()
             }
         } restore{this};
         BusyCursor busy(ui_);
-        WindowCheck monitor(ui_, LRIEPILOGO, folder, verifyStop_);
+        WindowCheck monitor(ui_, LRIEPILOGO, folder, verifyStop_, state_.Closing);
         c = CheckFolder(folder, kChecksumFileName, monitor);
     }
+    if (state_.Closing)
+        return;
     const std::string text = FolderCheckText(folder, kChecksumFileName, c);
     LRIEPILOGO->setText(PathToQ(text));
     if (!c.error.empty())
