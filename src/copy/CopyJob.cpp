@@ -76,6 +76,9 @@ std::string JobSummaryText(const SelectionState& lists, const CopyJobResult& r)
             out += "; file dei checksum non aggiornato";
         else if (t.checksumLines > 0)
             out += "; " + Count(t.checksumLines, "riga", "righe") + " nel file dei checksum";
+        if (t.checksumLeftOut > 0)
+            out += " (" + Count(t.checksumLeftOut, "file senza riga", "file senza riga") +
+                   ": un nome con un a capo non vi si può scrivere)";
         if (t.finished)
             out += "; tempo " + t.time + ", " + t.throughput + " MB/s";
         else
@@ -200,8 +203,12 @@ CopyJobResult RunCopyJob(CopyJobState& job, const SelectionState& lists, const C
                 for (auto& h : outcome.hashes) {
                     std::string rel = h.target.starts_with(prefix) ? h.target.substr(prefix.size()) : h.target;
                     // A copied file of the checksum file's own name gets no line.
-                    if (rel != options.checksumFile && ChecksumPathFits(rel))
+                    if (rel == options.checksumFile)
+                        continue;
+                    if (ChecksumPathFits(rel))
                         sums.push_back({std::move(rel), h.hash});
+                    else
+                        ++tally.checksumLeftOut;
                 }
             // A cancel that came once the copy was whole leaves a whole entry:
             // it counts as copied, and the job still ends there.

@@ -88,6 +88,7 @@ struct DestTally {
     int verified = 0;     // files read back and found equal
     int throughCache = 0; // of them, read back through the cache (FUSE)
     int checksumLines = 0;     // lines written into the checksum file
+    int checksumLeftOut = 0;   // files whose name (with a line break) no line can hold
     std::string checksumError; // the checksum file could not be written
     bool started = false, finished = false;
     std::string time, throughput; // as LDEST shows them once finished

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <unistd.h>
 
@@ -73,6 +74,19 @@ TEST(ReadBackTest, HashesEveryByteWhateverTheSizeAndReadsFromTheDevice)
         EXPECT_NE(r.path, vt::ReadPath::Cached) << "this machine's disk takes direct reads or drops its pages";
     }
     EXPECT_EQ(vt::ReadBackHash(dir / "missing", -1, buffer).err, ENOENT);
+
+    // Without direct reads (here: a name that cannot be opened again, so the
+    // descriptor is read as it is), the file's pages are dropped first, the
+    // dirty ones after a flush, and mincore finds none left.
+    const std::string data = Pattern(300000, 7);
+    WriteFile(dir / "g", data);
+    const int fd = open((dir / "g").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const vt::ReadBackResult r = vt::ReadBackHash(dir / "gone", fd, buffer);
+    close(fd);
+    EXPECT_EQ(r.err, 0);
+    EXPECT_EQ(r.hash, HashOf(data));
+    EXPECT_EQ(r.path, vt::ReadPath::Uncached);
 }
 
 TEST(ChecksumFileTest, ParsesTheLinesXxhsumWritesAndRefusesTheRest)
