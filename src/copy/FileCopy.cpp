@@ -399,35 +399,6 @@ struct Tally {
     }
 };
 
-// Reads a flushed copy back from the disk and compares it with its source:
-// a difference, or a read that fails, is a failed copy.
-void VerifyStaged(Staged& s, const CopyTuning& tuning, CopyMonitor& monitor, AlignedBuffer& buffer)
-{
-    if (tuning.afterFlush)
-        tuning.afterFlush(s.fd, s.tmp, s.dst);
-    monitor.VerifyStarted(s.dst);
-    using Clock = std::chrono::steady_clock;
-    auto last = Clock::now();
-    std::int64_t reported = 0;
-    const std::string path = s.tmp.empty() ? "/proc/self/fd/" + std::to_string(s.fd) : s.tmp;
-    const ReadBackResult r = ReadBackHash(
-        path, s.fd, buffer,
-        [&](std::int64_t n) {
-            const auto now = Clock::now();
-            monitor.Verified(n - reported, std::chrono::duration_cast<std::chrono::nanoseconds>(now - last).count());
-            reported = n;
-            last = now;
-            return true;
-        },
-        kReadBackChunk);
-    if (r.err != 0)
-        throw CopyFailure{"verifica fallita: " + s.dst + ": " + SystemErrorText(r.err)};
-    if (r.bytes != s.size || r.hash != s.hash)
-        throw CopyFailure{"verifica fallita: " + s.dst};
-    s.verified = true;
-    s.throughCache = r.path == ReadPath::Cached;
-}
-
 // Hashes a source on a thread of its own; the destructor stops and waits
 // for it however the copy ends.
 class SourceHasher {
@@ -460,6 +431,52 @@ private:
     ReadBackResult result_;
     std::thread thread_;
 };
+
+// Takes the source's hash from the thread that read it; a source that
+// could not be read, or changed its length, is a failed copy.
+void TakeSourceHash(Staged& s, SourceHasher& source)
+{
+    const ReadBackResult h = source.Result();
+    if (h.err != 0)
+        FailCopy(h.err, s.src, s.dst);
+    if (h.bytes != s.size)
+        throw CopyFailure{CopyText(s.src, s.dst, "il file è cambiato durante la copia")};
+    s.hash = h.hash;
+    s.hashed = true;
+}
+
+// Reads a flushed copy back from the disk and compares it with its source
+// (whose hash `source` may still be working out): a difference, or a read
+// that fails, is a failed copy.
+void VerifyStaged(Staged& s, const CopyTuning& tuning, CopyMonitor& monitor, AlignedBuffer& buffer,
+                  SourceHasher* source = nullptr)
+{
+    if (tuning.afterFlush)
+        tuning.afterFlush(s.fd, s.tmp, s.dst);
+    monitor.VerifyStarted(s.dst);
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
+    std::int64_t reported = 0;
+    const std::string path = s.tmp.empty() ? "/proc/self/fd/" + std::to_string(s.fd) : s.tmp;
+    const ReadBackResult r = ReadBackHash(
+        path, s.fd, buffer,
+        [&](std::int64_t n) {
+            const auto now = Clock::now();
+            monitor.Verified(n - reported, std::chrono::duration_cast<std::chrono::nanoseconds>(now - last).count());
+            reported = n;
+            last = now;
+            return true;
+        },
+        kReadBackChunk);
+    if (source && source->Running())
+        TakeSourceHash(s, *source);
+    if (r.err != 0)
+        throw CopyFailure{"verifica fallita: " + s.dst + ": " + SystemErrorText(r.err)};
+    if (r.bytes != s.size || r.hash != s.hash)
+        throw CopyFailure{"verifica fallita: " + s.dst};
+    s.verified = true;
+    s.throughCache = r.path == ReadPath::Cached;
+}
 
 // The last steps of a large file (its final flush, its name, the flush of
 // its folder) on a second thread, so the next file is copied meanwhile.
@@ -528,17 +545,10 @@ private:
             SourceHasher source(s.srcFd);
             if (fsync(s.fd) != 0)
                 FailCopy(errno, s.src, s.dst);
-            if (source.Running()) {
-                const ReadBackResult h = source.Result();
-                if (h.err != 0)
-                    FailCopy(h.err, s.src, s.dst);
-                if (h.bytes != s.size)
-                    throw CopyFailure{CopyText(s.src, s.dst, "il file è cambiato durante la copia")};
-                s.hash = h.hash;
-                s.hashed = true;
-            }
             if (tuning_.verify)
-                VerifyStaged(s, tuning_, monitor_, buffer_);
+                VerifyStaged(s, tuning_, monitor_, buffer_, &source);
+            else if (source.Running())
+                TakeSourceHash(s, source);
             if (Place(s, skip_) == Placed::Skipped) {
                 t.skipped.push_back(s.dst);
             } else {
