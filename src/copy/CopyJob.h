@@ -6,8 +6,8 @@
 //
 // The window's handler is a few lines: it implements CopyJobView over
 // LISTASORG, LDEST, PBTOT, TPASSATO and SBCOPIA (copy/qt/QtCopyJobView.h
-// does), fills CopyJobOptions from RBSKIPFILE, CBHIDEAPI and VOCAL, and
-// calls RunCopyJob with its copier (copy/qt/QtFileCopier.h).
+// does), fills CopyJobOptions from RBSKIPFILE, CBHIDEAPI, VOCAL, CBVERIFY and
+// CBCHECKSUM, and calls RunCopyJob with its copier (copy/qt/QtFileCopier.h).
 #include <cstdint>
 #include <functional>
 #include <string>
