@@ -50,14 +50,15 @@ private:
 
 std::size_t RoundUp(std::size_t n) { return (n + kPage - 1) / kPage * kPage; }
 
-// Whether any page of the first `size` bytes of `fd` is in the page cache.
-// A file that cannot be mapped counts as cached: nothing says otherwise.
-bool AnyPageCached(int fd, std::int64_t size)
+// Whether any page of `fd` from the one holding `from` up to `size` is in
+// the page cache. A file that cannot be mapped counts as cached: nothing
+// says otherwise.
+bool AnyPageCached(int fd, std::int64_t size, std::int64_t from = 0)
 {
     const long page = sysconf(_SC_PAGESIZE);
     constexpr std::int64_t kWindow = std::int64_t(1) << 30;
     std::vector<unsigned char> vec;
-    for (std::int64_t off = 0; off < size; off += kWindow) {
+    for (std::int64_t off = from / page * page; off < size; off += kWindow) {
         const std::size_t len = static_cast<std::size_t>(std::min(kWindow, size - off));
         void* map = mmap(nullptr, len, PROT_READ, MAP_SHARED, fd, static_cast<off_t>(off));
         if (map == MAP_FAILED)
@@ -237,13 +238,16 @@ ReadBackResult ReadBackHash(const std::string& path, int fallbackFd, AlignedBuff
     }
     r.path = fuse ? ReadPath::Cached : direct ? ReadPath::Direct : ReadPath::Uncached;
     auto leaveDirect = [&](std::int64_t from) {
-        // The rest (an unaligned tail, or a file system that refused at the
-        // first read) through the cache, emptied first.
+        // The rest (a file system that refused at the first read, or a tail
+        // it will not read directly) through the cache, emptied first. A
+        // direct read that came back short at the end leaves nothing.
         fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) & ~O_DIRECT);
         direct = false;
+        if (fuse || from >= size)
+            return;
         posix_fadvise(fd.get(), static_cast<off_t>(from), 0, POSIX_FADV_DONTNEED);
-        if (!fuse && r.path == ReadPath::Direct)
-            r.path = ReadPath::Uncached;
+        if (r.path == ReadPath::Direct)
+            r.path = AnyPageCached(fd.get(), size, from) ? ReadPath::Cached : ReadPath::Uncached;
     };
     if (!direct && !fuse && !DropCachedPages(fd.get(), size))
         r.path = ReadPath::Cached;
