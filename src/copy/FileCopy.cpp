@@ -539,12 +539,11 @@ private:
     void Finish(Staged& s, Tally& t)
     {
         try {
-            // A source whose bytes the kernel moved is hashed meanwhile: its
-            // pages are in memory, while the flush and the read-back wait on
-            // the disk.
-            SourceHasher source(s.srcFd);
             if (fsync(s.fd) != 0)
                 FailCopy(errno, s.src, s.dst);
+            // A source whose bytes the kernel moved is hashed meanwhile: its
+            // pages are in memory, while the read-back waits on the disk.
+            SourceHasher source(s.srcFd);
             if (tuning_.verify)
                 VerifyStaged(s, tuning_, monitor_, buffer_, &source);
             else if (source.Running())
