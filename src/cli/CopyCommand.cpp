@@ -1,5 +1,8 @@
-// vantaro-cli copy [--overwrite] --to DEST [--to DEST ...] SOURCE...: the
-// copy job of the program. Each SOURCE becomes a copy-list entry as ADDNAMES
+// vantaro-cli copy [--overwrite] [--verify] [--checksums NAME] --to DEST
+// [--to DEST ...] SOURCE...: the copy job of the program. --verify reads
+// each copy back from the disk and compares it before it gets its name (a
+// difference: "failed" and exit 1); --checksums keeps the file NAME in each
+// destination, in the format of xxhsum -H2. Each SOURCE becomes a copy-list entry as ADDNAMES
 // makes it, each DEST a destination; existing files are skipped unless
 // --overwrite. As each entry ends at a destination: "copied|skipped|failed
 // TAB TARGET"; as each destination ends: "DIRECTORY TAB TEMPO TAB MB/S";
@@ -10,11 +13,13 @@
 // job while it runs, unless --quiet.
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/ProgramState.h"
 #include "cli/Cli.h"
+#include "copy/ChecksumFile.h"
 #include "copy/CopyJob.h"
 #include "copy/CopyProgress.h"
 #include "copy/ShellCopy.h"
@@ -79,11 +84,26 @@ public:
         SharedProgress::Advanced(bytes);
         Show();
     }
+    // These may come from the copier's second thread.
+    void VerifyStarted(const std::string& target) override
+    {
+        SharedProgress::VerifyStarted(target);
+        Show();
+    }
+    void Verified(std::int64_t bytes, std::int64_t nanos) override
+    {
+        SharedProgress::Verified(bytes, nanos);
+        Show();
+    }
     const JobPlace* place = nullptr; // of the request that runs
 
 private:
     void Show()
     {
+        if (!line_.Due())
+            return;
+        // The copier's second thread reports its read-back here too.
+        std::lock_guard<std::mutex> lock(showMutex_);
         if (!line_.Due())
             return;
         ProgressSnapshot s = Snapshot();
@@ -98,17 +118,29 @@ private:
         std::string figures = where + std::to_string(files_) + " file  " + t.bytes;
         if (!t.throughput.empty())
             figures += "  " + t.throughput + "  mancano " + t.timeLeft;
-        line_.Show(figures, t.file);
+        if (!t.verifyFile.empty())
+            figures += "  verifica" + (t.verifySpeed.empty() ? std::string() : " " + t.verifySpeed);
+        line_.Show(figures, t.verifyFile.empty() ? t.file : t.verifyFile);
     }
 
+    std::mutex showMutex_;
     ProgressLine line_;
     long long files_ = 0;
 };
 
-// The copy job's screen as lines on stdout.
+// The copy job's screen as lines on stdout; with verification or checksum
+// files, the summary (how many files were verified) on stderr at the end.
 class PrintingView : public CopyJobView {
 public:
-    explicit PrintingView(const ProgramState& state) : state_(state) {}
+    PrintingView(const ProgramState& state, bool withSummary) : state_(state), withSummary_(withSummary) {}
+
+    void SetSummary(const std::string& text) override
+    {
+        if (!withSummary_ || text.empty())
+            return;
+        ProgressLine::ClearActive();
+        std::fprintf(stderr, "%s\n", text.c_str());
+    }
 
     void SetEntryState(int row, int st) override
     {
@@ -153,12 +185,14 @@ private:
     }
 
     const ProgramState& state_;
+    const bool withSummary_;
     int dest_ = -1;
 };
 
 int RunCopy(const std::vector<std::string>& args)
 {
-    bool overwrite = false, quiet = false;
+    bool overwrite = false, quiet = false, verify = false;
+    std::string checksums;
     std::vector<std::string> dests, sources;
     bool optionsEnd = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -169,6 +203,18 @@ int RunCopy(const std::vector<std::string>& args)
             overwrite = true;
         } else if (!optionsEnd && a == "--quiet") {
             quiet = true;
+        } else if (!optionsEnd && a == "--verify") {
+            verify = true;
+        } else if (!optionsEnd && (a == "--checksums" || a.rfind("--checksums=", 0) == 0)) {
+            if (a == "--checksums") {
+                if (i + 1 >= args.size())
+                    return UsageError("copy", "manca il nome del file dopo --checksums");
+                checksums = args[++i];
+            } else {
+                checksums = a.substr(12);
+            }
+            if (!ValidChecksumFileName(checksums))
+                return UsageError("copy", "nome del file dei checksum non valido: " + checksums);
         } else if (!optionsEnd && a == "--to") {
             if (i + 1 >= args.size())
                 return UsageError("copy", "manca la cartella dopo --to");
@@ -273,17 +319,20 @@ int RunCopy(const std::vector<std::string>& args)
     options.skipExisting = !overwrite;
     options.vocal = false;
     options.stopRequested = &ConsoleUi::Interrupted;
-    PrintingView view(state);
+    options.verify = verify;
+    options.checksumFile = checksums;
+    PrintingView view(state, verify || !checksums.empty());
     CopyJobResult r = RunCopyJob(state, state, options, view, ui, copier);
     ProgressLine::ClearActive();
     // A job that was stopped never reports success; one that finished
     // never reports a stop, however late the Ctrl-C came.
     if (r.aborted)
         return kExitInterrupted;
-    return r.failed > 0 || incomplete ? kExitFailed : kExitOk;
+    return r.failed > 0 || r.checksumErrors > 0 || incomplete ? kExitFailed : kExitOk;
 }
 
-const RegisterSubcommand kCopy({"copy", "copy [--overwrite] [--quiet] --to DEST [--to DEST...] SOURCE...",
+const RegisterSubcommand kCopy({"copy",
+                                 "copy [--overwrite] [--verify] [--checksums NOME] [--quiet] --to DEST [--to DEST...] SOURCE...",
                                 "copia file e cartelle in ogni destinazione, come START COPIA", RunCopy});
 
 } // namespace

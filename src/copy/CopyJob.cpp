@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "copy/ChecksumFile.h"
 #include "copy/Stopwatch.h"
 #include "platform/Files.h"
 #include "platform/ProgramFiles.h"
@@ -65,6 +66,20 @@ std::string JobSummaryText(const SelectionState& lists, const CopyJobResult& r)
         }
         out += Count(t.copied, "copiato", "copiati") + ", " + Count(t.skipped, "saltato", "saltati") + ", " +
                Count(t.failed, "non riuscito", "non riusciti");
+        if (r.verify) {
+            out += ", " + Count(t.verified, "file verificato", "file verificati");
+            if (t.throughCache > 0)
+                out += " (" + std::to_string(t.throughCache) +
+                       " riletti attraverso la cache: su questo file system (FUSE) la lettura dal disco non è "
+                       "garantita)";
+        }
+        if (!t.checksumError.empty())
+            out += "; file dei checksum non aggiornato";
+        else if (t.checksumLines > 0)
+            out += "; " + Count(t.checksumLines, "riga", "righe") + " nel file dei checksum";
+        if (t.checksumLeftOut > 0)
+            out += " (" + Count(t.checksumLeftOut, "file senza riga", "file senza riga") +
+                   ": un nome con un a capo non vi si può scrivere)";
         if (t.finished)
             out += "; tempo " + t.time + ", " + t.throughput + " MB/s";
         else
@@ -104,6 +119,8 @@ CopyJobResult RunCopyJob(CopyJobState& job, const SelectionState& lists, const C
     RunningJob running(job, view);
     job.CopyTimer = ticks();
     result.dests.resize(static_cast<std::size_t>(lists.DestCount));
+    result.verify = options.verify;
+    const CopyChecks checks{options.verify, !options.checksumFile.empty()};
 
     // An abort leaves the screen as it stood and says what was done.
     auto endAborted = [&] {
@@ -129,10 +146,28 @@ CopyJobResult RunCopyJob(CopyJobState& job, const SelectionState& lists, const C
         // The bytes of the entries that reached this destination: its
         // throughput is that of the copy that happened, not of the list.
         std::int64_t destBytes = 0;
+        // The files named here, for the checksum file: written when the
+        // destination ends, or when the job stops in it.
+        std::vector<ChecksumLine> sums;
+        const std::string prefix = dir.ends_with(PathDelim) ? dir : dir + PathDelim;
+        auto writeSums = [&] {
+            if (sums.empty())
+                return;
+            tally.checksumError = UpdateChecksumFile(dir, options.checksumFile, sums);
+            if (tally.checksumError.empty()) {
+                tally.checksumLines = static_cast<int>(sums.size());
+            } else {
+                ++result.checksumErrors;
+                ui.ShowError(tally.checksumError);
+            }
+            sums.clear();
+        };
         for (int e = 0; e < lists.FileCount; ++e) {
             const FileItem item = lists.FileItems[static_cast<std::size_t>(e)];
-            if (options.stopRequested && options.stopRequested())
+            if (options.stopRequested && options.stopRequested()) {
+                writeSums();
                 return endAborted();
+            }
             view.ScrollEntryIntoView(e);
             view.SetEntryState(e, kEntryCopying);
             const std::string source = item.Folder + PathDelim + item.Name;
@@ -160,8 +195,22 @@ CopyJobResult RunCopyJob(CopyJobState& job, const SelectionState& lists, const C
             };
             CopyOutcome outcome;
             const std::uint32_t r =
-                ShellCopy(job, source, dir, false, options.hideApi, ui, copier, options.skipExisting, &place, &outcome);
+                ShellCopy(job, source, dir, false, options.hideApi, ui, copier, options.skipExisting, &place, &outcome,
+                          checks);
             doneBytes += item.Size;
+            tally.verified += outcome.verifiedFiles;
+            tally.throughCache += outcome.verifiedThroughCache;
+            if (checks.hash)
+                for (auto& h : outcome.hashes) {
+                    std::string rel = h.target.starts_with(prefix) ? h.target.substr(prefix.size()) : h.target;
+                    // A copied file of the checksum file's own name gets no line.
+                    if (rel == options.checksumFile)
+                        continue;
+                    if (ChecksumPathFits(rel))
+                        sums.push_back({std::move(rel), h.hash});
+                    else
+                        ++tally.checksumLeftOut;
+                }
             // A cancel that came once the copy was whole leaves a whole entry:
             // it counts as copied, and the job still ends there.
             const bool done = r == 0 || (!(r & kCopyFailed) && outcome.complete);
@@ -194,9 +243,12 @@ CopyJobResult RunCopyJob(CopyJobState& job, const SelectionState& lists, const C
                 ++tally.failed;
                 view.SetProgressPosition(job.CopiedBytes / 1000);
             }
-            if (!job.CopyRunning)
+            if (!job.CopyRunning) {
+                writeSums();
                 return endAborted();
+            }
         }
+        writeSums();
         const std::int32_t secs = elapsedSecs() - startSecs;
         tally.finished = true;
         tally.time = FormatHMS(static_cast<std::uint32_t>(secs));

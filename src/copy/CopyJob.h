@@ -6,8 +6,8 @@
 //
 // The window's handler is a few lines: it implements CopyJobView over
 // LISTASORG, LDEST, PBTOT, TPASSATO and SBCOPIA (copy/qt/QtCopyJobView.h
-// does), fills CopyJobOptions from RBSKIPFILE, CBHIDEAPI and VOCAL, and
-// calls RunCopyJob with its copier (copy/qt/QtFileCopier.h).
+// does), fills CopyJobOptions from RBSKIPFILE, CBHIDEAPI, VOCAL, CBVERIFY and
+// CBCHECKSUM, and calls RunCopyJob with its copier (copy/qt/QtFileCopier.h).
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -72,11 +72,24 @@ struct CopyJobOptions {
     // Asked before each entry: true ends the job there as a cancel would
     // (the CLI's Ctrl-C, SIGTERM, SIGHUP).
     std::function<bool()> stopRequested;
+    // CBVERIFY: each copy read back from the disk and compared before it is
+    // named.
+    bool verify = false;
+    // CBCHECKSUM: the name of the checksum file kept in each destination
+    // (kChecksumFileName in the window), empty for none. The files a
+    // destination got are written into it as the destination ends, or as
+    // the job stops there.
+    std::string checksumFile;
 };
 
 // What one destination got.
 struct DestTally {
     int copied = 0, skipped = 0, failed = 0, done = 0; // entries
+    int verified = 0;     // files read back and found equal
+    int throughCache = 0; // of them, read back through the cache (FUSE)
+    int checksumLines = 0;     // lines written into the checksum file
+    int checksumLeftOut = 0;   // files whose name (with a line break) no line can hold
+    std::string checksumError; // the checksum file could not be written
     bool started = false, finished = false;
     std::string time, throughput; // as LDEST shows them once finished
 };
@@ -85,6 +98,8 @@ struct CopyJobResult {
     bool aborted = false; // the user cancelled a copy: the job ended there
     int copied = 0, skipped = 0, failed = 0; // entries, over all destinations
     int skippedInside = 0;                   // files inside folder entries left as they were
+    bool verify = false;                     // copies were verified (the summary says how many)
+    int checksumErrors = 0;                  // destinations whose checksum file could not be written
     std::vector<DestTally> dests;
     std::string totalTime; // empty when aborted
 };

@@ -26,6 +26,18 @@ void SharedProgress::FileStarted(const std::string& source, const std::string& t
 
 void SharedProgress::Advanced(std::int64_t bytes) { done_.fetch_add(bytes); }
 
+void SharedProgress::VerifyStarted(const std::string& target)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    verifying_ = target;
+}
+
+void SharedProgress::Verified(std::int64_t bytes, std::int64_t nanos)
+{
+    verified_.fetch_add(bytes);
+    verifyNanos_.fetch_add(nanos);
+}
+
 bool SharedProgress::CancelRequested()
 {
     if (externalCancel_ && externalCancel_())
@@ -38,9 +50,12 @@ ProgressSnapshot SharedProgress::Snapshot() const
     ProgressSnapshot s;
     s.totalBytes = total_.load();
     s.doneBytes = done_.load();
+    s.verifiedBytes = verified_.load();
+    s.verifyNanos = verifyNanos_.load();
     std::lock_guard<std::mutex> lock(mutex_);
     s.source = source_;
     s.target = target_;
+    s.verifying = verifying_;
     return s;
 }
 
@@ -70,6 +85,15 @@ ProgressTexts MakeProgressTexts(const ProgressSnapshot& s, double elapsedSecs, c
         t.throughput = FormatFixed(rate / 1048576, 2, 3, fs) + " MB/s";
         const double left = static_cast<double>(std::max<std::int64_t>(0, s.totalBytes - s.doneBytes)) / rate;
         t.timeLeft = FormatHMS(static_cast<std::uint32_t>(std::lround(left)));
+    }
+    if (!s.verifying.empty()) {
+        t.verifyFile = ExtractFileName(s.verifying);
+        // The speed once a few milliseconds of reading make it meaningful.
+        if (s.verifyNanos >= 50'000'000)
+            t.verifySpeed = FormatFixed(static_cast<double>(s.verifiedBytes) /
+                                            (static_cast<double>(s.verifyNanos) / 1e9) / 1048576,
+                                        2, 3, fs) +
+                            " MB/s";
     }
     return t;
 }

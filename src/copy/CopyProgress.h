@@ -17,6 +17,11 @@ struct ProgressSnapshot {
     std::int64_t doneBytes = 0;
     std::string source; // the file being copied
     std::string target; // its final path
+    // Read-back of verified copies: the file being read back (empty when
+    // none has begun), the bytes read back and the time spent reading them.
+    std::string verifying;
+    std::int64_t verifiedBytes = 0;
+    std::int64_t verifyNanos = 0;
 };
 
 class SharedProgress : public CopyMonitor {
@@ -25,6 +30,8 @@ public:
     void FileStarted(const std::string& source, const std::string& target) override;
     void Advanced(std::int64_t bytes) override;
     bool CancelRequested() override;
+    void VerifyStarted(const std::string& target) override;
+    void Verified(std::int64_t bytes, std::int64_t nanos) override;
 
     void RequestCancel() { cancel_.store(true); }
     bool Cancelling() const { return cancel_.load(); }
@@ -37,9 +44,10 @@ private:
     std::atomic<bool> cancel_{false};
     std::atomic<std::int64_t> total_{0};
     std::atomic<std::int64_t> done_{0};
+    std::atomic<std::int64_t> verified_{0}, verifyNanos_{0};
     bool (*externalCancel_)() = nullptr;
     mutable std::mutex mutex_;
-    std::string source_, target_;
+    std::string source_, target_, verifying_;
 };
 
 // The texts of the progress window.
@@ -51,6 +59,11 @@ struct ProgressTexts {
     std::string throughput; // "85,20 MB/s", empty before the first second
     std::string timeLeft;   // "00:01:12", empty while unknown
     int percent = 0;        // 0..100
+    // The read-back of verified copies: the file read back last, and the
+    // speed of the read-back alone ("412,50 MB/s"); empty when nothing is
+    // verified (the speed also in the first moments).
+    std::string verifyFile;
+    std::string verifySpeed;
 };
 
 ProgressTexts MakeProgressTexts(const ProgressSnapshot& s, double elapsedSecs, const FormatSettings& fs);

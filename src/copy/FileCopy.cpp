@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -42,6 +43,11 @@ constexpr std::size_t kNameMax = 255;
 constexpr std::size_t kFewFiles = 16;
 // Files below this size get no space reservation: it costs more than it saves.
 constexpr std::int64_t kReserveFrom = 1 << 20;
+// Bytes per read of a read-back: large direct reads keep the device busy.
+constexpr std::size_t kReadBackChunk = 16u << 20;
+// Threads that read a batch of small files back at once, so that several
+// reads wait on the device together rather than one after the other.
+constexpr std::size_t kReadBackThreads = 4;
 
 struct Cancelled {};
 struct CopyFailure {
@@ -278,6 +284,11 @@ struct Staged {
     std::int64_t size = 0;
     std::int64_t oldSize = -1; // the file it replaces, -1 when there was none
     dev_t dev = 0;
+    bool hashed = false; // `hash` is the source's
+    Hash128 hash;
+    int srcFd = -1;      // the source, still to be hashed where the copy is finished
+    bool verified = false, throughCache = false;
+    std::string verifyError; // the read-back of a batch found it different
 };
 
 // Drops a staged copy that will not be named: an unnamed file vanishes
@@ -287,6 +298,9 @@ void Discard(Staged& s)
     if (s.fd >= 0)
         close(s.fd);
     s.fd = -1;
+    if (s.srcFd >= 0)
+        close(s.srcFd);
+    s.srcFd = -1;
     if (!s.tmp.empty())
         unlink(s.tmp.c_str());
     s.tmp.clear();
@@ -362,8 +376,21 @@ struct Tally {
     std::vector<std::string> failures;
     std::vector<std::string> skipped;
     int copied = 0;
+    std::vector<NamedHash> hashes;
+    int verified = 0, throughCache = 0;
+    void Named(const Staged& s)
+    {
+        ++copied;
+        if (s.hashed)
+            hashes.push_back({s.dst, s.hash});
+        verified += s.verified ? 1 : 0;
+        throughCache += s.verified && s.throughCache ? 1 : 0;
+    }
     void Merge(Tally&& o)
     {
+        hashes.insert(hashes.end(), std::make_move_iterator(o.hashes.begin()), std::make_move_iterator(o.hashes.end()));
+        verified += o.verified;
+        throughCache += o.throughCache;
         failures.insert(failures.end(), std::make_move_iterator(o.failures.begin()),
                         std::make_move_iterator(o.failures.end()));
         skipped.insert(skipped.end(), std::make_move_iterator(o.skipped.begin()),
@@ -372,13 +399,92 @@ struct Tally {
     }
 };
 
+// Hashes a source on a thread of its own; the destructor stops and waits
+// for it however the copy ends.
+class SourceHasher {
+public:
+    explicit SourceHasher(int fd)
+    {
+        if (fd >= 0)
+            thread_ = std::thread([this, fd] {
+                result_ = HashDescriptor(fd, buffer_, [this](std::int64_t) { return !stop_.load(); });
+            });
+    }
+    ~SourceHasher()
+    {
+        stop_.store(true);
+        if (thread_.joinable())
+            thread_.join();
+    }
+    SourceHasher(const SourceHasher&) = delete;
+    SourceHasher& operator=(const SourceHasher&) = delete;
+    bool Running() const { return thread_.joinable(); }
+    ReadBackResult Result()
+    {
+        thread_.join();
+        return result_;
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    AlignedBuffer buffer_;
+    ReadBackResult result_;
+    std::thread thread_;
+};
+
+// Takes the source's hash from the thread that read it; a source that
+// could not be read, or changed its length, is a failed copy.
+void TakeSourceHash(Staged& s, SourceHasher& source)
+{
+    const ReadBackResult h = source.Result();
+    if (h.err != 0)
+        FailCopy(h.err, s.src, s.dst);
+    if (h.bytes != s.size)
+        throw CopyFailure{CopyText(s.src, s.dst, "il file è cambiato durante la copia")};
+    s.hash = h.hash;
+    s.hashed = true;
+}
+
+// Reads a flushed copy back from the disk and compares it with its source
+// (whose hash `source` may still be working out): a difference, or a read
+// that fails, is a failed copy.
+void VerifyStaged(Staged& s, const CopyTuning& tuning, CopyMonitor& monitor, AlignedBuffer& buffer,
+                  SourceHasher* source = nullptr)
+{
+    if (tuning.afterFlush)
+        tuning.afterFlush(s.fd, s.tmp, s.dst);
+    monitor.VerifyStarted(s.dst);
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
+    std::int64_t reported = 0;
+    const std::string path = s.tmp.empty() ? "/proc/self/fd/" + std::to_string(s.fd) : s.tmp;
+    const ReadBackResult r = ReadBackHash(
+        path, s.fd, buffer,
+        [&](std::int64_t n) {
+            const auto now = Clock::now();
+            monitor.Verified(n - reported, std::chrono::duration_cast<std::chrono::nanoseconds>(now - last).count());
+            reported = n;
+            last = now;
+            return true;
+        },
+        kReadBackChunk);
+    if (source && source->Running())
+        TakeSourceHash(s, *source);
+    if (r.err != 0)
+        throw CopyFailure{"verifica fallita: " + s.dst + ": " + SystemErrorText(r.err)};
+    if (r.bytes != s.size || r.hash != s.hash)
+        throw CopyFailure{"verifica fallita: " + s.dst};
+    s.verified = true;
+    s.throughCache = r.path == ReadPath::Cached;
+}
+
 // The last steps of a large file (its final flush, its name, the flush of
 // its folder) on a second thread, so the next file is copied meanwhile.
 // One file at most waits, so the order of the files on the disk stays the
 // order of the copy.
 class Finisher {
 public:
-    explicit Finisher(bool skip) : skip_(skip) {}
+    Finisher(bool skip, const CopyTuning& tuning, CopyMonitor& monitor) : skip_(skip), tuning_(tuning), monitor_(monitor) {}
     ~Finisher() { Drain(); }
 
     void Hand(Staged s)
@@ -435,10 +541,17 @@ private:
         try {
             if (fsync(s.fd) != 0)
                 FailCopy(errno, s.src, s.dst);
+            // A source whose bytes the kernel moved is hashed meanwhile: its
+            // pages are in memory, while the read-back waits on the disk.
+            SourceHasher source(s.srcFd);
+            if (tuning_.verify)
+                VerifyStaged(s, tuning_, monitor_, buffer_, &source);
+            else if (source.Running())
+                TakeSourceHash(s, source);
             if (Place(s, skip_) == Placed::Skipped) {
                 t.skipped.push_back(s.dst);
             } else {
-                ++t.copied;
+                t.Named(s);
                 Fd dir(open(FolderOf(s.dst).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
                 if (dir.get() < 0 || fsync(dir.get()) != 0)
                     FailCopy(errno, s.src, s.dst);
@@ -450,6 +563,9 @@ private:
     }
 
     const bool skip_;
+    const CopyTuning& tuning_;
+    CopyMonitor& monitor_;
+    AlignedBuffer buffer_; // the read-backs of this thread
     std::mutex mutex_;
     std::condition_variable wake_, idle_;
     std::optional<Staged> job_;
@@ -461,7 +577,7 @@ private:
 class Executor {
 public:
     Executor(CopyMonitor& monitor, const CopyTuning& tuning, Existing existing)
-        : monitor_(monitor), tuning_(tuning), skip_(existing == Existing::Skip), finisher_(skip_)
+        : monitor_(monitor), tuning_(tuning), skip_(existing == Existing::Skip), finisher_(skip_, tuning, monitor)
     {
         changeMode_ = tuning.changeMode ? tuning.changeMode : DefaultChangeMode;
         // Every waiting small file holds a descriptor: stay well inside the
@@ -595,7 +711,7 @@ private:
         s.src = item.src;
         s.dst = item.dst;
         if (tuning_.useUnnamedFiles && !noUnnamed_.count(dir)) {
-            s.fd = open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+            s.fd = open(dir.c_str(), O_TMPFILE | (tuning_.verify ? O_RDWR : O_WRONLY) | O_CLOEXEC, 0600);
             if (s.fd >= 0)
                 return s;
             if (!UnnamedRefused(errno))
@@ -606,7 +722,8 @@ private:
             std::string tmp = dir + PathDelim + UniqueTempName(NameOf(item.dst));
             // O_EXCL with O_NOFOLLOW: nothing that is there already, not even
             // a link planted under the name, is ever written.
-            s.fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            s.fd = open(tmp.c_str(), (tuning_.verify ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        0600);
             if (s.fd >= 0) {
                 s.tmp = std::move(tmp);
                 return s;
@@ -680,7 +797,30 @@ private:
             else if (ReserveRefused(errno))
                 FailWrite(errno, item, size, oldSize);
         }
-        const std::int64_t copied = MoveBytes(in.get(), out.get(), size, item, oldSize);
+        const bool hashing = tuning_.verify || tuning_.hashSources;
+        bool kernelMoved = false;
+        if (hashing)
+            sourceHash_.Reset();
+        const std::int64_t copied =
+            MoveBytes(in.get(), out.get(), size, item, oldSize, hashing ? &sourceHash_ : nullptr, kernelMoved);
+        // Where the kernel moved the bytes they never came up here, so the
+        // source is read once more for its hash, from the cache where it
+        // still is: a large file's by the finisher, beside its flush and
+        // read-back; a small one's now.
+        const bool hashLater = hashing && kernelMoved && size > tuning_.batchFileBytes;
+        if (hashing && !hashLater) {
+            if (kernelMoved) {
+                const ReadBackResult h = HashDescriptor(in.get(), hashBuffer_);
+                if (h.err != 0)
+                    FailCopy(h.err, item.src, item.dst);
+                if (h.bytes != copied)
+                    throw CopyFailure{CopyText(item.src, item.dst, "il file è cambiato durante la copia")};
+                s.hash = h.hash;
+            } else {
+                s.hash = sourceHash_.Digest();
+            }
+            s.hashed = true;
+        }
         if (reserved && copied < size && ftruncate(out.get(), static_cast<off_t>(copied)) != 0)
             FailCopy(errno, item.src, item.dst);
         if (int err = changeMode_(out.get(), st.st_mode & 0777); err != 0 && !AttributeRefused(err))
@@ -691,6 +831,11 @@ private:
 
         s.size = copied;
         s.oldSize = oldSize;
+        if (hashLater) {
+            s.srcFd = dup(in.get());
+            if (s.srcFd < 0)
+                FailCopy(errno, item.src, item.dst);
+        }
         s.fd = out.Release();
         tempName.name = nullptr;
         if (size <= tuning_.batchFileBytes) {
@@ -707,7 +852,8 @@ private:
         finisher_.Hand(std::move(s));
     }
 
-    std::int64_t MoveBytes(int in, int out, std::int64_t size, const Item& item, std::int64_t oldSize)
+    std::int64_t MoveBytes(int in, int out, std::int64_t size, const Item& item, std::int64_t oldSize,
+                           StreamHash* hash, bool& kernelMoved)
     {
         bool useRange = tuning_.useCopyFileRange;
         std::int64_t off = 0;
@@ -735,6 +881,7 @@ private:
                     return off;
                 }
                 StartWriteback(out, off, n, size);
+                kernelMoved = true;
                 off += n;
                 monitor_.Advanced(n);
                 continue;
@@ -748,6 +895,8 @@ private:
             }
             if (r == 0)
                 return off;
+            if (hash)
+                hash->Update(buf, static_cast<std::size_t>(r));
             ssize_t done = 0;
             while (done < r) {
                 ssize_t w = pwrite(out, buf + done, static_cast<std::size_t>(r - done), off + done);
@@ -807,7 +956,7 @@ private:
             if (Place(s, skip_) == Placed::Skipped)
                 tally_.skipped.push_back(item.dst);
             else
-                ++tally_.copied;
+                ++tally_.copied; // a link: nothing to hash or read back
         } catch (...) {
             Discard(s);
             throw;
@@ -847,12 +996,16 @@ private:
                 if (flushed.insert(s.dev).second && syncfs(s.fd) != 0)
                     throw CopyFailure{"Impossibile copiare in " + FolderOf(s.dst) + ": " + SystemErrorText(errno)};
         }
+        if (tuning_.verify)
+            VerifyBatch(batch);
         for (auto& s : batch) {
             try {
+                if (!s.verifyError.empty())
+                    throw CopyFailure{s.verifyError};
                 if (Place(s, skip_) == Placed::Skipped) {
                     tally_.skipped.push_back(s.dst);
                 } else {
-                    ++tally_.copied;
+                    tally_.Named(s);
                     dirtyDirs_.insert(FolderOf(s.dst));
                 }
             } catch (const CopyFailure& f) {
@@ -860,6 +1013,32 @@ private:
             }
             Discard(s);
         }
+    }
+
+    // Reads the flushed files of a batch back, on a few threads at once;
+    // each file that differs gets its verifyError.
+    void VerifyBatch(std::vector<Staged>& batch)
+    {
+        const std::size_t threads = std::min(kReadBackThreads, (batch.size() + 1) / 2);
+        std::atomic<std::size_t> next{0};
+        auto work = [&](AlignedBuffer& buffer) {
+            for (std::size_t i; (i = next.fetch_add(1)) < batch.size();) {
+                try {
+                    VerifyStaged(batch[i], tuning_, monitor_, buffer);
+                } catch (const CopyFailure& f) {
+                    batch[i].verifyError = f.text;
+                } catch (const std::exception& e) {
+                    batch[i].verifyError = "verifica fallita: " + batch[i].dst + ": " + e.what();
+                }
+            }
+        };
+        std::vector<AlignedBuffer> buffers(threads > 1 ? threads - 1 : 0);
+        std::vector<std::thread> pool;
+        for (auto& b : buffers)
+            pool.emplace_back(work, std::ref(b));
+        work(hashBuffer_);
+        for (auto& t : pool)
+            t.join();
     }
 
     // The new names become durable: folder by folder when they are few,
@@ -918,6 +1097,8 @@ private:
     std::string lastDir_;
     dev_t lastDev_ = 0;
     std::unique_ptr<char, FreeDeleter> buffer_;
+    StreamHash sourceHash_;
+    AlignedBuffer hashBuffer_; // the read-backs and source hashes of this thread
     Finisher finisher_; // last: it is drained before the rest goes
 };
 
@@ -965,6 +1146,9 @@ CopyResult CopyPaths(const std::vector<std::string>& sources, const std::string&
     result.failures.insert(result.failures.end(), t.failures.begin(), t.failures.end());
     result.skipped = std::move(t.skipped);
     result.copiedFiles = t.copied;
+    result.hashes = std::move(t.hashes);
+    result.verifiedFiles = t.verified;
+    result.verifiedThroughCache = t.throughCache;
     result.failed = !result.failures.empty();
     result.complete = !stoppedEarly && !result.failed;
     for (const auto& f : result.failures) {

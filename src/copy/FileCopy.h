@@ -18,11 +18,20 @@
 // copy followed by `sync`; the guarantee "durable, then named" is the same.
 // The last flush and naming of a large file run on a second thread while the
 // next file is copied.
+//
+// A verified copy (CopyTuning::verify) is read back from the disk after its
+// flush (copy/ReadBack.h) and compared with the XXH3-128 of its source, taken
+// as the source was read; only an equal copy gets its name. A different one
+// is dropped like any failed copy: the old file stays, the entry fails with
+// "verifica fallita: TARGET", and the rest goes on.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
+
+#include "copy/ReadBack.h"
 
 namespace vt {
 
@@ -40,6 +49,11 @@ public:
     // Asked before each file and each chunk, and once more at the end; true
     // stops the copy there (a file already complete still gets its name).
     virtual bool CancelRequested() { return false; }
+    // A verified copy's read-back begins, and goes on by `bytes` read in
+    // `nanos`. These may come from the second thread while the next file is
+    // copied.
+    virtual void VerifyStarted(const std::string& /*target*/) {}
+    virtual void Verified(std::int64_t /*bytes*/, std::int64_t /*nanos*/) {}
 };
 
 // Changes a file's permission bits; 0 or the errno. The copier's default is
@@ -64,6 +78,22 @@ struct CopyTuning {
     std::int64_t batchBytes = 256 << 20;
     int batchFiles = 4000;
     ChangeModeFn changeMode = nullptr;
+    // Each copy is read back from the disk and compared with its source
+    // before it gets its name.
+    bool verify = false;
+    // The source's hash is taken as it is read (verify takes it anyway);
+    // CopyResult::hashes gives it for every file named.
+    bool hashSources = false;
+    // Called once a copy is flushed and before it is read back, with its
+    // descriptor (open for reading and writing), its hidden name (empty for
+    // an unnamed file) and its final path: the tests spoil copies here.
+    std::function<void(int fd, const std::string& tempName, const std::string& target)> afterFlush;
+};
+
+// A file that got its name, with its source's hash.
+struct NamedHash {
+    std::string target;
+    Hash128 hash;
 };
 
 enum class Existing {
@@ -78,6 +108,9 @@ struct CopyResult {
     std::vector<std::string> failures;
     std::vector<std::string> skipped; // targets left as they were (Existing::Skip)
     int copiedFiles = 0;
+    std::vector<NamedHash> hashes; // with verify or hashSources, in the order of naming
+    int verifiedFiles = 0;         // read back and found equal
+    int verifiedThroughCache = 0;  // of them, read through the cache (FUSE, pages that would not go)
     bool complete = false; // every item was done (a cancel that came too late leaves it so)
 };
 

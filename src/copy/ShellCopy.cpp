@@ -10,6 +10,9 @@ CopyOutcome OutcomeOf(CopyResult&& r)
     o.error = std::move(r.error);
     o.skipped = std::move(r.skipped);
     o.complete = r.complete;
+    o.hashes = std::move(r.hashes);
+    o.verifiedFiles = r.verifiedFiles;
+    o.verifiedThroughCache = r.verifiedThroughCache;
     return o;
 }
 
@@ -18,8 +21,17 @@ CopyOutcome DiskCopier::Copy(const std::vector<std::string>& sources, const std:
 {
     CopyMonitor none;
     CopyMonitor& m = monitor_ ? *monitor_ : none;
-    CopyResult r = CopyPaths(sources, destFolder, request.skipExisting ? Existing::Skip : Existing::Replace, m, tuning_);
+    CopyResult r = CopyPaths(sources, destFolder, request.skipExisting ? Existing::Skip : Existing::Replace, m,
+                             TuningFor(tuning_, request.checks));
     return OutcomeOf(std::move(r));
+}
+
+CopyTuning TuningFor(const CopyTuning& tuning, const CopyChecks& checks)
+{
+    CopyTuning t = tuning;
+    t.verify = t.verify || checks.verify;
+    t.hashSources = t.hashSources || checks.hash;
+    return t;
 }
 
 std::vector<std::string> SplitSources(const std::string& source, bool list)
@@ -45,7 +57,7 @@ std::vector<std::string> SplitSources(const std::string& source, bool list)
 
 std::uint32_t ShellCopy(CopyJobState& job, const std::string& source, const std::string& destFolder, bool list,
                         bool hideApi, UiServices& ui, FileCopier& copier, bool skipExisting, const JobPlace* place,
-                        CopyOutcome* outcome)
+                        CopyOutcome* outcome, CopyChecks checks)
 {
     if (source.size() >= kSourceLimit) {
         ui.ShowError(kSourceTooLongText);
@@ -59,6 +71,7 @@ std::uint32_t ShellCopy(CopyJobState& job, const std::string& source, const std:
     request.showProgress = !hideApi;
     request.skipExisting = skipExisting;
     request.place = place;
+    request.checks = checks;
     CopyOutcome o = copier.Copy(sources, destFolder, request);
     if (o.failed) {
         result |= kCopyFailed;

@@ -47,11 +47,19 @@ struct JobPlace {
     std::function<void(std::int64_t)> advanced;
 };
 
+// Checks a request asks for: each copy read back and compared before it is
+// named (CBVERIFY, --verify), and the sources' hashes for a checksum file.
+struct CopyChecks {
+    bool verify = false;
+    bool hash = false;
+};
+
 // What a request asks of the copier beyond its paths.
 struct CopyRequest {
     bool showProgress = true;  // a progress window with "Annulla", where the copier has one
     bool skipExisting = false; // existing files stay, also inside merged folders
     const JobPlace* place = nullptr;
+    CopyChecks checks;
 };
 
 // What a copier reports back. `aborted` only for a cancel by the user.
@@ -61,6 +69,8 @@ struct CopyOutcome {
     std::string error; // every failure, one a line, each naming the item and the reason
     std::vector<std::string> skipped; // targets left as they were
     bool complete = false; // nothing of the request was left undone (also when aborted late)
+    std::vector<NamedHash> hashes; // files named, with their sources' hashes (checks.verify or .hash)
+    int verifiedFiles = 0, verifiedThroughCache = 0;
 };
 
 class FileCopier {
@@ -77,6 +87,7 @@ CopyOutcome OutcomeOf(CopyResult&& r);
 
 // The copier without a window: CopyPaths on the calling thread. The
 // optional monitor sees the progress and may cancel (the CLI's Ctrl-C).
+// A request's checks are added to the tuning.
 class DiskCopier : public FileCopier {
 public:
     explicit DiskCopier(CopyMonitor* monitor = nullptr, CopyTuning tuning = {}) : monitor_(monitor), tuning_(tuning) {}
@@ -88,6 +99,9 @@ private:
     CopyTuning tuning_;
 };
 
+// A copier's tuning with a request's checks added.
+CopyTuning TuningFor(const CopyTuning& tuning, const CopyChecks& checks);
+
 // The sources of a request: one path, or with `list` the parts between
 // ";" up to the first empty one.
 std::vector<std::string> SplitSources(const std::string& source, bool list);
@@ -97,9 +111,10 @@ std::vector<std::string> SplitSources(const std::string& source, bool list);
 // runs (with its progress window unless `hideApi`, CBHIDEAPI); a failure
 // adds 1 and its message is shown in an error box unless `hideApi`; a
 // cancel by the user adds 2 and clears CopyRunning. 0: the copy was done.
-// `skipExisting` and `place` go to the copier; `outcome` receives its report.
+// `skipExisting`, `place` and `checks` go to the copier; `outcome` receives
+// its report.
 std::uint32_t ShellCopy(CopyJobState& job, const std::string& source, const std::string& destFolder, bool list,
                         bool hideApi, UiServices& ui, FileCopier& copier, bool skipExisting = false,
-                        const JobPlace* place = nullptr, CopyOutcome* outcome = nullptr);
+                        const JobPlace* place = nullptr, CopyOutcome* outcome = nullptr, CopyChecks checks = {});
 
 } // namespace vt

@@ -81,7 +81,8 @@ TEST(CliRecords, NamesAreEscapedInEveryRecord)
         {"dupes", "dupes --no-res " + Q(m), true},
         {"rename-plan", "rename-plan " + Q(m), true},
         {"check", "check " + Q(m) + " --archive " + Q(std::string(VT_TEST_DATA) + "/archive/cinarca"), true},
-        {"copy", "copy --to " + Q(dest) + " " + one, false},
+        {"copy", "copy --verify --checksums vantaro.xxh128 --to " + Q(dest) + " " + one, false},
+        {"verify", "verify " + Q(dest), false}, // the checksum file the copy wrote
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

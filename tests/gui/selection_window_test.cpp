@@ -133,6 +133,46 @@ TEST_F(SelectionWindowTest, CopyJobCopiesTheListToEveryDestination)
     EXPECT_TRUE(ui.Messages().empty());
 }
 
+// "Verifica copia" and "File dei checksum" reach the copy job; the check of
+// a destination from its list then reads the copies back and tells which
+// one was damaged since.
+TEST_F(SelectionWindowTest, VerifiedCopyWritesChecksumsAndTheDestinationCheckFindsDamage)
+{
+    MainWindow& f = *form;
+    fs::create_directories(dir + "/dest1");
+    f.SLV1->SetSelected(Row("Saga"), true);
+    f.SLV1->SetSelected(Row("Alien.avi"), true);
+    f.ADDNAMES->click();
+    f.SLV1->SetFolder(dir + "/dest1");
+    f.ADDDEST->click();
+    f.CBHIDEAPI->setChecked(true);
+    f.VOCAL->setChecked(false);
+    f.CBVERIFY->setChecked(true);
+    f.CBCHECKSUM->setChecked(true);
+    f.SBCOPIA->click();
+    EXPECT_TRUE(ui.Messages().empty());
+    EXPECT_NE(f.LRIEPILOGO->text().indexOf(QStringLiteral("3 file verificati; 3 righe nel file dei checksum")), -1)
+        << f.LRIEPILOGO->text().toStdString();
+    const std::string sums = dir + "/dest1/vantaro.xxh128";
+    ASSERT_TRUE(fs::exists(sums));
+    EXPECT_EQ(std::system(("cd '" + dir + "/dest1' && xxhsum -c vantaro.xxh128 >/dev/null 2>&1").c_str()), 0);
+
+    // No destination chosen: it says so.
+    f.LDEST->setCurrentItem(nullptr);
+    f.SBVERIFICA->click();
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_EQ(ui.Messages()[0], "Selezionare nella lista la destinazione da verificare");
+
+    std::ofstream(dir + "/dest1/Alien.avi", std::ios::binary | std::ios::in) << 'Z';
+    f.LDEST->setCurrentItem(f.LDEST->topLevelItem(0));
+    f.SBVERIFICA->click();
+    ASSERT_EQ(ui.Messages().size(), 2u);
+    EXPECT_NE(ui.Messages()[1].find("2 ok, 1 diverso, 0 mancanti"), std::string::npos) << ui.Messages()[1];
+    EXPECT_NE(ui.Messages()[1].find("diverso: Alien.avi"), std::string::npos) << ui.Messages()[1];
+    EXPECT_EQ(f.LRIEPILOGO->text().toStdString(), ui.Messages()[1]);
+    EXPECT_TRUE(f.SBCOPIA->isEnabled());
+}
+
 TEST_F(SelectionWindowTest, BigFolderOpensWholeAndSelectsAllAtOnce)
 {
     const std::string big = dir + "/big";

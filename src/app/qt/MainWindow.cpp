@@ -298,6 +298,7 @@ void MainWindow::ConnectTitleCheckHandlers()
     connect(PUMHDCATTEST, &QAction::triggered, this, [this] { Guard([&] { SBDBSTATClick(CheckMode::Catalog); }); });
     connect(SBDBLIST, &QToolButton::clicked, this, [this] { Guard([&] { SBDBLISTClick(); }); });
     connect(SBCOPIA, &QToolButton::clicked, this, [this] { Guard([&] { SBCOPIAClick(); }); });
+    connect(SBVERIFICA, &QToolButton::clicked, this, [this] { Guard([&] { SBVERIFICAClick(); }); });
     connect(SBREN, &QToolButton::clicked, this, [this] { Guard([&] { SBRENClick(); }); });
     connect(SBRENWIZ, &QToolButton::clicked, this, [this] { Guard([&] { SBRENWIZClick(); }); });
     connect(SLV1, &ShellList::DblClickOpen, this,

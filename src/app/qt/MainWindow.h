@@ -114,6 +114,10 @@ public:
 
     // ---- copy job
     void SBCOPIAClick();
+    // Reads the selected destination's files back against its checksum
+    // file; a second click while it runs stops it.
+    void SBVERIFICAClick();
+    bool verifyRunning_ = false, verifyStop_ = false;
 
     // ---- renaming
     void SBRENClick();
@@ -186,6 +190,7 @@ public:
     QCheckBox* CBHIDEAPI;
     QTreeWidget* LISTASORG;
     QTreeWidget* LDEST;
+    QToolButton* SBVERIFICA;
     QProgressBar* PBTOT;
     QLabel* P100TOT;
     QLabel* LRIEPILOGO; // what the last copy job did, kept after it ends

@@ -3,6 +3,10 @@
 #include "app/qt/MainWindow.h"
 #include "app/qt/MainWindowParts.h"
 
+#include <chrono>
+
+#include "copy/ChecksumFile.h"
+
 namespace vt {
 
 using namespace mainwindow;
@@ -71,9 +75,17 @@ void MainWindow::BuildCopyTab()
     LISTASORG->header()->resizeSection(0, 300);
     srcBox->addWidget(LISTASORG);
     auto* dstBox = new QVBoxLayout;
+    auto* dstHead = new QHBoxLayout;
     auto* dstCaption = MakeLabel(TabSheet2, QStringLiteral("Destinazioni"));
     dstCaption->setAlignment(Qt::AlignCenter);
-    dstBox->addWidget(dstCaption);
+    dstHead->addWidget(dstCaption, 1);
+    SBVERIFICA = MakeSpeedButton(TabSheet2, "SBVERIFICA", VtIcon("db_check"),
+                                 QStringLiteral("Rilegge dal disco i file della destinazione selezionata e li "
+                                                "confronta con il suo file dei checksum (vantaro.xxh128)"),
+                                 QStringLiteral("Verifica checksum"));
+    SBVERIFICA->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    dstHead->addWidget(SBVERIFICA);
+    dstBox->addLayout(dstHead);
     LDEST = MakeListView(TabSheet2, "LDEST",
                          {QStringLiteral("Volume"), QStringLiteral("Directory"), QStringLiteral("Tempo"),
                           QStringLiteral("MB/s")},
@@ -110,7 +122,114 @@ void MainWindow::SBCOPIAClick()
     opt.hideApi = CBHIDEAPI->isChecked();
     opt.vocal = VOCAL->isChecked();
     opt.programFolder = state_.ProgramFolder;
+    opt.verify = CBVERIFY->isChecked();
+    if (CBCHECKSUM->isChecked())
+        opt.checksumFile = kChecksumFileName;
+    SBVERIFICA->setEnabled(false);
+    struct Enable {
+        QToolButton* b;
+        ~Enable() { b->setEnabled(true); }
+    } enable{SBVERIFICA};
     RunCopyJob(state_, state_, opt, view, ui_, copier);
+}
+
+namespace {
+
+// The check of a destination on the GUI thread: the summary line shows the
+// file and the read speed, the window stays alive between chunks, and a
+// second click on the button, or closing the window, stops it.
+class WindowCheck : public CheckMonitor {
+public:
+    WindowCheck(UiServices& ui, QLabel* status, const std::string& folder, const bool& stop, const bool& closing)
+        : ui_(ui), status_(status), folder_(folder), stop_(stop), closing_(closing)
+    {
+    }
+    void FileStarted(const std::string& path, std::int64_t) override
+    {
+        file_ = path;
+        Show(true);
+    }
+    void Read(std::int64_t bytes, std::int64_t nanos) override
+    {
+        bytes_ += bytes;
+        nanos_ += nanos;
+        Show(false);
+    }
+    bool CancelRequested() override { return stop_ || closing_; }
+
+private:
+    void Show(bool force)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (!force && now - last_ < std::chrono::milliseconds(100))
+            return;
+        last_ = now;
+        std::string text = "Verifica di " + folder_ + ": " + file_;
+        if (nanos_ >= 50'000'000)
+            text += "  " + FormatFixed(static_cast<double>(bytes_) / (static_cast<double>(nanos_) / 1e9) / 1048576, 2,
+                                       3, ItalianFormat()) +
+                    " MB/s";
+        status_->setText(PathToQ(text));
+        ui_.ProcessEvents();
+    }
+
+    UiServices& ui_;
+    QLabel* status_;
+    std::string folder_, file_;
+    const bool& stop_;
+    const bool& closing_;
+    std::int64_t bytes_ = 0, nanos_ = 0;
+    std::chrono::steady_clock::time_point last_;
+};
+
+} // namespace
+
+void MainWindow::SBVERIFICAClick()
+{
+    if (verifyRunning_) {
+        verifyStop_ = true;
+        return;
+    }
+    if (state_.CopyRunning) {
+        ui_.Beep();
+        return;
+    }
+    QTreeWidgetItem* item = LDEST->currentItem();
+    const int row = item ? LDEST->indexOfTopLevelItem(item) : -1;
+    if (row < 0 || row >= state_.DestCount) {
+        ui_.ShowWarning("Selezionare nella lista la destinazione da verificare");
+        return;
+    }
+    const std::string folder = state_.DestItems[static_cast<std::size_t>(row)].Directory;
+    FolderCheck c;
+    {
+        verifyRunning_ = true;
+        verifyStop_ = false;
+        SBCOPIA->setEnabled(false);
+        SBVERIFICA->setText(QStringLiteral("Interrompi verifica"));
+        struct Restore {
+            MainWindow* w;
+            ~Restore()
+            {
+                w->verifyRunning_ = false;
+                w->SBCOPIA->setEnabled(true);
+                w->SBVERIFICA->setText(QStringLiteral("Verifica checksum"));
+            }
+        } restore{this};
+        BusyCursor busy(ui_);
+        WindowCheck monitor(ui_, LRIEPILOGO, folder, verifyStop_, state_.Closing);
+        c = CheckFolder(folder, kChecksumFileName, monitor);
+    }
+    if (state_.Closing)
+        return;
+    const std::string text = FolderCheckText(folder, kChecksumFileName, c);
+    LRIEPILOGO->setText(PathToQ(text));
+    if (!c.error.empty())
+        ui_.ShowError(text);
+    else if (c.AllOk())
+        ui_.ShowInfo(text);
+    else
+        ui_.ShowWarning(text);
 }
 
 } // namespace vt

@@ -42,6 +42,8 @@ CopyProgressDialog::CopyProgressDialog(SharedProgress& progress, QWidget* parent
     jobBytes_ = row(4, QStringLiteral("Totale :"));
     speed_ = row(5, QStringLiteral("Velocità :"));
     left_ = row(6, QStringLiteral("Tempo rimanente :"));
+    verify_ = row(7, QStringLiteral("Verifica :"));
+    verify_->setObjectName(QStringLiteral("verifica"));
     file_->setObjectName(QStringLiteral("file"));
     bytes_->setObjectName(QStringLiteral("bytes"));
     jobBytes_->setObjectName(QStringLiteral("totale"));
@@ -105,6 +107,10 @@ void CopyProgressDialog::Refresh()
     jobBar_->setValue(j.percent);
     speed_->setText(ToQ(j.throughput));
     left_->setText(ToQ(j.timeLeft));
+    // The read-back runs beside the copy of the next file: its own line.
+    verify_->setText(t.verifyFile.empty() ? QString()
+                                          : PathToQ(t.verifyFile) +
+                                                (t.verifySpeed.empty() ? QString() : ToQ("  " + t.verifySpeed)));
 }
 
 void CopyProgressDialog::RequestCancel()

@@ -36,6 +36,7 @@ public:
     QLabel* fileLabel() const { return file_; }
     QLabel* bytesLabel() const { return bytes_; }
     QLabel* jobBytesLabel() const { return jobBytes_; }
+    QLabel* verifyLabel() const { return verify_; }
     QProgressBar* fileBar() const { return bar_; }
     QProgressBar* jobBar() const { return jobBar_; }
     QPushButton* cancelButton() const { return cancel_; }
@@ -57,6 +58,7 @@ private:
     QLabel* jobBytes_;
     QLabel* speed_;
     QLabel* left_;
+    QLabel* verify_;
     QProgressBar* bar_;
     QProgressBar* jobBar_;
     QPushButton* cancel_;

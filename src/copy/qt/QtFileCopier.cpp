@@ -13,7 +13,7 @@ QtFileCopier::QtFileCopier(QWidget* owner, CopyTuning tuning, int showDelayMs, M
 {
     if (!mover_)
         mover_ = [this](const std::vector<std::string>& s, const std::string& d, Existing e, SharedProgress& p) {
-            return CopyPaths(s, d, e, p, tuning_);
+            return CopyPaths(s, d, e, p, TuningFor(tuning_, checks_));
         };
     jobClock_.start();
 }
@@ -52,6 +52,7 @@ CopyOutcome QtFileCopier::Copy(const std::vector<std::string>& sources, const st
         dialog_->SetPlace(request.place ? *request.place : JobPlace{});
 
     const Existing existing = request.skipExisting ? Existing::Skip : Existing::Replace;
+    checks_ = request.checks;
     std::thread worker([&] {
         result = mover_(sources, destFolder, existing, progress_);
         QMetaObject::invokeMethod(

@@ -40,6 +40,7 @@ private:
     CopyTuning tuning_;
     int showDelayMs_;
     Mover mover_;
+    CopyChecks checks_; // of the request that runs
     SharedProgress progress_; // one for the job: its cancel stays
     QElapsedTimer jobClock_;
     std::unique_ptr<CopyProgressDialog> dialog_;

@@ -1,0 +1,123 @@
+// vantaro-cli verify [--checksums NAME] FOLDER: reads every file named in
+// the checksum file FOLDER/NAME (vantaro.xxh128 unless given) back from the
+// disk and compares it with its line. One record per file: "ok|differs|
+// missing|unreadable TAB PATH" (the path as the checksum file gives it);
+// the counts and the read speed on stderr. Exit 1 when any file is not ok
+// or a line of the checksum file cannot be read, 130 on Ctrl-C.
+#include <chrono>
+#include <cstdio>
+#include <unistd.h>
+
+#include "cli/Cli.h"
+#include "copy/ChecksumFile.h"
+#include "platform/ConsoleUi.h"
+#include "platform/Files.h"
+#include "platform/Regional.h"
+
+namespace vt::cli {
+
+namespace {
+
+const bool kStderrIsTerminal = isatty(STDERR_FILENO) != 0;
+
+// Prints each file's record as it is checked, with a progress line on a
+// terminal: the file and the read speed.
+class PrintingCheck : public CheckMonitor {
+public:
+    void FileStarted(const std::string& path, std::int64_t) override
+    {
+        file_ = path;
+        Show(true);
+    }
+    void Read(std::int64_t bytes, std::int64_t nanos) override
+    {
+        bytes_ += bytes;
+        nanos_ += nanos;
+        Show(false);
+    }
+    void FileChecked(const SummedFile& f) override
+    {
+        Clear();
+        PrintRecord({SumStateWord(f.state), f.path});
+        FlushRecords();
+    }
+    bool CancelRequested() override { return ConsoleUi::Interrupted(); }
+    void Clear()
+    {
+        if (kStderrIsTerminal)
+            std::fputs("\r\033[K", stderr);
+    }
+
+private:
+    void Show(bool force)
+    {
+        if (!kStderrIsTerminal)
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        if (!force && now - last_ < std::chrono::milliseconds(200))
+            return;
+        last_ = now;
+        std::string line = "verifica " + file_;
+        if (nanos_ >= 50'000'000)
+            line += "  " + FormatFixed(static_cast<double>(bytes_) / (static_cast<double>(nanos_) / 1e9) / 1048576, 2, 3,
+                                       ItalianFormat()) +
+                    " MB/s";
+        std::fprintf(stderr, "\r\033[K%s", line.c_str());
+        std::fflush(stderr);
+    }
+
+    std::string file_;
+    std::int64_t bytes_ = 0, nanos_ = 0;
+    std::chrono::steady_clock::time_point last_;
+};
+
+int RunVerify(const std::vector<std::string>& args)
+{
+    std::string name = kChecksumFileName;
+    std::vector<std::string> paths;
+    bool optionsEnd = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (!optionsEnd && a == "--") {
+            optionsEnd = true;
+        } else if (!optionsEnd && a == "--checksums") {
+            if (i + 1 >= args.size())
+                return UsageError("verify", "manca il nome del file dopo --checksums");
+            name = args[++i];
+        } else if (!optionsEnd && a.rfind("--checksums=", 0) == 0) {
+            name = a.substr(12);
+        } else if (!optionsEnd && a.size() > 1 && a[0] == '-') {
+            return UsageError("verify", "opzione sconosciuta: " + a);
+        } else {
+            paths.push_back(a);
+        }
+    }
+    if (paths.empty())
+        return UsageError("verify", "manca la cartella da verificare");
+    if (paths.size() > 1)
+        return UsageError("verify", "una sola cartella per volta");
+    if (!ValidChecksumFileName(name))
+        return UsageError("verify", "nome del file dei checksum non valido: " + name);
+    const std::string folder = paths[0];
+    if (!DirectoryExists(folder))
+        return UsageError("verify", "non è una cartella: " + folder);
+
+    ConsoleUi::CatchInterrupt();
+    PrintingCheck monitor;
+    const FolderCheck c = CheckFolder(folder, name, monitor);
+    monitor.Clear();
+    if (!c.error.empty())
+        return Failure(c.error);
+    std::fprintf(stderr, "%s\n", FolderCheckText(folder, name, c, 0).c_str());
+    if (c.cancelled)
+        return kExitInterrupted;
+    return c.AllOk() ? kExitOk : kExitFailed;
+}
+
+const RegisterSubcommand kVerify({"verify", "verify [--checksums NOME] CARTELLA",
+                                  "rilegge dal disco i file del file dei checksum di una cartella e li confronta",
+                                  RunVerify});
+
+} // namespace
+
+} // namespace vt::cli
