@@ -4,7 +4,6 @@
 // missing|unreadable TAB PATH" (the path as the checksum file gives it);
 // the counts and the read speed on stderr. Exit 1 when any file is not ok
 // or a line of the checksum file cannot be read, 130 on Ctrl-C.
-#include <chrono>
 #include <cstdio>
 #include <unistd.h>
 
@@ -12,70 +11,42 @@
 #include "copy/ChecksumFile.h"
 #include "platform/ConsoleUi.h"
 #include "platform/Files.h"
+#include "platform/ProgressLine.h"
 #include "platform/Regional.h"
 
 namespace vt::cli {
 
 namespace {
 
-const bool kStderrIsTerminal = isatty(STDERR_FILENO) != 0;
-
 // Prints each file's record as it is checked, with a progress line on a
 // terminal: the file and the read speed.
-class PrintingCheck : public CheckMonitor {
+class PrintingCheck : public CountingCheckMonitor {
 public:
-    void FileStarted(const std::string& path, std::int64_t) override
-    {
-        file_ = path;
-        Show(true);
-    }
-    void Read(std::int64_t bytes, std::int64_t nanos) override
-    {
-        bytes_ += bytes;
-        nanos_ += nanos;
-        Show(false);
-    }
+    explicit PrintingCheck(bool quiet) : line_(STDERR_FILENO, ProgressLine::WantedOnStderr(quiet)) {}
     void FileChecked(const SummedFile& f) override
     {
-        Clear();
+        line_.Clear();
         PrintRecord({SumStateWord(f.state), f.path});
         FlushRecords();
     }
     bool CancelRequested() override { return ConsoleUi::Interrupted(); }
-    void Clear()
-    {
-        if (kStderrIsTerminal)
-            std::fputs("\r\033[K", stderr);
-    }
+    void Clear() { line_.Clear(); }
 
 private:
-    void Show(bool force)
+    void Progressed(bool) override
     {
-        if (!kStderrIsTerminal)
-            return;
-        const auto now = std::chrono::steady_clock::now();
-        if (!force && now - last_ < std::chrono::milliseconds(200))
-            return;
-        last_ = now;
-        std::string line = "verifica " + file_;
-        if (nanos_ >= 50'000'000)
-            line += "  " + FormatFixed(static_cast<double>(bytes_) / (static_cast<double>(nanos_) / 1e9) / 1048576, 2, 3,
-                                       ItalianFormat()) +
-                    " MB/s";
-        std::fprintf(stderr, "\r\033[K%s", line.c_str());
-        std::fflush(stderr);
+        if (line_.Due())
+            line_.Show("verifica  " + SpeedText(ItalianFormat()), File());
     }
 
-    std::string file_;
-    std::int64_t bytes_ = 0, nanos_ = 0;
-    std::chrono::steady_clock::time_point last_;
+    ProgressLine line_;
 };
 
 int RunVerify(const std::vector<std::string>& args)
 {
     std::string name = kChecksumFileName;
     std::vector<std::string> paths;
-    bool optionsEnd = false;
+    bool optionsEnd = false, quiet = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (!optionsEnd && a == "--") {
@@ -86,6 +57,8 @@ int RunVerify(const std::vector<std::string>& args)
             name = args[++i];
         } else if (!optionsEnd && a.rfind("--checksums=", 0) == 0) {
             name = a.substr(12);
+        } else if (!optionsEnd && a == "--quiet") {
+            quiet = true;
         } else if (!optionsEnd && a.size() > 1 && a[0] == '-') {
             return UsageError("verify", "opzione sconosciuta: " + a);
         } else {
@@ -103,7 +76,7 @@ int RunVerify(const std::vector<std::string>& args)
         return UsageError("verify", "non è una cartella: " + folder);
 
     ConsoleUi::CatchInterrupt();
-    PrintingCheck monitor;
+    PrintingCheck monitor(quiet);
     const FolderCheck c = CheckFolder(folder, name, monitor);
     monitor.Clear();
     if (!c.error.empty())
@@ -114,7 +87,7 @@ int RunVerify(const std::vector<std::string>& args)
     return c.AllOk() ? kExitOk : kExitFailed;
 }
 
-const RegisterSubcommand kVerify({"verify", "verify [--checksums NOME] CARTELLA",
+const RegisterSubcommand kVerify({"verify", "verify [--checksums NOME] [--quiet] CARTELLA",
                                   "rilegge dal disco i file del file dei checksum di una cartella e li confronta",
                                   RunVerify});
 

@@ -290,4 +290,11 @@ std::string FolderCheckText(const std::string& folder, const std::string& name, 
     return out;
 }
 
+std::string CountingCheckMonitor::SpeedText(const FormatSettings& fs) const
+{
+    if (nanos_ < 50'000'000)
+        return {};
+    return FormatFixed(static_cast<double>(bytes_) / (static_cast<double>(nanos_) / 1e9) / 1048576, 2, 3, fs) + " MB/s";
+}
+
 } // namespace vt

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "copy/ReadBack.h"
+#include "platform/Regional.h"
 
 namespace vt {
 
@@ -69,6 +70,34 @@ public:
     virtual void FileChecked(const SummedFile& /*file*/) {}
     // Asked before each file and between chunks.
     virtual bool CancelRequested() { return false; }
+};
+
+// A monitor that keeps what a progress display shows: the file being read
+// and the bytes and time of the reads so far. Its `Progressed` is told of
+// each step, `newFile` when a file begins.
+class CountingCheckMonitor : public CheckMonitor {
+public:
+    void FileStarted(const std::string& path, std::int64_t) override
+    {
+        file_ = path;
+        Progressed(true);
+    }
+    void Read(std::int64_t bytes, std::int64_t nanos) override
+    {
+        bytes_ += bytes;
+        nanos_ += nanos;
+        Progressed(false);
+    }
+    const std::string& File() const { return file_; }
+    // "X MB/s" once a twentieth of a second has been read; else empty.
+    std::string SpeedText(const FormatSettings& fs) const;
+
+protected:
+    virtual void Progressed(bool newFile) = 0;
+
+private:
+    std::string file_;
+    std::int64_t bytes_ = 0, nanos_ = 0;
 };
 
 struct FolderCheck {

@@ -138,47 +138,33 @@ namespace {
 // The check of a destination on the GUI thread: the summary line shows the
 // file and the read speed, the window stays alive between chunks, and a
 // second click on the button, or closing the window, stops it.
-class WindowCheck : public CheckMonitor {
+class WindowCheck : public CountingCheckMonitor {
 public:
     WindowCheck(UiServices& ui, QLabel* status, const std::string& folder, const bool& stop, const bool& closing)
         : ui_(ui), status_(status), folder_(folder), stop_(stop), closing_(closing)
     {
     }
-    void FileStarted(const std::string& path, std::int64_t) override
-    {
-        file_ = path;
-        Show(true);
-    }
-    void Read(std::int64_t bytes, std::int64_t nanos) override
-    {
-        bytes_ += bytes;
-        nanos_ += nanos;
-        Show(false);
-    }
     bool CancelRequested() override { return stop_ || closing_; }
 
 private:
-    void Show(bool force)
+    void Progressed(bool newFile) override
     {
         const auto now = std::chrono::steady_clock::now();
-        if (!force && now - last_ < std::chrono::milliseconds(100))
+        if (!newFile && now - last_ < std::chrono::milliseconds(100))
             return;
         last_ = now;
-        std::string text = "Verifica di " + folder_ + ": " + file_;
-        if (nanos_ >= 50'000'000)
-            text += "  " + FormatFixed(static_cast<double>(bytes_) / (static_cast<double>(nanos_) / 1e9) / 1048576, 2,
-                                       3, ItalianFormat()) +
-                    " MB/s";
+        std::string text = "Verifica di " + folder_ + ": " + File();
+        if (const std::string speed = SpeedText(ItalianFormat()); !speed.empty())
+            text += "  " + speed;
         status_->setText(PathToQ(text));
         ui_.ProcessEvents();
     }
 
     UiServices& ui_;
     QLabel* status_;
-    std::string folder_, file_;
+    std::string folder_;
     const bool& stop_;
     const bool& closing_;
-    std::int64_t bytes_ = 0, nanos_ = 0;
     std::chrono::steady_clock::time_point last_;
 };
 
