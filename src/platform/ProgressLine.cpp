@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#include <utf8proc.h>
 #include <vector>
 
 namespace vt {
@@ -21,49 +22,33 @@ struct Glyph {
     int columns = 1;
 };
 
-bool Hidden(std::uint32_t cp)
+// Characters that would act rather than show: controls (C0 and C1), and
+// the format and separator characters that reorder or break the text.
+bool Hidden(utf8proc_int32_t cp)
 {
-    return cp < 0x20 || cp == 0x7f || (cp >= 0x80 && cp < 0xa0) || (cp >= 0x200e && cp <= 0x200f) ||
-           (cp >= 0x202a && cp <= 0x202e) || (cp >= 0x2066 && cp <= 0x2069) || cp == 0x2028 || cp == 0x2029;
+    switch (utf8proc_category(cp)) {
+    case UTF8PROC_CATEGORY_CC:
+    case UTF8PROC_CATEGORY_CF:
+    case UTF8PROC_CATEGORY_ZL:
+    case UTF8PROC_CATEGORY_ZP:
+        return true;
+    default:
+        return false;
+    }
 }
 
-// The text as printable characters; "?" for a control character, a byte
-// that is not UTF-8 or a character that reorders text.
+// The text as printable characters; "?" for each byte that is not part of
+// valid UTF-8, and for a hidden character.
 std::vector<Glyph> Glyphs(const std::string& text)
 {
     std::vector<Glyph> out;
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t n = text.size();
-    std::size_t i = 0;
+    const auto* s = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+    const auto n = static_cast<utf8proc_ssize_t>(text.size());
+    utf8proc_ssize_t i = 0;
     while (i < n) {
-        const unsigned char c = s[i];
-        std::size_t len = 0;
-        std::uint32_t cp = 0;
-        if (c < 0x80) {
-            len = 1;
-            cp = c;
-        } else if (c >= 0xc2 && c <= 0xdf) {
-            len = 2;
-            cp = c & 0x1f;
-        } else if (c >= 0xe0 && c <= 0xef) {
-            len = 3;
-            cp = c & 0x0f;
-        } else if (c >= 0xf0 && c <= 0xf4) {
-            len = 4;
-            cp = c & 0x07;
-        }
-        bool ok = len > 0 && i + len <= n;
-        for (std::size_t k = 1; ok && k < len; ++k) {
-            if ((s[i + k] & 0xc0) != 0x80)
-                ok = false;
-            else
-                cp = (cp << 6) | (s[i + k] & 0x3f);
-        }
-        // Overlong forms, surrogates and code points past Unicode.
-        if (ok && ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10ffff)) ||
-                   (cp >= 0xd800 && cp <= 0xdfff)))
-            ok = false;
-        if (!ok) {
+        utf8proc_int32_t cp = 0;
+        const utf8proc_ssize_t len = utf8proc_iterate(s + i, n - i, &cp);
+        if (len <= 0) {
             out.push_back({"?", 1});
             ++i;
             continue;
@@ -71,7 +56,7 @@ std::vector<Glyph> Glyphs(const std::string& text)
         if (Hidden(cp))
             out.push_back({"?", 1});
         else
-            out.push_back({text.substr(i, len), len == 1 ? 1 : 2});
+            out.push_back({text.substr(static_cast<std::size_t>(i), static_cast<std::size_t>(len)), len == 1 ? 1 : 2});
         i += len;
     }
     return out;
