@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#include <mutex>
 #include <utf8proc.h>
 #include <vector>
 
@@ -13,6 +14,9 @@ namespace vt {
 namespace {
 
 ProgressLine* gActive = nullptr;
+// The screen is one: a copy's read-back thread draws while the main thread
+// may erase the line before a message.
+std::mutex gScreen;
 
 // One character of the line: its bytes and the columns it is counted for.
 // Every character beyond ASCII counts two columns, the most a terminal
@@ -119,13 +123,15 @@ ProgressLine::ProgressLine(int fd, bool enabled, Clock clock)
     : fd_(fd), enabled_(enabled), clock_(clock ? std::move(clock) : Clock(&std::chrono::steady_clock::now))
 {
     start_ = clock_();
+    std::lock_guard<std::mutex> lock(gScreen);
     if (enabled_)
         gActive = this;
 }
 
 ProgressLine::~ProgressLine()
 {
-    Clear();
+    std::lock_guard<std::mutex> lock(gScreen);
+    ClearLocked();
     if (gActive == this)
         gActive = nullptr;
 }
@@ -136,6 +142,7 @@ bool ProgressLine::Due() const { return enabled_ && (!ever_ || clock_() - last_ 
 
 void ProgressLine::Show(const std::string& figures, const std::string& name)
 {
+    std::lock_guard<std::mutex> lock(gScreen);
     if (!Due())
         return;
     last_ = clock_();
@@ -152,6 +159,12 @@ void ProgressLine::Show(const std::string& figures, const std::string& name)
 
 void ProgressLine::Clear()
 {
+    std::lock_guard<std::mutex> lock(gScreen);
+    ClearLocked();
+}
+
+void ProgressLine::ClearLocked()
+{
     if (!enabled_ || !drawn_)
         return;
     std::string out = "\r";
@@ -166,8 +179,9 @@ double ProgressLine::ElapsedSecs() const { return std::chrono::duration<double>(
 
 void ProgressLine::ClearActive()
 {
+    std::lock_guard<std::mutex> lock(gScreen);
     if (gActive)
-        gActive->Clear();
+        gActive->ClearLocked();
 }
 
 std::string ProgressLine::Fit(const std::string& figures, const std::string& name, int columns)

@@ -53,6 +53,7 @@ public:
     static std::string Fit(const std::string& figures, const std::string& name, int columns);
 
 private:
+    void ClearLocked();
     void Write(const std::string& bytes);
     int Columns() const;
 
