@@ -349,6 +349,8 @@ bool RunTitleCheck(CheckMode mode, const TitleCheckOptions& opt, ShellRows& rows
         if (m.outcome != kOutcomeArchiveDiffers && m.outcome != kOutcomeMediaDiffers)
             continue;
         ui.ProcessEvents();
+        if (!sink.addRow)
+            continue; // nobody lists the differences: no row to build
         ComparisonRow row;
         if (mode == CheckMode::Archive) {
             const dfilm f = archive[m.index];
@@ -360,8 +362,7 @@ bool RunTitleCheck(CheckMode mode, const TitleCheckOptions& opt, ShellRows& rows
             row = BuildRow(i, file, t.Titolo, StrToFloat(t.DimMB, ItalianFormat()), t.DimMB, MediaDay(t.Data), t.Data,
                            m.index, mediaPixels);
         }
-        if (sink.addRow)
-            sink.addRow(row);
+        sink.addRow(row);
     }
     RelateCD2(rows);
     return true;

@@ -130,6 +130,7 @@ std::array<std::string, 4> ComparisonCaptions(CheckMode mode);
 // What the window provides: the comparison list, filled row by row.
 struct ComparisonSink {
     std::function<void()> clear;
+    // Empty when nobody shows the differences: no row is built then.
     std::function<void(const ComparisonRow&)> addRow;
     // Optional: each examined row with what it matched.
     std::function<void(int row, const MatchResult&)> examined = {};

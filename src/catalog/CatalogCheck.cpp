@@ -75,20 +75,19 @@ bool RunCatalogTitleCheck(Catalog& catalog, const TitleCheckOptions& opt, ShellR
         return false; // "Nessuno": nothing to look up
     matches = CatalogMatchesFor(catalog, rows, opt.anyFormat);
     int lastMatch = -1;
-    ComparisonSink labelled{sink.clear,
-                            [&](const ComparisonRow& row) {
-                                if (!sink.addRow)
-                                    return;
-                                ComparisonRow r = row;
-                                if (lastMatch >= 0)
-                                    r.medium = matches.labels[static_cast<std::size_t>(lastMatch)];
-                                sink.addRow(r);
-                            },
+    ComparisonSink labelled{sink.clear, nullptr,
                             [&](int row, const MatchResult& m) {
                                 lastMatch = m.outcome == kOutcomeNotFound ? -1 : m.index;
                                 if (sink.examined)
                                     sink.examined(row, m);
                             }};
+    if (sink.addRow)
+        labelled.addRow = [&](const ComparisonRow& row) {
+            ComparisonRow r = row;
+            if (lastMatch >= 0)
+                r.medium = matches.labels[static_cast<std::size_t>(lastMatch)];
+            sink.addRow(r);
+        };
     static const FilmArchive kNoArchive;
     return RunTitleCheck(CheckMode::Media, opt, rows, kNoArchive, matches.titles, mediaPixels, ui, labelled);
 }
