@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include <sys/stat.h>
 
 #include "archive/FilmArchive.h"
 #include "archive/TitleKey.h"
@@ -136,15 +137,32 @@ struct ComparisonSink {
     std::function<void(int row, const MatchResult&)> examined = {};
 };
 
+// A row's file looked at before the check (LookAtRows): whether the check
+// examines it, its name and key, and its stat when it is there.
+struct LookedRow {
+    bool examined = false;
+    bool present = false; // examined, and its stat succeeded
+    CheckedFile file;     // name and key, when examined
+    struct stat st {};
+};
+
+// Looks at every row's file as a check that reads no header (no resolution
+// test) would, so that the stats can be taken while something else is
+// prepared on another thread; RunTitleCheck then takes them from there.
+// Reads only the rows' captions and folder.
+std::vector<LookedRow> LookAtRows(const ShellRows& rows, const TitleCheckOptions& opt);
+
 // Runs the check over the rows of the shell list. Returns false, having
 // changed nothing, when the check type is "Nessuno" or none. A file whose
 // header cannot be read (media check with the resolution test) stops the
 // check with PlatformError naming the file; what was set before it stays.
 // The check also ends before the next row when ui.CancelRequested()
 // (Ctrl-C in the CLI), with what was set so far.
+// `looked`, when given (LookAtRows of these rows, and only without the
+// resolution test), stands for the check's own look at each file.
 bool RunTitleCheck(CheckMode mode, const TitleCheckOptions& opt, ShellRows& rows, const FilmArchive& archive,
                    const std::vector<TMediaTitle>& media, std::int32_t& mediaPixels, UiServices& ui,
-                   const ComparisonSink& sink);
+                   const ComparisonSink& sink, const std::vector<LookedRow>* looked = nullptr);
 
 // Gives each "CD2" file the result of its "CD1" file: selected when the
 // first is, else the first's state image.

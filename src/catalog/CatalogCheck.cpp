@@ -1,6 +1,7 @@
 #include "catalog/CatalogCheck.h"
 
 #include <algorithm>
+#include <future>
 #include <unordered_map>
 
 #include "archive/TitleKey.h"
@@ -10,10 +11,19 @@ namespace vt {
 
 CatalogMatches CatalogMatchesFor(Catalog& catalog, const ShellRows& rows, bool anyFormat)
 {
-    std::vector<std::string> keys;
-    keys.reserve(static_cast<std::size_t>(rows.RowCount()));
+    std::vector<std::string> names;
+    names.reserve(static_cast<std::size_t>(std::max(rows.RowCount(), 0)));
     for (int i = 0; i < rows.RowCount(); ++i)
-        keys.push_back(MatchKey(rows.Caption(i), anyFormat));
+        names.push_back(rows.Caption(i));
+    return CatalogMatchesFor(catalog, names, anyFormat);
+}
+
+CatalogMatches CatalogMatchesFor(Catalog& catalog, const std::vector<std::string>& names, bool anyFormat)
+{
+    std::vector<std::string> keys;
+    keys.reserve(names.size());
+    for (const auto& name : names)
+        keys.push_back(MatchKey(name, anyFormat));
     // In key order the look-ups walk the key index from one end to the
     // other instead of jumping about it.
     std::sort(keys.begin(), keys.end());
@@ -73,7 +83,26 @@ bool RunCatalogTitleCheck(Catalog& catalog, const TitleCheckOptions& opt, ShellR
 {
     if (opt.checkType <= 0)
         return false; // "Nessuno": nothing to look up
-    matches = CatalogMatchesFor(catalog, rows, opt.anyFormat);
+    // The catalogue is looked up on another thread while the files are
+    // looked at here: the look-ups need only the names. The rows are read
+    // on this thread only.
+    std::vector<std::string> names;
+    names.reserve(static_cast<std::size_t>(std::max(rows.RowCount(), 0)));
+    for (int i = 0; i < rows.RowCount(); ++i)
+        names.push_back(rows.Caption(i));
+    std::future<CatalogMatches> lookups = std::async(std::launch::async, [&catalog, &names, &opt] {
+        return CatalogMatchesFor(catalog, names, opt.anyFormat);
+    });
+    std::vector<LookedRow> looked;
+    if (!opt.testResolution) {
+        try {
+            looked = LookAtRows(rows, opt);
+        } catch (...) {
+            lookups.wait(); // the look-ups use the names and the catalogue
+            throw;
+        }
+    }
+    matches = lookups.get();
     int lastMatch = -1;
     ComparisonSink labelled{sink.clear, nullptr,
                             [&](int row, const MatchResult& m) {
@@ -89,7 +118,8 @@ bool RunCatalogTitleCheck(Catalog& catalog, const TitleCheckOptions& opt, ShellR
             sink.addRow(r);
         };
     static const FilmArchive kNoArchive;
-    return RunTitleCheck(CheckMode::Media, opt, rows, kNoArchive, matches.titles, mediaPixels, ui, labelled);
+    return RunTitleCheck(CheckMode::Media, opt, rows, kNoArchive, matches.titles, mediaPixels, ui, labelled,
+                         opt.testResolution ? nullptr : &looked);
 }
 
 } // namespace vt
