@@ -179,9 +179,9 @@ ComparisonRow BuildRow(int position, const CheckedFile& file, const std::string&
 
 // Only titles whose key has the extension of a video type are examined;
 // "CD2" ones follow their first part, in RelateCD2.
-bool Examined(const ShellRows& rows, const TitleCheckOptions& opt, int i, CheckedFile& file)
+bool Examined(std::string name, const TitleCheckOptions& opt, CheckedFile& file)
 {
-    file.name = rows.Caption(i);
+    file.name = std::move(name);
     if (Contains(UpperAscii(file.name), "CD2"))
         return false;
     file.key = SmartTitleKey(file.name);
@@ -198,15 +198,18 @@ std::string FolderWithDelim(const ShellRows& rows)
 
 } // namespace
 
-std::vector<LookedRow> LookAtRows(const ShellRows& rows, const TitleCheckOptions& opt)
+std::vector<LookedRow> LookAtRows(const std::string& folderPath, const std::vector<std::string>& names,
+                                  const TitleCheckOptions& opt)
 {
-    const std::string folder = FolderWithDelim(rows);
+    std::string folder = folderPath;
+    if (folder.empty() || folder.back() != PathDelim)
+        folder += PathDelim;
     const int dirfd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     Fd closeFolder(dirfd);
-    std::vector<LookedRow> out(static_cast<std::size_t>(std::max(rows.RowCount(), 0)));
-    for (int i = 0; i < rows.RowCount(); ++i) {
-        LookedRow& r = out[static_cast<std::size_t>(i)];
-        r.examined = Examined(rows, opt, i, r.file);
+    std::vector<LookedRow> out(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        LookedRow& r = out[i];
+        r.examined = Examined(names[i], opt, r.file);
         if (!r.examined)
             continue;
         r.present = dirfd >= 0 ? fstatat(dirfd, r.file.name.c_str(), &r.st, 0) == 0
@@ -234,7 +237,7 @@ bool RunTitleCheck(CheckMode mode, const TitleCheckOptions& opt, ShellRows& rows
     const int dirfd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     Fd closeFolder(dirfd);
 
-    auto examined = [&rows, &opt](int i, CheckedFile& file) { return Examined(rows, opt, i, file); };
+    auto examined = [&rows, &opt](int i, CheckedFile& file) { return Examined(rows.Caption(i), opt, file); };
     // With resolutions the headers of a block of rows are read together
     // (each by its name from the folder's descriptor, see
     // FolderHeaderReader), with their stat, and the other containers' sizes

@@ -146,11 +146,12 @@ struct LookedRow {
     struct stat st {};
 };
 
-// Looks at every row's file as a check that reads no header (no resolution
-// test) would, so that the stats can be taken while something else is
-// prepared on another thread; RunTitleCheck then takes them from there.
-// Reads only the rows' captions and folder.
-std::vector<LookedRow> LookAtRows(const ShellRows& rows, const TitleCheckOptions& opt);
+// Looks at the file of every row (its folder and the rows' captions, in
+// order) as a check that reads no header (no resolution test) would, so
+// that the stats can be taken on another thread while something else is
+// prepared; RunTitleCheck then takes them from there.
+std::vector<LookedRow> LookAtRows(const std::string& folder, const std::vector<std::string>& names,
+                                  const TitleCheckOptions& opt);
 
 // Runs the check over the rows of the shell list. Returns false, having
 // changed nothing, when the check type is "Nessuno" or none. A file whose

@@ -83,26 +83,23 @@ bool RunCatalogTitleCheck(Catalog& catalog, const TitleCheckOptions& opt, ShellR
 {
     if (opt.checkType <= 0)
         return false; // "Nessuno": nothing to look up
-    // The catalogue is looked up on another thread while the files are
-    // looked at here: the look-ups need only the names. The rows are read
-    // on this thread only.
+    // The files are looked at on another thread while the catalogue is
+    // looked up here: both need only the names, read here from the rows.
     std::vector<std::string> names;
     names.reserve(static_cast<std::size_t>(std::max(rows.RowCount(), 0)));
     for (int i = 0; i < rows.RowCount(); ++i)
         names.push_back(rows.Caption(i));
-    std::future<CatalogMatches> lookups = std::async(std::launch::async, [&catalog, &names, &opt] {
-        return CatalogMatchesFor(catalog, names, opt.anyFormat);
-    });
+    // (Should the look-ups throw, the future, made after the names, waits
+    // for that thread before they go.)
+    std::future<std::vector<LookedRow>> looking;
+    if (!opt.testResolution)
+        looking = std::async(std::launch::async, [folder = rows.FolderPath(), &names, &opt] {
+            return LookAtRows(folder, names, opt);
+        });
+    matches = CatalogMatchesFor(catalog, names, opt.anyFormat);
     std::vector<LookedRow> looked;
-    if (!opt.testResolution) {
-        try {
-            looked = LookAtRows(rows, opt);
-        } catch (...) {
-            lookups.wait(); // the look-ups use the names and the catalogue
-            throw;
-        }
-    }
-    matches = lookups.get();
+    if (looking.valid())
+        looked = looking.get();
     int lastMatch = -1;
     ComparisonSink labelled{sink.clear, nullptr,
                             [&](int row, const MatchResult& m) {
