@@ -2,12 +2,41 @@
 
 #include <algorithm>
 #include <future>
+#include <sqlite3.h>
 #include <unordered_map>
 
 #include "archive/TitleKey.h"
 #include "catalog/Sqlite.h"
 
 namespace vt {
+
+namespace {
+
+// The connection's page cache made small for as long as it lives.
+class SmallPageCache {
+public:
+    explicit SmallPageCache(SqliteDb& db) : db_(db)
+    {
+        {
+            SqliteStmt st(db_, "PRAGMA cache_size");
+            before_ = st.Step() ? st.Int(0) : -2000;
+        }
+        db_.Exec("PRAGMA cache_size = -256"); // KiB: some 60 pages
+    }
+    ~SmallPageCache()
+    {
+        const std::string restore = "PRAGMA cache_size = " + std::to_string(before_);
+        sqlite3_exec(db_.Handle(), restore.c_str(), nullptr, nullptr, nullptr);
+    }
+    SmallPageCache(const SmallPageCache&) = delete;
+    SmallPageCache& operator=(const SmallPageCache&) = delete;
+
+private:
+    SqliteDb& db_;
+    std::int64_t before_ = 0;
+};
+
+} // namespace
 
 CatalogMatches CatalogMatchesFor(Catalog& catalog, const ShellRows& rows, bool anyFormat)
 {
@@ -31,6 +60,10 @@ CatalogMatches CatalogMatchesFor(Catalog& catalog, const std::vector<std::string
 
     // One shared lock for all the look-ups, and one state of the file.
     SqliteReadTransaction read(catalog.Db());
+    // In key order the only pages read again are the few on the way down
+    // from the root: a small cache holds them, and thousands of pages read
+    // once each then reuse a few buffers instead of taking new memory.
+    SmallPageCache cache(catalog.Db());
     std::unordered_map<std::int64_t, std::string> labels;
     for (const auto& m : catalog.ListMedia())
         labels.emplace(m.id, m.label);
