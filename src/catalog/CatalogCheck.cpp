@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <future>
+#include <sched.h>
 #include <sqlite3.h>
 #include <unordered_map>
 
@@ -35,6 +36,18 @@ private:
     SqliteDb& db_;
     std::int64_t before_ = 0;
 };
+
+// Keeps the calling thread off processor `cpu` when it may run on another:
+// a thread just started runs on the processor of the one that started it,
+// taking turns with it there until the scheduler moves one of them.
+void StayOffProcessor(int cpu)
+{
+    cpu_set_t set;
+    if (cpu < 0 || sched_getaffinity(0, sizeof set, &set) != 0 || !CPU_ISSET(cpu, &set) || CPU_COUNT(&set) < 2)
+        return;
+    CPU_CLR(cpu, &set);
+    sched_setaffinity(0, sizeof set, &set);
+}
 
 } // namespace
 
@@ -126,7 +139,8 @@ bool RunCatalogTitleCheck(Catalog& catalog, const TitleCheckOptions& opt, ShellR
     // for that thread before they go.)
     std::future<std::vector<LookedRow>> looking;
     if (!opt.testResolution)
-        looking = std::async(std::launch::async, [folder = rows.FolderPath(), &names, &opt] {
+        looking = std::async(std::launch::async, [folder = rows.FolderPath(), &names, &opt, caller = sched_getcpu()] {
+            StayOffProcessor(caller);
             return LookAtRows(folder, names, opt);
         });
     matches = CatalogMatchesFor(catalog, names, opt.anyFormat);
