@@ -177,17 +177,56 @@ ComparisonRow BuildRow(int position, const CheckedFile& file, const std::string&
     return r;
 }
 
-} // namespace
-
-bool RunTitleCheck(CheckMode mode, const TitleCheckOptions& opt, ShellRows& rows, const FilmArchive& archive,
-                   const std::vector<TMediaTitle>& media, std::int32_t& mediaPixels, UiServices& ui,
-                   const ComparisonSink& sink)
+// Only titles whose key has the extension of a video type are examined;
+// "CD2" ones follow their first part, in RelateCD2.
+bool Examined(std::string name, const TitleCheckOptions& opt, CheckedFile& file)
 {
-    if (opt.checkType <= 0)
+    file.name = std::move(name);
+    if (Contains(UpperAscii(file.name), "CD2"))
         return false;
+    file.key = SmartTitleKey(file.name);
+    return opt.types.MatchesExtension(SplitNameExt(file.key).ext);
+}
+
+std::string FolderWithDelim(const ShellRows& rows)
+{
     std::string folder = rows.FolderPath();
     if (folder.empty() || folder.back() != PathDelim)
         folder += PathDelim;
+    return folder;
+}
+
+} // namespace
+
+std::vector<LookedRow> LookAtRows(const std::string& folderPath, const std::vector<std::string>& names,
+                                  const TitleCheckOptions& opt)
+{
+    std::string folder = folderPath;
+    if (folder.empty() || folder.back() != PathDelim)
+        folder += PathDelim;
+    const int dirfd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    Fd closeFolder(dirfd);
+    std::vector<LookedRow> out(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        LookedRow& r = out[i];
+        r.examined = Examined(names[i], opt, r.file);
+        if (!r.examined)
+            continue;
+        r.present = dirfd >= 0 ? fstatat(dirfd, r.file.name.c_str(), &r.st, 0) == 0
+                               : fstatat(AT_FDCWD, (folder + r.file.name).c_str(), &r.st, 0) == 0;
+    }
+    return out;
+}
+
+bool RunTitleCheck(CheckMode mode, const TitleCheckOptions& opt, ShellRows& rows, const FilmArchive& archive,
+                   const std::vector<TMediaTitle>& media, std::int32_t& mediaPixels, UiServices& ui,
+                   const ComparisonSink& sink, const std::vector<LookedRow>* looked)
+{
+    if (opt.checkType <= 0)
+        return false;
+    const std::string folder = FolderWithDelim(rows);
+    if (looked && (opt.testResolution || looked->size() != static_cast<std::size_t>(std::max(rows.RowCount(), 0))))
+        looked = nullptr; // not the look this check would take
     if (sink.clear)
         sink.clear();
     // The archive check needs no media index (and no copy of the titles).
@@ -198,15 +237,7 @@ bool RunTitleCheck(CheckMode mode, const TitleCheckOptions& opt, ShellRows& rows
     const int dirfd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     Fd closeFolder(dirfd);
 
-    // Only titles whose key has the extension of a video type are
-    // examined; "CD2" ones follow their first part, in RelateCD2.
-    auto examined = [&rows, &opt](int i, CheckedFile& file) {
-        file.name = rows.Caption(i);
-        if (Contains(UpperAscii(file.name), "CD2"))
-            return false;
-        file.key = SmartTitleKey(file.name);
-        return opt.types.MatchesExtension(SplitNameExt(file.key).ext);
-    };
+    auto examined = [&rows, &opt](int i, CheckedFile& file) { return Examined(rows.Caption(i), opt, file); };
     // With resolutions the headers of a block of rows are read together
     // (each by its name from the folder's descriptor, see
     // FolderHeaderReader), with their stat, and the other containers' sizes
@@ -291,6 +322,13 @@ bool RunTitleCheck(CheckMode mode, const TitleCheckOptions& opt, ShellRows& rows
             file = std::move(a.file);
             if (a.ready)
                 known = &a;
+        } else if (looked) {
+            const LookedRow& l = (*looked)[static_cast<std::size_t>(i)];
+            // A file gone since the list was filled is not examined: it
+            // keeps its row as it was.
+            if (!l.examined || !l.present)
+                continue;
+            file = l.file;
         } else if (!examined(i, file)) {
             continue;
         }
@@ -303,6 +341,8 @@ bool RunTitleCheck(CheckMode mode, const TitleCheckOptions& opt, ShellRows& rows
         int headerFd = -1;
         if (known) {
             st = known->st;
+        } else if (looked) {
+            st = (*looked)[static_cast<std::size_t>(i)].st;
         } else if (mode == CheckMode::Media && opt.testResolution) {
             headerFd = openat(at, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
             if (headerFd < 0) {
@@ -315,7 +355,7 @@ bool RunTitleCheck(CheckMode mode, const TitleCheckOptions& opt, ShellRows& rows
         Fd closeHeader(headerFd);
         // A file gone since the list was filled is not examined: it keeps
         // its row as it was.
-        if (!known && (headerFd >= 0 ? fstat(headerFd, &st) != 0 : fstatat(at, name, &st, 0) != 0))
+        if (!known && !looked && (headerFd >= 0 ? fstat(headerFd, &st) != 0 : fstatat(at, name, &st, 0) != 0))
             continue;
         file.day = WholeDay(FromTimeT(st.st_mtime));
         file.sizeMB = S_ISDIR(st.st_mode) ? 0.0 : static_cast<double>(st.st_size) / 1000000.0;
@@ -349,6 +389,8 @@ bool RunTitleCheck(CheckMode mode, const TitleCheckOptions& opt, ShellRows& rows
         if (m.outcome != kOutcomeArchiveDiffers && m.outcome != kOutcomeMediaDiffers)
             continue;
         ui.ProcessEvents();
+        if (!sink.addRow)
+            continue; // nobody lists the differences: no row to build
         ComparisonRow row;
         if (mode == CheckMode::Archive) {
             const dfilm f = archive[m.index];
@@ -360,8 +402,7 @@ bool RunTitleCheck(CheckMode mode, const TitleCheckOptions& opt, ShellRows& rows
             row = BuildRow(i, file, t.Titolo, StrToFloat(t.DimMB, ItalianFormat()), t.DimMB, MediaDay(t.Data), t.Data,
                            m.index, mediaPixels);
         }
-        if (sink.addRow)
-            sink.addRow(row);
+        sink.addRow(row);
     }
     RelateCD2(rows);
     return true;

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include <sys/stat.h>
 
 #include "archive/FilmArchive.h"
 #include "archive/TitleKey.h"
@@ -130,10 +131,27 @@ std::array<std::string, 4> ComparisonCaptions(CheckMode mode);
 // What the window provides: the comparison list, filled row by row.
 struct ComparisonSink {
     std::function<void()> clear;
+    // Empty when nobody shows the differences: no row is built then.
     std::function<void(const ComparisonRow&)> addRow;
     // Optional: each examined row with what it matched.
     std::function<void(int row, const MatchResult&)> examined = {};
 };
+
+// A row's file looked at before the check (LookAtRows): whether the check
+// examines it, its name and key, and its stat when it is there.
+struct LookedRow {
+    bool examined = false;
+    bool present = false; // examined, and its stat succeeded
+    CheckedFile file;     // name and key, when examined
+    struct stat st {};
+};
+
+// Looks at the file of every row (its folder and the rows' captions, in
+// order) as a check that reads no header (no resolution test) would, so
+// that the stats can be taken on another thread while something else is
+// prepared; RunTitleCheck then takes them from there.
+std::vector<LookedRow> LookAtRows(const std::string& folder, const std::vector<std::string>& names,
+                                  const TitleCheckOptions& opt);
 
 // Runs the check over the rows of the shell list. Returns false, having
 // changed nothing, when the check type is "Nessuno" or none. A file whose
@@ -141,9 +159,11 @@ struct ComparisonSink {
 // check with PlatformError naming the file; what was set before it stays.
 // The check also ends before the next row when ui.CancelRequested()
 // (Ctrl-C in the CLI), with what was set so far.
+// `looked`, when given (LookAtRows of these rows, and only without the
+// resolution test), stands for the check's own look at each file.
 bool RunTitleCheck(CheckMode mode, const TitleCheckOptions& opt, ShellRows& rows, const FilmArchive& archive,
                    const std::vector<TMediaTitle>& media, std::int32_t& mediaPixels, UiServices& ui,
-                   const ComparisonSink& sink);
+                   const ComparisonSink& sink, const std::vector<LookedRow>* looked = nullptr);
 
 // Gives each "CD2" file the result of its "CD1" file: selected when the
 // first is, else the first's state image.

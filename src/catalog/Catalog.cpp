@@ -161,6 +161,19 @@ void AddVersion3(SqliteDb& db)
     )");
 }
 
+// Version 4: the check of a folder against the catalogue finds, for each
+// key, every field it reads in the key's index, one page of it, without a
+// read of the titles' rows. The index serves every other look-up by key
+// too, so it replaces the one of the key alone.
+void AddVersion4(SqliteDb& db)
+{
+    db.Exec(R"(
+        CREATE INDEX titles_check ON titles(title_key, medium_id, name, dim_mb, data, path, db, ris);
+        DROP INDEX titles_key;
+        PRAGMA user_version = 4;
+    )");
+}
+
 } // namespace
 
 void WriteCatalogSchemaV1(SqliteDb& db)
@@ -233,6 +246,8 @@ void Catalog::OpenSchema()
         AddVersion2(db);
     if (version < 3)
         AddVersion3(db);
+    if (version < 4)
+        AddVersion4(db);
     tx.Commit();
 }
 

@@ -18,7 +18,7 @@ class SqliteDb;
 
 // The schema the program writes; a file of an older version is migrated
 // when opened, a newer one is refused.
-inline constexpr int kCatalogSchemaVersion = 3;
+inline constexpr int kCatalogSchemaVersion = 4;
 
 // A medium as it is stored.
 struct CatalogMedium {

@@ -24,6 +24,8 @@ struct CatalogMatches {
 // per file and not a read of the whole catalogue. With `anyFormat` a key
 // is looked up without its extension, so "FILM.MKV" finds "FILM.AVI".
 CatalogMatches CatalogMatchesFor(Catalog& catalog, const ShellRows& rows, bool anyFormat = false);
+// The same for the rows' names.
+CatalogMatches CatalogMatchesFor(Catalog& catalog, const std::vector<std::string>& names, bool anyFormat = false);
 
 // Runs the media check of `rows` against the catalogue. The sink's
 // `examined` gets positions in `matches.titles`; each row of the

@@ -120,7 +120,7 @@ int RunCheck(const std::vector<std::string>& args)
     std::vector<std::string> matched(static_cast<std::size_t>(rows.RowCount()));
     std::vector<std::string> matchedLabel(matched.size());
     ConsoleUi ui;
-    ComparisonSink sink{[&] { found.clear(); }, [&](const ComparisonRow& r) { found.push_back(r); },
+    ComparisonSink sink{[&] { found.clear(); }, nullptr,
                         [&](int row, const MatchResult& m) {
                             if (m.outcome == kOutcomeNotFound)
                                 return;
@@ -131,6 +131,8 @@ int RunCheck(const std::vector<std::string>& args)
                             if (catalog)
                                 matchedLabel[static_cast<std::size_t>(row)] = matches.labels[j];
                         }};
+    if (details) // only --details prints the rows of the differences
+        sink.addRow = [&](const ComparisonRow& r) { found.push_back(r); };
     ConsoleUi::CatchInterrupt();
     if (catalog) {
         try {

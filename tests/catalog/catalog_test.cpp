@@ -213,6 +213,9 @@ TEST(Catalog, MigratesAVersionOneFile)
     EXPECT_EQ(HitNames(cat.FindTitles({"oe"})), std::vector<std::string>{"Vecchio:Œdipe Re.avi"});
     EXPECT_EQ(PragmaText(cat.Db(), "SELECT width || 'x' || height FROM titles"), "640x480");
     cat.Db().Exec("INSERT INTO title_fts(title_fts) VALUES('integrity-check')");
+    EXPECT_EQ(PragmaText(cat.Db(), "PRAGMA integrity_check"), "ok");
+    // Found by its key, as the check against the catalogue looks it up.
+    EXPECT_EQ(HitNames(cat.TitlesWithKey("DIPERE.AVI")), std::vector<std::string>{"Vecchio:Œdipe Re.avi"});
     // The migrated medium is the one a re-scan of its disk finds.
     EXPECT_TRUE(cat.AddMedium(Medium("Vecchio", "/"), {Title("Œdipe Re.avi", "/media/v/")}).rescan);
 }

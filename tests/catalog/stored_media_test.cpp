@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "catalog/CatalogCheck.h"
 #include "catalog/StoredMedia.h"
@@ -190,4 +192,132 @@ TEST(StoredMedia, CheckAgainstEveryDisk)
     EXPECT_EQ(rows.StateImage(0), kOutcomeMediaDiffers);
     EXPECT_EQ(rows.StateImage(2), kOutcomeNotFound);
     EXPECT_TRUE(rows.Selected(2));
+}
+
+// The check against the catalogue is the media check against every
+// catalogued title, listed by label and then in the order stored: the same
+// outcome, title, disk and comparison row for each file, whether or not
+// the extension counts, with any of the details compared, and whether or
+// not the differences are listed. Keys held by several disks, by files of
+// another case or container, "CD1"/"CD2" parts and a row whose file is
+// gone are all there.
+TEST(StoredMedia, CheckAgainstTheCatalogueIsTheMediaCheckOverEveryTitle)
+{
+    const std::string dir = test::FreshTestFolder("vtstored");
+    const std::string folder = dir + "Nuovi";
+    fs::create_directories(folder);
+    const std::vector<std::string> bases = {"Alien", "alien", "Brazil", "Dune", "Dune [DVD]", "Zorro CD1", "Zorro CD2",
+                                            "Heat", "Ran", "Ran CD1"};
+    const std::vector<std::string> exts = {".avi", ".mkv", ".AVI"};
+    std::mt19937 rng(16);
+    auto pick = [&rng](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+
+    // Three disks, stored out of label order, each holding some of the names
+    // with sizes and dates that match the files or not.
+    Catalog cat(dir + "c.sqlite");
+    for (const char* label : {"B", "A", "C"}) {
+        CatalogMedium m;
+        m.label = label;
+        m.volume = std::string("uuid:") + label;
+        m.volumePath = "/";
+        m.path = std::string("/media/") + label + "/";
+        std::vector<CatalogTitleInput> titles;
+        for (int i = 0; i < 12; ++i) {
+            TMediaTitle t = StoredTitle(bases[pick(bases.size())] + exts[pick(exts.size())],
+                                        m.path + "Cartella " + std::to_string(i % 3) + "/", pick(2) ? "0,00004" : "0,00001");
+            if (pick(2))
+                t.Data = "01-01-2001";
+            titles.push_back({t, -1});
+        }
+        cat.AddMedium(m, titles);
+    }
+    std::vector<std::string> names;
+    for (const auto& base : bases)
+        for (const auto& ext : exts)
+            if (pick(3) != 0) {
+                names.push_back(base + ext);
+                WriteFile(folder + "/" + names.back(), pick(2) ? 40 : 10);
+                test::SetLocalDate(folder + "/" + names.back(), pick(3) ? 2009 : 2001, pick(3) ? 9 : 1, pick(3) ? 14 : 1);
+            }
+    names.push_back("Sparito.avi"); // listed, but gone since
+    std::sort(names.begin(), names.end());
+    std::vector<VectorRows::Row> listed;
+    for (const auto& n : names)
+        listed.push_back({n});
+
+    // Every catalogued title, as the media list of one big disk.
+    std::vector<TMediaTitle> every;
+    std::vector<std::string> everyLabel;
+    for (auto& h : cat.AllTitles()) {
+        everyLabel.push_back(h.label);
+        every.push_back(h.title);
+    }
+    ASSERT_EQ(every.size(), 36u);
+
+    // What a check gave: per row its state, selection and matched title
+    // with its disk; per comparison row its cells, with the matched title
+    // named instead of by its position.
+    struct Outcome {
+        std::vector<std::string> rows, compared;
+    };
+    auto titleText = [](const TMediaTitle& t, const std::string& label) { return label + ":" + t.Path + t.Titolo; };
+    auto run = [&](const TitleCheckOptions& opt, bool catalogue, bool listDifferences) {
+        VectorRows rows(folder, listed);
+        RecordingUi ui;
+        Outcome out;
+        CatalogMatches matches;
+        std::vector<std::string> matchedText(names.size());
+        auto textOf = [&](int index) {
+            const auto j = static_cast<std::size_t>(index);
+            return catalogue ? titleText(matches.titles[j], matches.labels[j]) : titleText(every[j], everyLabel[j]);
+        };
+        int last = -1;
+        ComparisonSink sink{[] {}, nullptr, [&](int row, const MatchResult& m) {
+                                last = m.outcome == kOutcomeNotFound ? -1 : m.index;
+                                if (last >= 0)
+                                    matchedText[static_cast<std::size_t>(row)] = textOf(m.index);
+                            }};
+        if (listDifferences)
+            sink.addRow = [&](const ComparisonRow& r) {
+                ComparisonRow c = r;
+                c.subItems[6] = textOf(std::stoi(r.subItems[6]));
+                if (!catalogue)
+                    c.medium = everyLabel[static_cast<std::size_t>(last)];
+                std::string s = c.caption + "|" + c.medium;
+                for (const auto& item : c.subItems)
+                    s += "|" + item;
+                for (int image : c.cellImages)
+                    s += "|" + std::to_string(image);
+                out.compared.push_back(s);
+            };
+        std::int32_t pixels = 0;
+        static const FilmArchive kNoArchive;
+        if (catalogue)
+            EXPECT_TRUE(RunCatalogTitleCheck(cat, opt, rows, ui, sink, matches, pixels));
+        else
+            EXPECT_TRUE(RunTitleCheck(CheckMode::Media, opt, rows, kNoArchive, every, pixels, ui, sink));
+        for (int i = 0; i < rows.RowCount(); ++i)
+            out.rows.push_back(rows.Caption(i) + "|" + std::to_string(rows.StateImage(i)) + "|" +
+                               (rows.Selected(i) ? "sel" : "") + "|" + matchedText[static_cast<std::size_t>(i)]);
+        return out;
+    };
+
+    int found = 0, differing = 0;
+    for (const bool anyFormat : {false, true})
+        for (const bool date : {true, false})
+            for (const bool size : {true, false}) {
+                TitleCheckOptions opt{1, date, size, false, VideoTypes::Parse("avi mkv"), anyFormat};
+                SCOPED_TRACE(testing::Message() << "anyFormat " << anyFormat << " date " << date << " size " << size);
+                const Outcome want = run(opt, false, true);
+                const Outcome got = run(opt, true, true);
+                EXPECT_EQ(got.rows, want.rows);
+                EXPECT_EQ(got.compared, want.compared);
+                EXPECT_EQ(run(opt, true, false).rows, want.rows);
+                for (const auto& r : want.rows)
+                    found += r.back() != '|';
+                differing += static_cast<int>(want.compared.size());
+            }
+    // The fixture holds both kinds of match, not only misses.
+    EXPECT_GT(found, 0);
+    EXPECT_GT(differing, 0);
 }
