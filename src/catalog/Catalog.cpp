@@ -69,19 +69,7 @@ std::string FieldsOf(const TMediaTitle& t, std::int64_t bytes)
 
 const char* kTitleColumns = "m.label, t.name, t.dim_mb, t.data, t.path, t.db, t.ris";
 
-CatalogHit HitOf(const SqliteStmt& st)
-{
-    CatalogHit h;
-    h.label = st.Text(0);
-    h.title.Titolo = st.Text(1);
-    h.title.DimMB = st.Text(2);
-    h.title.Data = st.Text(3);
-    h.title.Path = st.Text(4);
-    h.title.DB = st.Text(5);
-    h.title.Ris = st.Text(6);
-    h.title.InArchive = h.title.DB != "-";
-    return h;
-}
+CatalogHit HitOf(const SqliteStmt& st) { return {st.Text(0), StoredTitleOf(st, 1)}; }
 
 // The shape of version 2 that version 1 lacks: the path inside the volume,
 // the name's display and folded texts, the frame size, the size in bytes,
@@ -553,13 +541,7 @@ std::vector<CatalogDuplicate> Catalog::FindDuplicates(const DuplicateCriteria& c
             r.key = st.Text(1);
             r.id = st.Int(2);
             r.hit.label = labels[st.Int(3)];
-            r.hit.title.Titolo = st.Text(4);
-            r.hit.title.DimMB = st.Text(5);
-            r.hit.title.Data = st.Text(6);
-            r.hit.title.Path = st.Text(7);
-            r.hit.title.DB = st.Text(8);
-            r.hit.title.Ris = st.Text(9);
-            r.hit.title.InArchive = r.hit.title.DB != "-";
+            r.hit.title = StoredTitleOf(st, 4);
             rows.push_back(std::move(r));
         }
     }
@@ -631,6 +613,19 @@ std::vector<CatalogHit> Catalog::TitlesWithKey(const std::string& key)
     while (st.Step())
         out.push_back(HitOf(st));
     return out;
+}
+
+TMediaTitle StoredTitleOf(const SqliteStmt& st, int first)
+{
+    TMediaTitle t;
+    t.Titolo = st.Text(first);
+    t.DimMB = st.Text(first + 1);
+    t.Data = st.Text(first + 2);
+    t.Path = st.Text(first + 3);
+    t.DB = st.Text(first + 4);
+    t.Ris = st.Text(first + 5);
+    t.InArchive = t.DB != "-";
+    return t;
 }
 
 CatalogMedium DescribeMedium(const std::string& folder, const std::string& label)

@@ -15,6 +15,7 @@
 namespace vt {
 
 class SqliteDb;
+class SqliteStmt;
 
 // The schema the program writes; a file of an older version is migrated
 // when opened, a newer one is refused.
@@ -120,6 +121,11 @@ private:
     void OpenSchema();
     std::unique_ptr<SqliteDb> db_;
 };
+
+// A stored title as the media title list holds it, from the six columns
+// name, dim_mb, data, path, db, ris of a statement's row, starting at
+// column `first`.
+TMediaTitle StoredTitleOf(const SqliteStmt& st, int first);
 
 // Writes the first version of the schema into an empty database (the
 // start of every migration, and a test's way to make an old file).

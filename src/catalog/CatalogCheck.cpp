@@ -102,14 +102,7 @@ CatalogMatches CatalogMatchesFor(Catalog& catalog, const std::vector<std::string
             found = true;
             bestLabel = label;
             bestId = id;
-            TMediaTitle t;
-            t.Titolo = st.Text(2);
-            t.DimMB = st.Text(3);
-            t.Data = st.Text(4);
-            t.Path = st.Text(5);
-            t.DB = st.Text(6);
-            t.Ris = st.Text(7);
-            t.InArchive = t.DB != "-";
+            TMediaTitle t = StoredTitleOf(st, 2);
             if (out.titles.size() == out.ids.size())
                 out.titles.push_back(std::move(t));
             else
