@@ -134,12 +134,15 @@ class PrintingView : public CopyJobView {
 public:
     PrintingView(const ProgramState& state, bool withSummary) : state_(state), withSummary_(withSummary) {}
 
-    void SetSummary(const std::string& text) override
+    // Kept for the end of the command: a stopped job's summary is already
+    // on stderr as its message, and is not written twice.
+    void SetSummary(const std::string& text) override { summary_ = text; }
+    void PrintSummary() const
     {
-        if (!withSummary_ || text.empty())
+        if (!withSummary_ || summary_.empty())
             return;
         ProgressLine::ClearActive();
-        std::fprintf(stderr, "%s\n", text.c_str());
+        std::fprintf(stderr, "%s\n", summary_.c_str());
     }
 
     void SetEntryState(int row, int st) override
@@ -186,6 +189,7 @@ private:
 
     const ProgramState& state_;
     const bool withSummary_;
+    std::string summary_;
     int dest_ = -1;
 };
 
@@ -324,6 +328,8 @@ int RunCopy(const std::vector<std::string>& args)
     PrintingView view(state, verify || !checksums.empty());
     CopyJobResult r = RunCopyJob(state, state, options, view, ui, copier);
     ProgressLine::ClearActive();
+    if (!r.aborted)
+        view.PrintSummary();
     // A job that was stopped never reports success; one that finished
     // never reports a stop, however late the Ctrl-C came.
     if (r.aborted)
