@@ -188,12 +188,17 @@ bool Examined(std::string name, const TitleCheckOptions& opt, CheckedFile& file)
     return opt.types.MatchesExtension(SplitNameExt(file.key).ext);
 }
 
-std::string FolderWithDelim(const ShellRows& rows)
+std::string FolderWithDelim(std::string folder)
 {
-    std::string folder = rows.FolderPath();
     if (folder.empty() || folder.back() != PathDelim)
         folder += PathDelim;
     return folder;
+}
+
+// Width x height as the check compares it.
+std::int32_t PixelCount(std::int32_t width, std::int32_t height)
+{
+    return static_cast<std::int32_t>(static_cast<long long>(width) * height);
 }
 
 } // namespace
@@ -201,9 +206,7 @@ std::string FolderWithDelim(const ShellRows& rows)
 std::vector<LookedRow> LookAtRows(const std::string& folderPath, const std::vector<std::string>& names,
                                   const TitleCheckOptions& opt)
 {
-    std::string folder = folderPath;
-    if (folder.empty() || folder.back() != PathDelim)
-        folder += PathDelim;
+    const std::string folder = FolderWithDelim(folderPath);
     const int dirfd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     Fd closeFolder(dirfd);
     std::vector<LookedRow> out(names.size());
@@ -224,7 +227,7 @@ bool RunTitleCheck(CheckMode mode, const TitleCheckOptions& opt, ShellRows& rows
 {
     if (opt.checkType <= 0)
         return false;
-    const std::string folder = FolderWithDelim(rows);
+    const std::string folder = FolderWithDelim(rows.FolderPath());
     if (looked && (opt.testResolution || looked->size() != static_cast<std::size_t>(std::max(rows.RowCount(), 0))))
         looked = nullptr; // not the look this check would take
     if (sink.clear)
@@ -293,7 +296,7 @@ bool RunTitleCheck(CheckMode mode, const TitleCheckOptions& opt, ShellRows& rows
         for (std::size_t k = 0; k < got.size(); ++k) {
             Ahead& a = ahead[static_cast<std::size_t>(slotOf[k])];
             a.ready = got[k].ok;
-            a.pixels = static_cast<std::int32_t>(static_cast<long long>(got[k].header.Width()) * got[k].header.Height());
+            a.pixels = PixelCount(got[k].header.Width(), got[k].header.Height());
         }
         if (!others.empty()) {
             for (const auto& r : sizes->Finish([&ui] { return ui.CancelRequested(); })) {
@@ -301,7 +304,7 @@ bool RunTitleCheck(CheckMode mode, const TitleCheckOptions& opt, ShellRows& rows
                     continue;
                 Ahead& a = ahead[r.row];
                 a.ready = true;
-                a.pixels = static_cast<std::int32_t>(static_cast<long long>(r.size->width) * r.size->height);
+                a.pixels = PixelCount(r.size->width, r.size->height);
             }
         }
     };
@@ -371,14 +374,12 @@ bool RunTitleCheck(CheckMode mode, const TitleCheckOptions& opt, ShellRows& rows
             } else if (headerFd >= 0 && IsAviName(file.name)) {
                 TAviHeader header;
                 ReadAviHeaderFrom(headerFd, path, header);
-                file.pixels = static_cast<std::int32_t>(static_cast<long long>(header.Width()) * header.Height());
+                file.pixels = PixelCount(header.Width(), header.Height());
             } else if (headerFd >= 0) {
                 // A container the library cannot read has no size: 0, which
                 // no title's resolution equals (an unread one is -1).
                 FrameSize size;
-                file.pixels = ReadContainerFrameSize(headerFd, file.name, size)
-                                  ? static_cast<std::int32_t>(static_cast<long long>(size.width) * size.height)
-                                  : 0;
+                file.pixels = ReadContainerFrameSize(headerFd, file.name, size) ? PixelCount(size.width, size.height) : 0;
             }
             m = MatchInMedia(media, mediaIndex, file, opt, mediaPixels);
         }

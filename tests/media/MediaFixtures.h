@@ -7,11 +7,22 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "../selection/TempTree.h"
+#include "media/MediaTitles.h"
 #include "platform/Files.h"
 
 namespace vt::test {
+
+// One field of every title, in the list's order.
+inline std::vector<std::string> TitleField(const std::vector<TMediaTitle>& titles, std::string TMediaTitle::*field)
+{
+    std::vector<std::string> out;
+    for (const auto& r : titles)
+        out.push_back(r.*field);
+    return out;
+}
 
 inline std::string MediaData(const std::string& name) { return std::string(VT_TEST_DATA) + "/media/" + name; }
 

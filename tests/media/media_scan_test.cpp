@@ -50,13 +50,7 @@ protected:
         SetLocalDate(medium + "Old/d.avi", 2009, 1, 1);
     }
 
-    std::vector<std::string> Column(std::string TMediaTitle::*field) const
-    {
-        std::vector<std::string> out;
-        for (const auto& r : state.MediaTitles)
-            out.push_back(r.*field);
-        return out;
-    }
+    std::vector<std::string> Column(std::string TMediaTitle::*field) const { return TitleField(state.MediaTitles, field); }
 
     TempTree t;
     std::string medium;

@@ -163,13 +163,7 @@ protected:
         state.FilmArchive.Add(f);
     }
 
-    Names Column(std::string TMediaTitle::*field) const
-    {
-        Names out;
-        for (const auto& r : state.MediaTitles)
-            out.push_back(r.*field);
-        return out;
-    }
+    Names Column(std::string TMediaTitle::*field) const { return TitleField(state.MediaTitles, field); }
 
     TempTree t;
     std::string medium;
