@@ -335,9 +335,11 @@ bool RunTitleCheck(CheckMode mode, const TitleCheckOptions& opt, ShellRows& rows
         } else if (!examined(i, file)) {
             continue;
         }
-        const std::string path = folder + file.name;
         // Looked up from the folder's descriptor: one name to resolve, not
-        // the whole path, for each of what may be 200,000 rows.
+        // the whole path, for each of what may be 200,000 rows. The path
+        // is made only where it is used.
+        const std::string path = dirfd >= 0 ? std::string() : folder + file.name;
+        const auto pathText = [&] { return dirfd >= 0 ? folder + file.name : path; };
         const int at = dirfd >= 0 ? dirfd : AT_FDCWD;
         const char* name = dirfd >= 0 ? file.name.c_str() : path.c_str();
         struct stat st {};
@@ -352,7 +354,7 @@ bool RunTitleCheck(CheckMode mode, const TitleCheckOptions& opt, ShellRows& rows
                 const int err = errno;
                 // Gone since the list was filled: not examined, below.
                 if (fstatat(at, name, &st, 0) == 0)
-                    ThrowSystemError(err, path);
+                    ThrowSystemError(err, pathText());
             }
         }
         Fd closeHeader(headerFd);
@@ -373,7 +375,7 @@ bool RunTitleCheck(CheckMode mode, const TitleCheckOptions& opt, ShellRows& rows
                 file.pixels = known->pixels;
             } else if (headerFd >= 0 && IsAviName(file.name)) {
                 TAviHeader header;
-                ReadAviHeaderFrom(headerFd, path, header);
+                ReadAviHeaderFrom(headerFd, pathText(), header);
                 file.pixels = PixelCount(header.Width(), header.Height());
             } else if (headerFd >= 0) {
                 // A container the library cannot read has no size: 0, which

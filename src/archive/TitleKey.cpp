@@ -18,18 +18,25 @@ void EraseFirst(std::string& s, std::string_view what)
 
 std::string SmartTitleKey(std::string_view name)
 {
-    NameExt parts = SplitNameExt(name);
-    std::string upper = UpperAscii(parts.name);
+    // Made in one buffer: a key is made for every file a check or a scan
+    // meets, hundreds of thousands of them.
+    const std::size_t dot = ExtensionStart(name);
+    std::string key;
+    key.reserve(name.size());
+    key.assign(name.substr(0, dot));
+    for (char& c : key)
+        c = UpperChar(c);
     // "[DVD]" goes first, so a "CD1" that only its removal joins together
     // ("C[DVD]D1") is taken out as well.
-    EraseFirst(upper, "[DVD]");
-    EraseFirst(upper, "CD1");
-    std::string key;
-    key.reserve(upper.size() + parts.ext.size());
-    for (char c : upper)
+    EraseFirst(key, "[DVD]");
+    EraseFirst(key, "CD1");
+    std::size_t kept = 0;
+    for (char c : key)
         if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'))
-            key += c;
-    key += UpperAscii(parts.ext);
+            key[kept++] = c;
+    key.resize(kept);
+    for (char c : name.substr(dot))
+        key += UpperChar(c);
     return key;
 }
 

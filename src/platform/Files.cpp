@@ -237,7 +237,7 @@ bool ShellOrderLess(const FolderEntry& a, const FolderEntry& b)
     return CompareNamesCaseBlind(a.name, b.name) < 0;
 }
 
-std::vector<FolderEntry> ListFolder(const std::string& folder, ListDetail detail)
+std::vector<FolderEntry> ReadFolderEntries(const std::string& folder, ListDetail detail)
 {
     int dfd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd < 0)
@@ -291,7 +291,60 @@ std::vector<FolderEntry> ListFolder(const std::string& folder, ListDetail detail
     closedir(dir);
     if (err != 0)
         ThrowSystemError(err, folder);
-    std::sort(out.begin(), out.end(), ShellOrderLess);
+    return out;
+}
+
+void SortShellOrder(std::vector<FolderEntry>& entries)
+{
+    // Putting thousands of names in order compares each of them some
+    // twenty times. Each name's first 16 bytes, ASCII letters lowered, are
+    // packed once into two numbers whose order is the bytes' order (a
+    // shorter name padded with zero bytes, which no name holds, so it
+    // comes first as CompareNamesCaseBlind has it); the names themselves
+    // are compared only where those are equal.
+    struct Key {
+        bool file;
+        std::uint64_t head[2];
+        std::uint32_t at;
+    };
+    std::vector<Key> keys(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::string& n = entries[i].name;
+        Key& k = keys[i];
+        k.file = !entries[i].isFolder;
+        k.at = static_cast<std::uint32_t>(i);
+        for (int w = 0; w < 2; ++w) {
+            std::uint64_t v = 0;
+            for (std::size_t b = 0; b < 8; ++b) {
+                const std::size_t j = static_cast<std::size_t>(w) * 8 + b;
+                unsigned char c = j < n.size() ? static_cast<unsigned char>(n[j]) : 0;
+                if (c >= 'A' && c <= 'Z')
+                    c = static_cast<unsigned char>(c + 32);
+                v = v << 8 | c;
+            }
+            k.head[w] = v;
+        }
+    }
+    std::sort(keys.begin(), keys.end(), [&entries](const Key& a, const Key& b) {
+        if (a.file != b.file)
+            return b.file; // folders first
+        if (a.head[0] != b.head[0])
+            return a.head[0] < b.head[0];
+        if (a.head[1] != b.head[1])
+            return a.head[1] < b.head[1];
+        return CompareNamesCaseBlind(entries[a.at].name, entries[b.at].name) < 0;
+    });
+    std::vector<FolderEntry> sorted;
+    sorted.reserve(entries.size());
+    for (const Key& k : keys)
+        sorted.push_back(std::move(entries[k.at]));
+    entries = std::move(sorted);
+}
+
+std::vector<FolderEntry> ListFolder(const std::string& folder, ListDetail detail)
+{
+    std::vector<FolderEntry> out = ReadFolderEntries(folder, detail);
+    SortShellOrder(out);
     return out;
 }
 

@@ -5,16 +5,22 @@ namespace vt {
 char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 char LowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-NameExt SplitNameExt(std::string_view fileName)
+std::size_t ExtensionStart(std::string_view fileName)
 {
     for (std::size_t i = fileName.size(); i-- > 0;) {
         char c = fileName[i];
         if (c == '/' || c == '\\' || c == ':')
             break;
         if (c == '.')
-            return {std::string(fileName.substr(0, i)), std::string(fileName.substr(i))};
+            return i;
     }
-    return {std::string(fileName), {}};
+    return fileName.size();
+}
+
+NameExt SplitNameExt(std::string_view fileName)
+{
+    const std::size_t dot = ExtensionStart(fileName);
+    return {std::string(fileName.substr(0, dot)), std::string(fileName.substr(dot))};
 }
 
 std::string FileExtOf(const std::string& name)

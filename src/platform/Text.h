@@ -21,6 +21,9 @@ struct NameExt {
 // end. "The.Matrix.avi" gives "The.Matrix" + ".avi"; "Mr. Smith" gives "Mr"
 // + ". Smith"; "Titolo" has no extension.
 NameExt SplitNameExt(std::string_view fileName);
+// Where that extension begins: its dot's position, or the name's size when
+// there is none.
+std::size_t ExtensionStart(std::string_view fileName);
 
 // Extension of a name or path with its dot ("film.avi" gives ".avi"),
 // empty when the name has no dot after its last "/".

@@ -74,6 +74,40 @@ TEST(ShellOrder, FoldersFirstThenNamesCaseBlindThenBytes)
                                                "\xC3\xA0.avi"}));
 }
 
+// The listing's own sort packs each name's first bytes into numbers: it
+// must give the order ShellOrderLess gives, also where names agree up to
+// and beyond that packed part.
+TEST(ShellOrder, ListingSortGivesTheComparisonsOrder)
+{
+    const std::string same16 = "Il Signore degli";  // 16 bytes
+    const std::vector<std::string> names = {
+        same16, same16 + " Anelli.avi", same16 + " anelli.avi", same16 + "_", same16 + "[", "IL SIGNORE DEGLI",
+        "il signore degli", same16.substr(0, 15), same16.substr(0, 15) + "I", same16.substr(0, 15) + "i", "a", "A",
+        "B", "[x]", "_", "Z", "z", "\xC3\xA8 bella.avi", "\xFF\xFE", "\xC3", "0", "9 settimane.avi", "a\x01",
+        "Matrix CD1.avi", "Matrix CD2.avi", "matrix cd1.AVI", "abcdefgh", "ABCDEFGH", "abcdefgh.", "abcdefgI"};
+    std::vector<FolderEntry> entries;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        entries.push_back({names[i], i % 3 == 0, false, 0, 0, false});
+    std::vector<FolderEntry> expected = entries;
+    std::sort(expected.begin(), expected.end(), ShellOrderLess);
+    const auto namesOf = [](const std::vector<FolderEntry>& v) {
+        std::vector<std::pair<std::string, bool>> out;
+        for (const auto& e : v)
+            out.emplace_back(e.name, e.isFolder);
+        return out;
+    };
+    // Whatever order the folder gives them in.
+    for (int turn = 0; turn < 4; ++turn) {
+        std::vector<FolderEntry> v = entries;
+        if (turn == 1)
+            std::reverse(v.begin(), v.end());
+        if (turn >= 2)
+            std::rotate(v.begin(), v.begin() + static_cast<long>(turn * 7 % v.size()), v.end());
+        SortShellOrder(v);
+        EXPECT_EQ(namesOf(v), namesOf(expected)) << "turn " << turn;
+    }
+}
+
 TEST(Folders, ListingShowsHiddenOddNamesAndLinks)
 {
     TempFolder t("list");
