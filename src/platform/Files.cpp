@@ -237,6 +237,9 @@ bool ShellOrderLess(const FolderEntry& a, const FolderEntry& b)
     return CompareNamesCaseBlind(a.name, b.name) < 0;
 }
 
+namespace {
+
+// A folder's entries in the order the file system gives them.
 std::vector<FolderEntry> ReadFolderEntries(const std::string& folder, ListDetail detail)
 {
     int dfd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -293,6 +296,8 @@ std::vector<FolderEntry> ReadFolderEntries(const std::string& folder, ListDetail
         ThrowSystemError(err, folder);
     return out;
 }
+
+} // namespace
 
 void SortShellOrder(std::vector<FolderEntry>& entries)
 {

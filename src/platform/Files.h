@@ -102,8 +102,6 @@ enum class ListDetail { Full, NamesAndKinds, FoldersOnly };
 // All entries of a folder but "." and "..", hidden ones included, in the
 // shell list's order. Throws PlatformError when the folder cannot be read.
 std::vector<FolderEntry> ListFolder(const std::string& folder, ListDetail detail = ListDetail::Full);
-// The same entries in the order the file system gives them.
-std::vector<FolderEntry> ReadFolderEntries(const std::string& folder, ListDetail detail);
 // Puts entries in the shell list's order (ShellOrderLess).
 void SortShellOrder(std::vector<FolderEntry>& entries);
 
