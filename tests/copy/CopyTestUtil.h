@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "app/ProgramState.h"
+
 namespace vt::copytest {
 
 class ScratchDir {
@@ -71,6 +73,19 @@ inline time_t Mtime(const std::string& path)
     if (lstat(path.c_str(), &st) != 0)
         return -1;
     return st.st_mtime;
+}
+
+// Puts `name` of `folder` on the copy list as the selection does, with
+// the size the list counts for it.
+inline void AddCopyEntry(ProgramState& state, const std::string& folder, const std::string& name, std::int64_t size,
+                         bool isFolder = false)
+{
+    auto& e = state.FileItems[static_cast<std::size_t>(state.FileCount++)];
+    e.Name = name;
+    e.Folder = folder;
+    e.Size = size;
+    e.IsFolder = isFolder ? kFolderAttr : 0;
+    state.TotalBytes += size;
 }
 
 // Every leftover temporary file below `root`.

@@ -80,12 +80,7 @@ class CopyJobTest : public ::testing::Test {
 protected:
     void AddEntry(const std::string& name, std::int64_t size, bool folder = false)
     {
-        auto& e = state.FileItems[static_cast<std::size_t>(state.FileCount++)];
-        e.Name = name;
-        e.Folder = src.path();
-        e.Size = size;
-        e.IsFolder = folder ? vt::kFolderAttr : 0;
-        state.TotalBytes += size;
+        AddCopyEntry(state, src.path(), name, size, folder);
     }
     std::string AddDest(const std::string& name)
     {

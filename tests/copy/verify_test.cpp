@@ -323,16 +323,8 @@ TEST(VerifiedCopyJobTest, GoesOnPastABadCopyAndKeepsEachChecksumFile)
     const std::string f1 = Pattern(400000, 5), f2 = Pattern(3000, 6), older = Pattern(100, 7);
     WriteFile(src / "uno.avi", f1);
     WriteFile(src / "Serie/ep1.avi", f2);
-    auto addEntry = [&](const std::string& name, std::int64_t size, bool folder) {
-        auto& e = state.FileItems[static_cast<std::size_t>(state.FileCount++)];
-        e.Name = name;
-        e.Folder = src.path();
-        e.Size = size;
-        e.IsFolder = folder ? vt::kFolderAttr : 0;
-        state.TotalBytes += size;
-    };
-    addEntry("uno.avi", static_cast<std::int64_t>(f1.size()), false);
-    addEntry("Serie", static_cast<std::int64_t>(f2.size()), true);
+    AddCopyEntry(state, src.path(), "uno.avi", static_cast<std::int64_t>(f1.size()));
+    AddCopyEntry(state, src.path(), "Serie", static_cast<std::int64_t>(f2.size()), true);
     for (const char* d : {"A", "B"}) {
         std::filesystem::create_directories(dst / d);
         state.DestItems[static_cast<std::size_t>(state.DestCount++)].Directory = dst / d;
