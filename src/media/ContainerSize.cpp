@@ -1,5 +1,6 @@
 #include "media/ContainerSize.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <dlfcn.h>
@@ -35,6 +36,15 @@ constexpr std::int64_t kAnalyzeMicroseconds = 3'000'000;
 // The buffer the library reads through: one read holds the whole header of
 // a small MKV or MP4, and that of a large one in two or three.
 constexpr int kIoBuffer = 32 * 1024;
+// All that one file may cost, whatever its size. The bounds above hold
+// only for what the library counts: a demuxer that looks for its next
+// packet through bytes it cannot use (an MPEG-TS or MKV start followed by
+// anything else) reads on to the end of the file without counting, so a
+// 100 GB file took as long as reading 100 GB. Past this many bytes the
+// file ends, as the library sees it. It leaves room for the largest
+// headers of real films (the index of a long MP4 at the end of the file,
+// fonts attached at the start of an MKV).
+constexpr std::int64_t kReadBudget = 8 << 20;
 
 void Silent(void*, int, const char*, std::va_list) {}
 
@@ -107,13 +117,15 @@ struct Source {
     int fd = -1;
     std::int64_t pos = 0;
     std::int64_t size = -1;
+    std::int64_t left = kReadBudget; // bytes the file may still be read for
 };
 
 int ReadPacket(void* opaque, std::uint8_t* buf, int len)
 {
     auto* s = static_cast<Source*>(opaque);
-    if (s->pos >= s->size) // the end, known from the file's size: no call needed
+    if (s->pos >= s->size || s->left <= 0) // the end, known from the file's size: no call needed
         return AVERROR_EOF;
+    len = static_cast<int>(std::min<std::int64_t>(len, s->left));
     for (;;) {
         const ssize_t n = pread(s->fd, buf, static_cast<std::size_t>(len), s->pos);
         if (n < 0 && errno == EINTR)
@@ -123,6 +135,7 @@ int ReadPacket(void* opaque, std::uint8_t* buf, int len)
         if (n == 0)
             return AVERROR_EOF;
         s->pos += n;
+        s->left -= n;
         return static_cast<int>(n);
     }
 }

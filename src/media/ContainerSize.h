@@ -8,6 +8,8 @@
 // under 1 MiB. A container whose header carries no size (MPEG-TS, MPEG-PS,
 // FLV) is then read a little further, bounded by a probe size and an
 // analysis duration, until a decoder has seen the stream's first picture.
+// Whatever the file holds, reading it costs at most 8 MiB, so a damaged or
+// hostile file of 100 GB takes no longer than one of 100 MB.
 //
 // Of the video streams, attached pictures (cover art) are skipped and the
 // one with the most pixels is taken; its size is the coded frame size, as

@@ -114,9 +114,11 @@ private:
                 struct stat st {};
                 isDir = lookAt(dfd, n, st, AT_SYMLINK_NOFOLLOW) && S_ISDIR(st.st_mode);
             }
-            if (title) {
+            // A folder is never a title, whatever its name: it is entered
+            // like any other.
+            if (title && type != DT_DIR) {
                 // The entry as it is seen: a link by what it shows, a
-                // broken link as itself; a folder has no size.
+                // broken link as itself.
                 struct stat st {};
                 if (fstatat(dfd, n, &st, 0) != 0 && !lookAt(dfd, n, st, AT_SYMLINK_NOFOLLOW))
                     return;
@@ -124,8 +126,10 @@ private:
                     struct stat own {};
                     isDir = lookAt(dfd, n, own, AT_SYMLINK_NOFOLLOW) && S_ISDIR(own.st_mode);
                 }
-                titles.push_back({std::string(n, len), S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : 0,
-                                  st.st_mtime, S_ISREG(st.st_mode)});
+                if (!S_ISDIR(st.st_mode))
+                    titles.push_back({std::string(n, len),
+                                      S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : 0, st.st_mtime,
+                                      S_ISREG(st.st_mode)});
             }
             if (isDir && !hidden)
                 subfolders.emplace_back(n, len);
@@ -163,7 +167,7 @@ private:
             headers = headers_->Read(dirFd, names, kinds, [this] { return ui_.CancelRequested(); });
             if (aviAt.size() != titles.size()) {
                 // Back in the titles' order. Another container that is no
-                // regular file (a folder, a FIFO) cannot be read: " a.d.".
+                // regular file (a FIFO, a device) cannot be read: " a.d.".
                 std::vector<HeaderResult> all(titles.size());
                 for (std::size_t k = 0; k < aviAt.size(); ++k)
                     all[aviAt[k]] = std::move(headers[k]);

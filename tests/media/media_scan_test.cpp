@@ -46,6 +46,7 @@ protected:
         SizedFile(medium + "Old/d.avi", 2500000);
         SizedFile(medium + "Old/e.avi", 100);
         t.Link(medium + "Old", "Films/link"); // a link to a folder is not entered
+        t.Link(medium + "Old", "Films/Vecchi.avi"); // nor taken for a title
         SetLocalDate(medium + "a.avi", 2008, 12, 31);
         SetLocalDate(medium + "Old/d.avi", 2009, 1, 1);
     }
@@ -67,12 +68,13 @@ TEST_F(MediaScanTest, WalksDepthFirstListingEveryAviNameInAnyCase)
     std::vector<std::string> shown;
     EXPECT_TRUE(ScanMedium(state, state, state.FilmArchive, medium, ui, {false, [&](const std::string& p) { shown.push_back(p); }}));
     EXPECT_EQ(Column(&TMediaTitle::Titolo),
-              (Names{".hidden.avi", "a.avi", "B.AVI", "Extra.avi", "ten.Avi", "tiny.avi", "d.avi", "e.avi"}));
+              (Names{".hidden.avi", "a.avi", "B.AVI", "ten.Avi", "tiny.avi", "d.avi", "e.avi"}));
+    // The folder Extra.avi is no title, but what it holds is.
     const std::string extra = medium + "Extra.avi/", old = medium + "Old/";
-    EXPECT_EQ(Column(&TMediaTitle::Path), (Names{medium, medium, medium, medium, extra, extra, old, old}));
-    EXPECT_EQ(Column(&TMediaTitle::DimMB), (Names{"0", "7,2E-5", "6E-5", "0", "1E-5", "5E-6", "2,5", "0,0001"}));
+    EXPECT_EQ(Column(&TMediaTitle::Path), (Names{medium, medium, medium, extra, extra, old, old}));
+    EXPECT_EQ(Column(&TMediaTitle::DimMB), (Names{"0", "7,2E-5", "6E-5", "1E-5", "5E-6", "2,5", "0,0001"}));
     EXPECT_EQ(state.MediaTitles[1].Data, "31-12-2008");
-    EXPECT_EQ(state.MediaTitles[6].Data, "01-01-2009");
+    EXPECT_EQ(state.MediaTitles[5].Data, "01-01-2009");
     // No archive and no resolution pass.
     for (const auto& r : state.MediaTitles) {
         EXPECT_EQ(r.DB, "-");
@@ -95,9 +97,9 @@ TEST_F(MediaScanTest, ProgressCountsFoldersTitlesAndFileBytesAfterEachFolder)
     MediaScanOptions options;
     options.progress = [&](const MediaScanProgress& p) { seen.push_back(p); };
     ASSERT_TRUE(ScanMedium(state, state, state.FilmArchive, medium, ui, options));
-    // A folder named like a title counts as a title of no bytes.
+    // A folder named like a title counts as no title.
     const std::vector<std::tuple<int, std::size_t, std::int64_t, std::string>> want{
-        {1, 4, 132, medium}, {2, 6, 147, medium + "Extra.avi/"}, {3, 8, 2500247, medium + "Old/"}};
+        {1, 3, 132, medium}, {2, 5, 147, medium + "Extra.avi/"}, {3, 7, 2500247, medium + "Old/"}};
     ASSERT_EQ(seen.size(), want.size());
     for (std::size_t i = 0; i < want.size(); ++i)
         EXPECT_EQ(std::tie(seen[i].folders, seen[i].titles, seen[i].bytes, seen[i].folder),
@@ -118,8 +120,8 @@ TEST_F(MediaScanTest, ResolutionPassAndRecordNumbers)
     state.FilmArchive.Add(d);
     ASSERT_TRUE(ScanMedium(state, state, state.FilmArchive, medium, ui, {true, {}}));
     EXPECT_EQ(Column(&TMediaTitle::Ris),
-              (Names{" a.d.", "640 x 480", " a.d.", " a.d.", " a.d.", " a.d.", "0 x 0", "0 x 0"}));
-    EXPECT_EQ(Column(&TMediaTitle::DB), (Names{"-", "-", "2", "-", "-", "-", "3", "-"}));
+              (Names{" a.d.", "640 x 480", " a.d.", " a.d.", " a.d.", "0 x 0", "0 x 0"}));
+    EXPECT_EQ(Column(&TMediaTitle::DB), (Names{"-", "-", "2", "-", "-", "3", "-"}));
     EXPECT_TRUE(state.MediaTitles[2].InArchive);
     EXPECT_FALSE(state.MediaTitles[1].InArchive);
 }
@@ -131,8 +133,8 @@ TEST_F(MediaScanTest, StopEndsTheWalkAtTheNextFolderButNotTheResolutionPass)
         Names titles;
     };
     const Case cases[] = {
-        {1, {".hidden.avi", "a.avi", "B.AVI", "Extra.avi"}},
-        {2, {".hidden.avi", "a.avi", "B.AVI", "Extra.avi", "ten.Avi", "tiny.avi"}},
+        {1, {".hidden.avi", "a.avi", "B.AVI"}},
+        {2, {".hidden.avi", "a.avi", "B.AVI", "ten.Avi", "tiny.avi"}},
     };
     for (const auto& c : cases) {
         state = ProgramState{};
@@ -179,8 +181,8 @@ TEST_F(MediaScanTest, RefusesAnotherWalkWhileOneRuns)
     EXPECT_FALSE(addNames);
     EXPECT_EQ(ui.Count("beep"), 2);
     EXPECT_EQ(state.FileCount, 0);
-    EXPECT_EQ(rowsAtTurn, 4u);
-    EXPECT_EQ(state.MediaTitles.size(), 8u); // the first scan's table was not emptied
+    EXPECT_EQ(rowsAtTurn, 3u);
+    EXPECT_EQ(state.MediaTitles.size(), 7u); // the first scan's table was not emptied
 
     // The list window is open: still no second scan; after it, a new scan
     // replaces the rows.
@@ -189,7 +191,7 @@ TEST_F(MediaScanTest, RefusesAnotherWalkWhileOneRuns)
     state.MediaTitles.push_back({});
     ui.onTurn = {};
     ASSERT_TRUE(StartMediaScan(state, state, state.FilmArchive, ui, {}));
-    EXPECT_EQ(state.MediaTitles.size(), 8u);
+    EXPECT_EQ(state.MediaTitles.size(), 7u);
 }
 
 TEST(MediaScan, MediaPathAndSizeTexts)

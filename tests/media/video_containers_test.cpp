@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fcntl.h>
+#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +35,19 @@ std::string SizeOf(int dirFd, const std::string& name)
 }
 
 using Names = std::vector<std::string>;
+
+// Bytes this thread has read so far, from files or anything else (read,
+// pread and the like); -1 when the system does not say.
+long long BytesReadByThisThread()
+{
+    std::ifstream in("/proc/thread-self/io");
+    std::string key;
+    long long value = 0;
+    while (in >> key >> value)
+        if (key == "rchar:")
+            return value;
+    return -1;
+}
 
 } // namespace
 
@@ -73,6 +87,52 @@ TEST(ContainerSize, TheContentsDecideWhenTheNameIsWrongAndOnlyFilesAreRead)
     EXPECT_EQ(SizeOf(AT_FDCWD, t.Path("film.mpg")), "720 x 576");
     EXPECT_EQ(SizeOf(AT_FDCWD, t.Path("Folder.mkv")), "none");
     EXPECT_EQ(SizeOf(AT_FDCWD, t.Path("pipe.mkv")), "none"); // at once, nobody writes
+}
+
+TEST(ContainerSize, AFileCostsAFewMiBOfReadsWhateverItsSize)
+{
+    // A valid start followed by a hole as large as the file: a demuxer
+    // looking through it for its next packet must stop long before the
+    // end, so that 100 GB cost what 100 MB do.
+    ASSERT_TRUE(PrepareContainerReader()); // the library's own loading reads files
+    if (BytesReadByThisThread() < 0)
+        GTEST_SKIP() << "no /proc/thread-self/io";
+    TempTree t;
+    const struct {
+        const char* fixture;
+        const char* name;
+        const char* size;
+    } cases[] = {
+        {"film.ts", "film.ts", "720 x 576"},
+        {"film.ts", "film.mkv", "720 x 576"}, // after the name's demuxer failed
+        {"cut-header.mkv", "cut.mkv", "none"}, // its tracks never come
+        {"UNO.MKV", "UNO.MKV", "640 x 480"},
+    };
+    for (const auto& c : cases) {
+        std::string first;
+        for (const long long bytes : {100LL << 20, 100LL << 30}) {
+            const std::string path = t.Path(c.name);
+            CopyFixture(std::string("containers/") + c.fixture, path);
+            ASSERT_EQ(truncate(path.c_str(), bytes), 0);
+            // In a child, so that a read to the end fails the test rather
+            // than holding it for minutes.
+            const ChildResult r = RunInChild([&] {
+                const long long before = BytesReadByThisThread();
+                const std::string size = SizeOf(AT_FDCWD, path);
+                return size + "|" + std::to_string(BytesReadByThisThread() - before);
+            }, 20);
+            ASSERT_TRUE(r.finished) << c.name << " of " << bytes << " bytes: still reading";
+            const std::size_t bar = r.text.find('|');
+            ASSERT_NE(bar, std::string::npos) << r.text;
+            EXPECT_EQ(r.text.substr(0, bar), c.size) << c.name << " of " << bytes << " bytes";
+            // 8 MiB, and what reading the count itself costs.
+            EXPECT_LE(std::stoll(r.text.substr(bar + 1)), (8LL << 20) + 4096) << c.name << " of " << bytes << " bytes";
+            if (first.empty())
+                first = r.text;
+            else
+                EXPECT_EQ(r.text, first) << c.name << ": the size of the file changed what was read";
+        }
+    }
 }
 
 TEST(VideoTypes, ParsesTheSettingAndMatchesNamesCaseBlind)
@@ -155,8 +215,8 @@ protected:
         t.File("Media/corto.avi", 60);
         for (const char* f : {"UNO.MKV", "film.ts", "cover-art.mp4", "garbage.mkv"})
             CopyFixture(std::string("containers/") + f, medium + f);
-        t.Dir("Media/Sub");
-        CopyFixture("containers/two-tracks.mkv", medium + "Sub/Film.mkv");
+        t.Dir("Media/Sub.mkv"); // a folder: no title, its film is one
+        CopyFixture("containers/two-tracks.mkv", medium + "Sub.mkv/Film.mkv");
         t.File("Media/notes.txt", 3);
         dfilm f;
         f.titolo = "FILM.AVI";
