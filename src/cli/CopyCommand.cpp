@@ -19,6 +19,7 @@
 
 #include "app/ProgramState.h"
 #include "cli/Cli.h"
+#include "platform/Text.h"
 #include "copy/ChecksumFile.h"
 #include "copy/CopyJob.h"
 #include "copy/CopyProgress.h"
@@ -142,7 +143,7 @@ public:
         if (!withSummary_ || summary_.empty())
             return;
         ProgressLine::ClearActive();
-        std::fprintf(stderr, "%s\n", summary_.c_str());
+        std::fprintf(stderr, "%s\n", PrintableText(summary_, true).c_str());
     }
 
     void SetEntryState(int row, int st) override

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "cli/Cli.h"
+#include "platform/Text.h"
 #include "platform/Error.h"
 #include "platform/ShellRows.h"
 #include "rename/AutoRename.h"
@@ -86,21 +87,14 @@ int Run(const std::vector<std::string>& args)
         const TRenameRow& r = rows[static_cast<std::size_t>(pass.failedRows[k])];
         const int err = pass.failedErrors[k];
         const char* code = strerrorname_np(err);
-        std::fprintf(stderr, "vantaro-cli: %s -> %s: %s (%s)\n", EscapeField(r.FileName).c_str(),
-                     EscapeField(r.NewFileName()).c_str(), SystemErrorText(err).c_str(), code ? code : "?");
+        std::fprintf(stderr, "vantaro-cli: %s -> %s: %s (%s)\n", PrintableText(EscapeField(r.FileName)).c_str(),
+                     PrintableText(EscapeField(r.NewFileName())).c_str(), SystemErrorText(err).c_str(), code ? code : "?");
     }
     if (pass.Failed() == 0)
         return kExitOk;
-    // The window's text; a line feed after its carriage return, so that on a
+    // The window's text, its carriage return made a line feed, so that on a
     // terminal the second line does not overwrite the first.
-    std::string text = RenameFailedMessage(pass.Failed());
-    std::string shown;
-    for (char c : text) {
-        shown += c;
-        if (c == '\r')
-            shown += '\n';
-    }
-    std::fprintf(stderr, "%s\n", shown.c_str());
+    std::fprintf(stderr, "%s\n", PrintableText(RenameFailedMessage(pass.Failed()), true).c_str());
     return kExitFailed;
 }
 

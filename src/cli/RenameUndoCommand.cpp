@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "cli/Cli.h"
+#include "platform/Text.h"
 #include "rename/RenameJournal.h"
 
 namespace vt::cli {
@@ -39,7 +40,7 @@ int Run(const std::vector<std::string>& args)
                                  : "rinomina n. " + std::to_string(pass) + " non trovata nel registro");
     PrintRecord({std::to_string(r.pass), std::to_string(r.restored)});
     for (const std::string& l : r.leftAlone)
-        std::fprintf(stderr, "vantaro-cli: non ripristinato: %s\n", EscapeField(l).c_str());
+        std::fprintf(stderr, "vantaro-cli: non ripristinato: %s\n", PrintableText(EscapeField(l)).c_str());
     return FinishStdout(r.leftAlone.empty() ? kExitOk : kExitFailed);
 }
 

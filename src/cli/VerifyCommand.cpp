@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "cli/Cli.h"
+#include "platform/Text.h"
 #include "copy/ChecksumFile.h"
 #include "platform/ConsoleUi.h"
 #include "platform/Files.h"
@@ -81,7 +82,7 @@ int RunVerify(const std::vector<std::string>& args)
     monitor.Clear();
     if (!c.error.empty())
         return Failure(c.error);
-    std::fprintf(stderr, "%s\n", FolderCheckText(folder, name, c, 0).c_str());
+    std::fprintf(stderr, "%s\n", PrintableText(FolderCheckText(folder, name, c, 0), true).c_str());
     if (c.cancelled)
         return kExitInterrupted;
     return c.AllOk() ? kExitOk : kExitFailed;

@@ -8,6 +8,7 @@
 #include "platform/Signals.h"
 #include "platform/Error.h"
 #include "platform/ProgressLine.h"
+#include "platform/Text.h"
 
 namespace vt::cli {
 
@@ -59,7 +60,7 @@ const std::vector<Subcommand>& Subcommands() { return Registry(); }
 int UsageError(const std::string& subcommand, const std::string& message)
 {
     ProgressLine::ClearActive();
-    std::fprintf(stderr, "vantaro-cli: %s\n", message.c_str());
+    std::fprintf(stderr, "vantaro-cli: %s\n", vt::PrintableText(message, true).c_str());
     for (const auto& c : Subcommands())
         if (c.name == subcommand) {
             std::fprintf(stderr, "uso: vantaro-cli %s\n", c.usage.c_str());
@@ -72,7 +73,7 @@ int UsageError(const std::string& subcommand, const std::string& message)
 int Failure(const std::string& message)
 {
     ProgressLine::ClearActive();
-    std::fprintf(stderr, "vantaro-cli: %s\n", message.c_str());
+    std::fprintf(stderr, "vantaro-cli: %s\n", vt::PrintableText(message, true).c_str());
     return kExitFailed;
 }
 

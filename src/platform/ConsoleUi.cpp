@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "platform/ProgressLine.h"
+#include "platform/Text.h"
 
 namespace vt {
 
@@ -31,13 +32,13 @@ void ConsoleUi::Beep()
 void ConsoleUi::Message(MsgIcon icon, const std::string& text)
 {
     ProgressLine::ClearActive();
-    std::fprintf(stderr, "%s%s\n", IconWord(icon), text.c_str());
+    std::fprintf(stderr, "%s%s\n", IconWord(icon), PrintableText(text, true).c_str());
 }
 
 bool ConsoleUi::Confirm(MsgIcon icon, const std::string& text)
 {
     ProgressLine::ClearActive();
-    std::fprintf(stderr, "%s%s %s\n", IconWord(icon), text.c_str(), assumeYes_ ? "[Sì]" : "[No]");
+    std::fprintf(stderr, "%s%s %s\n", IconWord(icon), PrintableText(text, true).c_str(), assumeYes_ ? "[Sì]" : "[No]");
     return assumeYes_;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// UiServices of the command-line companion: messages on stderr, a BEL for a
-// beep when stderr is a terminal, questions answered by --yes (else No), no
-// sound.
+// UiServices of the command-line companion: messages on stderr (as
+// PrintableText shows them: a name in them never acts on the terminal), a
+// BEL for a beep when stderr is a terminal, questions answered by --yes
+// (else No), no sound.
 #include <atomic>
 
 #include "platform/UiServices.h"

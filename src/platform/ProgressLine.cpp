@@ -9,6 +9,8 @@
 #include <utf8proc.h>
 #include <vector>
 
+#include "platform/Text.h"
+
 namespace vt {
 
 namespace {
@@ -26,41 +28,19 @@ struct Glyph {
     int columns = 1;
 };
 
-// Characters that would act rather than show: controls (C0 and C1), and
-// the format and separator characters that reorder or break the text.
-bool Hidden(utf8proc_int32_t cp)
-{
-    switch (utf8proc_category(cp)) {
-    case UTF8PROC_CATEGORY_CC:
-    case UTF8PROC_CATEGORY_CF:
-    case UTF8PROC_CATEGORY_ZL:
-    case UTF8PROC_CATEGORY_ZP:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// The text as printable characters; "?" for each byte that is not part of
-// valid UTF-8, and for a hidden character.
+// The text's characters as the line shows them (see PrintableText: "?"
+// for what would act on the terminal or is no UTF-8).
 std::vector<Glyph> Glyphs(const std::string& text)
 {
+    const std::string shown = PrintableText(text);
     std::vector<Glyph> out;
-    const auto* s = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
-    const auto n = static_cast<utf8proc_ssize_t>(text.size());
+    const auto* s = reinterpret_cast<const utf8proc_uint8_t*>(shown.data());
+    const auto n = static_cast<utf8proc_ssize_t>(shown.size());
     utf8proc_ssize_t i = 0;
     while (i < n) {
         utf8proc_int32_t cp = 0;
-        const utf8proc_ssize_t len = utf8proc_iterate(s + i, n - i, &cp);
-        if (len <= 0) {
-            out.push_back({"?", 1});
-            ++i;
-            continue;
-        }
-        if (Hidden(cp))
-            out.push_back({"?", 1});
-        else
-            out.push_back({text.substr(static_cast<std::size_t>(i), static_cast<std::size_t>(len)), len == 1 ? 1 : 2});
+        const utf8proc_ssize_t len = std::max<utf8proc_ssize_t>(utf8proc_iterate(s + i, n - i, &cp), 1);
+        out.push_back({shown.substr(static_cast<std::size_t>(i), static_cast<std::size_t>(len)), len == 1 ? 1 : 2});
         i += len;
     }
     return out;
@@ -147,12 +127,17 @@ void ProgressLine::Show(const std::string& figures, const std::string& name)
         return;
     last_ = clock_();
     ever_ = true;
-    const Fitted f = FitLine(figures, name, Columns());
-    // What is left of a longer line before is written over with blanks.
+    // The width is asked at each redraw: the terminal may have narrowed
+    // since the last one. What is left of a longer line before is written
+    // over with blanks, but never beyond the row as it is now: a blank
+    // past its end would wrap onto a new row and leave the old one behind.
+    const int columns = Columns();
+    const Fitted f = FitLine(figures, name, columns);
+    const int shown = std::min(width_, columns - 1);
     std::string out = "\r" + f.text;
-    if (width_ > f.columns)
-        out.append(static_cast<std::size_t>(width_ - f.columns), ' ');
-    width_ = std::max(width_, f.columns);
+    if (shown > f.columns)
+        out.append(static_cast<std::size_t>(shown - f.columns), ' ');
+    width_ = std::max(shown, f.columns);
     drawn_ = true;
     Write(out);
 }
@@ -168,7 +153,7 @@ void ProgressLine::ClearLocked()
     if (!enabled_ || !drawn_)
         return;
     std::string out = "\r";
-    out.append(static_cast<std::size_t>(width_), ' ');
+    out.append(static_cast<std::size_t>(std::min(width_, Columns() - 1)), ' ');
     out += '\r';
     drawn_ = false;
     width_ = 0;

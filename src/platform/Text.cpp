@@ -1,5 +1,7 @@
 #include "platform/Text.h"
 
+#include <utf8proc.h>
+
 namespace vt {
 
 char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -90,6 +92,64 @@ std::vector<std::string> SplitRecord(std::string_view line)
         }
     }
     return fields;
+}
+
+namespace {
+
+// Characters that would act rather than show.
+bool Acts(utf8proc_int32_t cp)
+{
+    switch (utf8proc_category(cp)) {
+    case UTF8PROC_CATEGORY_CC:
+    case UTF8PROC_CATEGORY_CF:
+    case UTF8PROC_CATEGORY_ZL:
+    case UTF8PROC_CATEGORY_ZP:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+std::string PrintableText(std::string_view text, bool lines)
+{
+    std::string out;
+    out.reserve(text.size());
+    const auto* s = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+    const auto n = static_cast<utf8proc_ssize_t>(text.size());
+    utf8proc_ssize_t i = 0;
+    while (i < n) {
+        const unsigned char c = s[i];
+        if (c >= 0x20 && c < 0x7f) { // the common case: plain ASCII
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        if (lines && (c == '\n' || c == '\t')) {
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        if (lines && c == '\r') {
+            out += '\n';
+            i += (i + 1 < n && s[i + 1] == '\n') ? 2 : 1;
+            continue;
+        }
+        utf8proc_int32_t cp = 0;
+        const utf8proc_ssize_t len = utf8proc_iterate(s + i, n - i, &cp);
+        if (len <= 0) { // not UTF-8: one "?" per byte
+            out += '?';
+            ++i;
+            continue;
+        }
+        if (Acts(cp))
+            out += '?';
+        else
+            out.append(text.substr(static_cast<std::size_t>(i), static_cast<std::size_t>(len)));
+        i += len;
+    }
+    return out;
 }
 
 } // namespace vt

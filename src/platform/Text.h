@@ -41,4 +41,15 @@ std::string EscapeRecordField(std::string_view field);
 std::string JoinRecord(const std::vector<std::string>& fields); // escaped, tab-separated, no line end
 std::vector<std::string> SplitRecord(std::string_view line);    // the fields, unescaped
 
+// Text from outside (a file name above all) as a terminal, a message box
+// or the progress line may show it: each character that would act rather
+// than show (C0 and C1 controls, the format characters that reorder text,
+// the line and paragraph separators) and each byte that is not part of
+// valid UTF-8 becomes "?", so a name can never move the cursor, clear the
+// screen or retitle the terminal. With `lines` the text is a message of
+// several lines: LF and TAB stay, and a CR, alone or before an LF, becomes
+// one LF (the windows' texts break lines with a lone CR). Without it the
+// text stays on one line.
+std::string PrintableText(std::string_view text, bool lines = false);
+
 } // namespace vt

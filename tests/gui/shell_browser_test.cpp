@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QTranslator>
 #include <filesystem>
 #include <fstream>
@@ -193,4 +194,29 @@ TEST(Translation, QtTextsAreItalian)
     QMessageBox box(QMessageBox::Question, "t", "q", QMessageBox::Yes | QMessageBox::No);
     EXPECT_EQ(box.button(QMessageBox::Yes)->text().remove('&'), QString::fromUtf8("S\xC3\xAC"));
     EXPECT_EQ(box.button(QMessageBox::No)->text().remove('&'), "No");
+}
+
+// A name's control characters never reach a message box, and a name that
+// looks like markup is shown as it is.
+TEST(QtUiServices, MessageBoxesShowNamesAsPlainPrintableText)
+{
+    QtUiServices ui;
+    for (const bool confirm : {false, true}) {
+        QString text;
+        Qt::TextFormat format = Qt::AutoText;
+        QTimer::singleShot(0, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                text = box->text();
+                format = box->textFormat();
+                box->done(QMessageBox::No);
+            }
+        });
+        const std::string message = "<b>Film\033[2J\a.avi</b>\rnon trovato";
+        if (confirm)
+            ui.Confirm(MsgIcon::None, message);
+        else
+            ui.ShowError(message);
+        EXPECT_EQ(text, "<b>Film?[2J?.avi</b>\nnon trovato") << confirm;
+        EXPECT_EQ(format, Qt::PlainText) << confirm;
+    }
 }

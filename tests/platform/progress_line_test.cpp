@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fcntl.h>
 #include <pty.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/ProgressLine.h"
 
@@ -149,4 +152,92 @@ TEST(ProgressLine, FitsTheWidthOfTheTerminal)
     close(master);
     const std::string drawn = out.substr(0, out.find('\r', 1));
     EXPECT_EQ(drawn, "\r3 file  1,5 GB di 4,0 GB  u\xe2\x80\xa6");
+}
+
+namespace {
+
+// A terminal that does not reflow its rows (xterm, the Linux console): a
+// character past the last column wraps onto the next row; a narrower
+// window cuts the rows and keeps the cursor inside.
+struct Screen {
+    int columns;
+    int row = 0, col = 0;
+    std::vector<std::string> rows{""};
+    void Feed(const std::string& bytes)
+    {
+        for (char c : bytes) {
+            if (c == '\r') {
+                col = 0;
+                continue;
+            }
+            if ((static_cast<unsigned char>(c) & 0xc0) == 0x80)
+                continue; // the rest of a UTF-8 character: no column of its own
+            if (static_cast<unsigned char>(c) >= 0x80)
+                c = '#'; // one column for any character beyond ASCII
+            if (col >= columns) {
+                ++row;
+                col = 0;
+                rows.emplace_back();
+            }
+            std::string& r = rows[static_cast<std::size_t>(row)];
+            r.resize(std::max<std::size_t>(r.size(), static_cast<std::size_t>(col) + 1), ' ');
+            r[static_cast<std::size_t>(col++)] = c;
+        }
+    }
+    void Narrow(int to)
+    {
+        columns = to;
+        for (auto& r : rows)
+            if (r.size() > static_cast<std::size_t>(to))
+                r.resize(static_cast<std::size_t>(to));
+        col = std::min(col, to - 1);
+    }
+};
+
+} // namespace
+
+TEST(ProgressLine, ANarrowedTerminalKeepsTheLineOnOneRow)
+{
+    int master = -1, slave = -1;
+    struct winsize ws {};
+    ws.ws_col = 100;
+    ws.ws_row = 10;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    Screen screen{100};
+    FakeClock clock;
+    const std::string figures = "12 file  1,5 GB di 4,0 GB  85,20 MB/s  mancano 00:00:31";
+    const std::string name = "un titolo piuttosto lungo da non stare in una riga stretta.avi";
+    {
+        ProgressLine line(slave, true, clock.Fn());
+        line.Show(figures, name);
+        screen.Feed(Drain(master));
+        ASSERT_EQ(screen.row, 0);
+        // The window narrows between two redraws, twice: each redraw fits
+        // the width of the moment and blanks no further than the row.
+        for (int columns : {60, 35}) {
+            ws.ws_col = static_cast<unsigned short>(columns);
+            ASSERT_EQ(ioctl(master, TIOCSWINSZ, &ws), 0);
+            screen.Narrow(columns);
+            clock.now += 150ms;
+            line.Show(figures, name);
+            screen.Feed(Drain(master));
+            EXPECT_EQ(screen.row, 0) << columns << " columns: the line wrapped";
+            Screen fresh{columns};
+            fresh.Feed(ProgressLine::Fit(figures, name, columns));
+            EXPECT_EQ(screen.rows[0].substr(0, fresh.rows[0].size()), fresh.rows[0]) << columns;
+        }
+        // Narrower still before a message: the erasing stays on the row.
+        ws.ws_col = 20;
+        ASSERT_EQ(ioctl(master, TIOCSWINSZ, &ws), 0);
+        screen.Narrow(20);
+        ProgressLine::ClearActive();
+        screen.Feed(Drain(master));
+        EXPECT_EQ(screen.row, 0);
+        EXPECT_EQ(screen.col, 0);
+        // The last column is never written (a terminal may wrap on it).
+        EXPECT_EQ(screen.rows[0].substr(0, 19), std::string(19, ' '));
+    }
+    close(slave);
+    close(master);
 }

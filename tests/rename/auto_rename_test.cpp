@@ -403,7 +403,7 @@ TEST(AutoRename, RenamePlanCommand)
     r = RunCli("rename-plan " + q + " --apply");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("failed\tIl.Padrino_1972.avi\tIl Padrino 1972.avi\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("ERRORE ! : 1 files NON rinominati !\r\n   (rimasti spuntati nella lista\n"), std::string::npos)
+    EXPECT_NE(r.out.find("ERRORE ! : 1 files NON rinominati !\n   (rimasti spuntati nella lista\n"), std::string::npos)
         << r.out;
     // Why it failed, on stderr.
     EXPECT_NE(r.out.find("vantaro-cli: Il.Padrino_1972.avi -> Il Padrino 1972.avi: File exists (EEXIST)\n"),

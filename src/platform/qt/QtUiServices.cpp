@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include "platform/Files.h"
+#include "platform/Text.h"
 
 namespace vt {
 
@@ -48,15 +49,10 @@ QMessageBox::Icon BoxIcon(MsgIcon icon)
     default: return QMessageBox::NoIcon;
     }
 }
-// Texts written for the Windows message box break lines with a lone CR,
-// which a Qt label shows as a blank.
-QString BoxText(const std::string& text)
-{
-    QString t = ToQ(text);
-    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return t;
-}
+// The text as the terminal's messages show it: the lone CR that breaks
+// the lines of a text written for the Windows message box becomes a line
+// break, and a control character in a name a "?".
+QString BoxText(const std::string& text) { return ToQ(PrintableText(text, true)); }
 } // namespace
 
 void QtUiServices::Message(MsgIcon icon, const std::string& text)
@@ -66,6 +62,7 @@ void QtUiServices::Message(MsgIcon icon, const std::string& text)
     if (busy)
         QApplication::setOverrideCursor(Qt::ArrowCursor);
     QMessageBox box(BoxIcon(icon), TitleFor(icon), BoxText(text), QMessageBox::Ok, parent_.data());
+    box.setTextFormat(Qt::PlainText); // a name that looks like markup is shown as it is
     box.exec();
     if (busy)
         QApplication::restoreOverrideCursor();
@@ -78,6 +75,7 @@ bool QtUiServices::Confirm(MsgIcon icon, const std::string& text)
         QApplication::setOverrideCursor(Qt::ArrowCursor);
     QMessageBox box(icon == MsgIcon::None ? QMessageBox::Question : BoxIcon(icon), QStringLiteral("Conferma"), BoxText(text),
                     QMessageBox::Yes | QMessageBox::No, parent_.data());
+    box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::No);
     bool yes = box.exec() == QMessageBox::Yes;
     if (busy)
