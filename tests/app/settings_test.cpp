@@ -14,6 +14,7 @@
 #include "app/WindowSize.h"
 #include "platform/Error.h"
 #include "platform/Files.h"
+#include "support/TestFolder.h"
 #include "support/TestSupport.h"
 
 using namespace vt;
@@ -21,13 +22,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string TempDir(const char* name)
-{
-    fs::path p = fs::temp_directory_path() / (std::string("vt_settings_") + name + "_" + std::to_string(getpid()));
-    fs::remove_all(p);
-    fs::create_directories(p);
-    return p.string() + "/";
-}
+// Removed when the test ends, whatever its outcome.
+std::string TempDir(const char* name) { return vt::test::FreshTestFolder(std::string("vt_settings_") + name); }
 
 std::vector<std::string> Lines(std::initializer_list<const char*> l) { return {l.begin(), l.end()}; }
 

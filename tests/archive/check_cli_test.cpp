@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/TestFolder.h"
 #include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -15,8 +16,8 @@ using vt::test::RunCli;
 
 TEST(CheckCli, ArchiveCheckPrintsEachRowAndTheDetails)
 {
-    std::string dir = (fs::temp_directory_path() / ("vt_checkcli_" + std::to_string(getpid()))).string();
-    fs::remove_all(dir);
+    std::string dir = vt::test::FreshTestFolder("vt_checkcli");
+    dir.pop_back();
     fs::create_directories(dir + "/arch");
     fs::create_directories(dir + "/films/Sub");
     std::ofstream(dir + "/arch/films.txt", std::ios::binary)
@@ -43,8 +44,8 @@ TEST(CheckCli, ArchiveCheckPrintsEachRowAndTheDetails)
 
 TEST(CheckCli, MediumCheckNamesTheFileWhoseHeaderCannotBeRead)
 {
-    std::string dir = (fs::temp_directory_path() / ("vt_checkmed_" + std::to_string(getpid()))).string();
-    fs::remove_all(dir);
+    std::string dir = vt::test::FreshTestFolder("vt_checkmed");
+    dir.pop_back();
     fs::create_directories(dir + "/medium");
     fs::create_directories(dir + "/films");
     std::ofstream(dir + "/films/Corto.avi") << std::string(60, 'x'); // shorter than a header

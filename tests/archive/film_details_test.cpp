@@ -6,14 +6,15 @@
 
 #include "app/ProgramState.h"
 #include "archive/FilmDetails.h"
+#include "support/TestFolder.h"
 
 using namespace vt;
 namespace fs = std::filesystem;
 
 TEST(FilmDetails, FieldsAndTheCoverBeforeThePoster)
 {
-    std::string dir = (fs::temp_directory_path() / ("vt_details_" + std::to_string(getpid()))).string();
-    fs::remove_all(dir);
+    std::string dir = vt::test::FreshTestFolder("vt_details");
+    dir.pop_back();
     fs::create_directories(dir + "/copertine");
     fs::create_directories(dir + "/locandine");
     ProgramState st;

@@ -21,6 +21,7 @@
 #include "copy/qt/QtCopyJobView.h"
 #include "copy/qt/QtFileCopier.h"
 #include "platform/RecordingUi.h"
+#include "support/TestFolder.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ TEST(CopyProgressWindow, HiddenRequestShowsNoWindow)
 
 TEST(CopyProgressWindow, RealCopyThroughTheWorker)
 {
-    const auto dir = std::filesystem::temp_directory_path() / ("vt-qtcopy-" + std::to_string(::getpid()));
+    const std::filesystem::path dir = vt::test::FreshTestFolder("vt-qtcopy");
     std::filesystem::create_directories(dir / "d");
     std::ofstream(dir / "f.avi") << "contenuto";
     QWidget owner;

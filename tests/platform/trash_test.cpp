@@ -98,6 +98,17 @@ TEST(Trash, AnotherDiskUsesItsOwnTrash)
     std::ofstream(dir + "/film.avi") << "x";
     const std::string trash = "/dev/shm/.Trash-" + std::to_string(getuid());
     const bool hadTrash = fs::exists(trash);
+    // /dev/shm is left as it was, whatever the outcome.
+    struct Tidy {
+        std::string dir, trash;
+        ~Tidy()
+        {
+            std::error_code ec;
+            fs::remove_all(dir, ec);
+            if (!trash.empty())
+                fs::remove_all(trash, ec);
+        }
+    } tidy{dir, hadTrash ? std::string() : trash};
 
     const TrashResult r = MoveToTrash(dir + "/film.avi");
     ASSERT_EQ(r.error, 0);
@@ -108,9 +119,6 @@ TEST(Trash, AnotherDiskUsesItsOwnTrash)
 
     fs::remove(r.trashedAs);
     fs::remove(r.infoFile);
-    fs::remove_all(dir);
-    if (!hadTrash)
-        fs::remove_all(trash);
 }
 
 // CANCELLA moves to the Trash by default, says so in its question, and
