@@ -20,6 +20,15 @@ PathEdit::PathEdit(QWidget* parent) : QLineEdit(parent)
     setPalette(pal);
 }
 
+void PathEdit::AllowTyping()
+{
+    setReadOnly(false);
+    connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
+        path_ = PathFromQ(text.trimmed());
+        emit PathTyped();
+    });
+}
+
 void PathEdit::SetPath(const std::string& path)
 {
     path_ = path;
