@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -82,6 +84,27 @@ int TrySpawnDetached(const PlayerCommand& cmd, pid_t& pid)
     return err;
 }
 
+// posix_spawnp answers EACCES for a bare name when a folder of the search
+// path could not be searched, even if the program is nowhere: a bare name
+// with no file of that name on the path is "not found".
+int NotFoundUnlessOnPath(const std::string& program, int err)
+{
+    if (err != EACCES || program.empty() || program.find('/') != std::string::npos)
+        return err;
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "";
+    std::size_t start = 0;
+    while (start <= dirs.size()) {
+        const std::size_t end = std::min(dirs.find(':', start), dirs.size());
+        const std::string dir = dirs.substr(start, end - start);
+        struct stat st {};
+        if (stat(((dir.empty() ? std::string(".") : dir) + "/" + program).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            return err;
+        start = end + 1;
+    }
+    return ENOENT;
+}
+
 } // namespace
 
 std::string PlayerNotStartedText(const std::string& player, int err)
@@ -118,7 +141,7 @@ void PlayVideo(const std::string& player, const std::string& first, const std::s
         return;
     // The user's own player: the message says where to choose another.
     if (second.empty())
-        throw PlatformError(PlayerNotStartedText(player, err));
+        throw PlatformError(PlayerNotStartedText(player, NotFoundUnlessOnPath(player, err)));
     ThrowSystemError(err, cmd.program);
 }
 

@@ -142,16 +142,18 @@ TEST_F(MediaListTest, ShowsTheTableSortsAndSearches)
     EXPECT_EQ(Cell(2, kColTitolo), "matrix [DVD].avi");
     EXPECT_TRUE(header->isSortIndicatorShown());
     EXPECT_EQ(header->sortIndicatorSection(), kColData);
-    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder); // Qt's up arrow: ascending
+    EXPECT_EQ(header->toolTip(), "Ordinati per \"Data\", crescente");
     emit header->sectionClicked(kColData);
     EXPECT_EQ(Cell(0, kColTitolo), "matrix [DVD].avi");
-    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    EXPECT_EQ(header->toolTip(), "Ordinati per \"Data\", decrescente");
     EXPECT_EQ(f5->model->headerData(kColData, Qt::Horizontal, Qt::DisplayRole).toString(), "Data");
 
     f5->SBSEARCH->click();
     EXPECT_EQ(f5->StatusPanel1->text(), "Trovati 1 Titoli doppi");
     EXPECT_EQ(header->sortIndicatorSection(), kColTitolo); // the search sorts by title
-    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    EXPECT_EQ(header->toolTip(), "Ordinati per \"Titolo\", crescente");
     EXPECT_EQ(Cell(0, kColTitolo), "matrix [DVD].avi");
     EXPECT_EQ(Cell(1, kColTitolo), "Matrix.avi");
     EXPECT_FALSE(f5->model->index(0, 0).data(kStateIconRole).isNull());

@@ -178,6 +178,7 @@ void MediaTitlesWindow::ShowAfterScan(bool stopped)
 {
     // A new scan is in the order it was found: no column is sorted yet.
     LVSUC->header()->setSortIndicatorShown(false);
+    LVSUC->header()->setToolTip(QString());
     StatusPanel0->setText(ToQ(MediaCountText(media_)));
     // Only a whole scan can be stored: the missing titles would count as removed.
     SBCATSAVE->setEnabled(media_.MediaScanComplete);
@@ -194,6 +195,7 @@ void MediaTitlesWindow::ShowStored(const std::string& label, const std::string& 
     StatusPanel0->setText(ToQ(MediaCountText(media_)));
     StatusPanel1->setText(ToQ(StoredListText(label, mountedAt)));
     LVSUC->header()->setSortIndicatorShown(false);
+    LVSUC->header()->setToolTip(QString());
     LBMESSAGGI->clear();
     LBMESSAGGI->hide();
     SBCATSAVE->setEnabled(false);
@@ -261,9 +263,14 @@ void MediaTitlesWindow::ShowSorted()
 {
     QHeaderView* header = LVSUC->header();
     const int column = media_.MediaSort.column;
-    header->setSortIndicator(column, media_.MediaSort.ascending[static_cast<std::size_t>(column)] ? Qt::AscendingOrder
-                                                                                                  : Qt::DescendingOrder);
+    const bool ascending = media_.MediaSort.ascending[static_cast<std::size_t>(column)];
+    // The arrow points up for an ascending sort, as the "^" of the old
+    // captions and the Windows lists did; Qt draws its up arrow for
+    // DescendingOrder. The hint says it in words.
+    header->setSortIndicator(column, ascending ? Qt::DescendingOrder : Qt::AscendingOrder);
     header->setSortIndicatorShown(true);
+    header->setToolTip(QStringLiteral("Ordinati per \"") + MediaTitleModel::Caption(column) +
+                       (ascending ? QStringLiteral("\", crescente") : QStringLiteral("\", decrescente")));
     LVSUC->scrollToTop();
     LVSUCSelectItem(SelectedRow() >= 0);
 }
