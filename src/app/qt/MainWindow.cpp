@@ -2,6 +2,8 @@
 #include "app/qt/MainWindowParts.h"
 #include "archive/qt/CheckLegend.h"
 
+#include <exception>
+
 namespace vt {
 
 using namespace mainwindow;
@@ -352,7 +354,8 @@ void MainWindow::SBDBSTATClick(CheckMode mode)
                 return;
             w.titleCheckDone_ = true;
             w.CHECKLEGEND->show();
-            if (examined == 0 && !w.state_.Closing)
+            // A check that failed half way has its own error box.
+            if (examined == 0 && !w.state_.Closing && std::uncaught_exceptions() == 0)
                 w.ui_.ShowInfo(kNothingCheckedText);
         }
     } told{*this, cleared, examined};

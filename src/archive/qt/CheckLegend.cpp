@@ -28,11 +28,8 @@ public:
         const std::string hint = index.isValid() ? CheckStateHint(list_->StateImage(index.row()),
                                                                   IsSecondPartName(list_->Caption(index.row())))
                                                  : std::string();
-        if (hint.empty()) {
-            QToolTip::hideText();
-            e->ignore();
-            return true;
-        }
+        if (hint.empty())
+            return false; // the list's own tooltip, if it has one
         QToolTip::showText(help->globalPos(), ToQ(hint), list_->viewport(), list_->visualRect(index));
         return true;
     }
