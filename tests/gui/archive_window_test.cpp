@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "app/qt/MainWindow.h"
+#include "archive/qt/TitleDetailsWindow.h"
 #include "platform/RecordingUi.h"
 #include "platform/qt/QtUiServices.h"
 
