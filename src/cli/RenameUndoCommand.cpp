@@ -17,13 +17,13 @@ constexpr const char* kName = "rename-undo";
 int Run(const std::vector<std::string>& args)
 {
     bool list = false;
-    int pass = 0;
+    std::int64_t pass = 0;
     for (const std::string& a : args) {
         if (a == "--list") {
             list = true;
-        } else if (!a.empty() && a.size() <= 9 && a.find_first_not_of("0123456789") == std::string::npos &&
-                   pass == 0 && std::stoi(a) > 0) {
-            pass = std::stoi(a);
+        } else if (!a.empty() && a.size() <= 18 && a.find_first_not_of("0123456789") == std::string::npos &&
+                   pass == 0 && std::stoll(a) > 0) {
+            pass = std::stoll(a);
         } else {
             return UsageError(kName, "argomento non valido: " + a);
         }

@@ -1,13 +1,16 @@
-// vantaro-cli verify [--checksums NAME] FOLDER: reads every file named in
-// the checksum file FOLDER/NAME (vantaro.xxh128 unless given) back from the
-// disk and compares it with its line. One record per file: "ok|differs|
-// missing|unreadable TAB PATH" (the path as the checksum file gives it);
-// the counts and the read speed on stderr. Exit 1 when any file is not ok
-// or a line of the checksum file cannot be read, 130 on Ctrl-C.
+// vantaro-cli verify [--checksums NAME] [--ext LIST] FOLDER: reads every
+// file named in the checksum file FOLDER/NAME (vantaro.xxh128 unless given)
+// back from the disk and compares it with its line. One record per file:
+// "ok|differs|missing|unreadable TAB PATH" (the path as the checksum file
+// gives it), then "nochecksum TAB PATH" for each video file (--ext, AVI
+// unless given) of the folder that no line names; the counts and the read
+// speed on stderr. Exit 1 when any file is not ok or a line of the checksum
+// file cannot be read, 130 on Ctrl-C.
 #include <cstdio>
 #include <unistd.h>
 
 #include "cli/Cli.h"
+#include "cli/MediaCli.h"
 #include "platform/Text.h"
 #include "copy/ChecksumFile.h"
 #include "platform/ConsoleUi.h"
@@ -29,6 +32,8 @@ public:
         line_.Clear();
         PrintRecord({SumStateWord(f.state), f.path});
         FlushRecords();
+        if (!f.reason.empty())
+            std::fprintf(stderr, "vantaro-cli: %s: %s\n", EscapeField(f.path).c_str(), f.reason.c_str());
     }
     bool CancelRequested() override { return ConsoleUi::Interrupted(); }
     void Clear() { line_.Clear(); }
@@ -48,6 +53,7 @@ int RunVerify(const std::vector<std::string>& args)
     std::string name = kChecksumFileName;
     std::vector<std::string> paths;
     bool optionsEnd = false, quiet = false;
+    VideoTypes types;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (!optionsEnd && a == "--") {
@@ -58,6 +64,11 @@ int RunVerify(const std::vector<std::string>& args)
             name = args[++i];
         } else if (!optionsEnd && a.rfind("--checksums=", 0) == 0) {
             name = a.substr(12);
+        } else if (!optionsEnd && a == "--ext") {
+            if (i + 1 >= args.size())
+                return UsageError("verify", "--ext vuole le estensioni, per esempio: avi,mkv,mp4");
+            if (int rc = ParseVideoTypesArg("verify", args[++i], types); rc >= 0)
+                return rc;
         } else if (!optionsEnd && a == "--quiet") {
             quiet = true;
         } else if (!optionsEnd && a.size() > 1 && a[0] == '-') {
@@ -78,7 +89,8 @@ int RunVerify(const std::vector<std::string>& args)
 
     ConsoleUi::CatchInterrupt();
     PrintingCheck monitor(quiet);
-    const FolderCheck c = CheckFolder(folder, name, monitor);
+    const FolderCheck c =
+        CheckFolder(folder, name, monitor, [&types](std::string_view n) { return types.Matches(n); });
     monitor.Clear();
     if (!c.error.empty())
         return Failure(c.error);
@@ -88,7 +100,7 @@ int RunVerify(const std::vector<std::string>& args)
     return c.AllOk() ? kExitOk : kExitFailed;
 }
 
-const RegisterSubcommand kVerify({"verify", "verify [--checksums NOME] [--quiet] CARTELLA",
+const RegisterSubcommand kVerify({"verify", "verify [--checksums NOME] [--ext avi,mkv,...] [--quiet] CARTELLA",
                                   "rilegge dal disco i file del file dei checksum di una cartella e li confronta",
                                   RunVerify});
 

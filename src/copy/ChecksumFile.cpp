@@ -2,7 +2,13 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <map>
+#include <set>
+#include <unistd.h>
+#include <algorithm>
 #include <sys/stat.h>
 
 #include "platform/Error.h"
@@ -52,22 +58,96 @@ bool ParseLine(std::string_view line, ChecksumLine& out)
     return true;
 }
 
-// The lines of a text, split at "\n", each without a "\r" before it; a
-// last line without "\n" counts too.
-std::vector<std::string_view> Lines(std::string_view text)
-{
-    std::vector<std::string_view> out;
-    while (!text.empty()) {
-        const std::size_t nl = text.find('\n');
-        std::string_view line = text.substr(0, nl);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        out.push_back(line);
-        if (nl == std::string_view::npos)
-            break;
-        text.remove_prefix(nl + 1);
+// Reads a file a line at a time through one fixed buffer, so that any file
+// named as the checksum file (a film of some GB included) costs the same
+// memory. Lines end at LF alone: a CR before it stays part of the line,
+// since a name may end in one. A line longer than any checksum line can be
+// is handed out cut short, marked as such.
+class LineReader {
+public:
+    static constexpr std::size_t kMaxLine = 16384;
+    explicit LineReader(int fd) : fd_(fd) {}
+    // The next line into `line`: false at the end or on a read error (then
+    // Error() is its errno value).
+    bool Next(std::string& line, bool& cut)
+    {
+        line.clear();
+        cut = false;
+        bool any = false;
+        for (;;) {
+            if (pos_ == len_) {
+                if (eof_)
+                    return any;
+                const ssize_t n = read(fd_, buf_, sizeof buf_);
+                if (n < 0) {
+                    if (errno == EINTR)
+                        continue;
+                    err_ = errno;
+                    eof_ = true;
+                    return false;
+                }
+                pos_ = 0;
+                len_ = static_cast<std::size_t>(n);
+                if (n == 0) {
+                    eof_ = true;
+                    return any;
+                }
+            }
+            any = true;
+            const char* from = buf_ + pos_;
+            const void* nl = std::memchr(from, '\n', len_ - pos_);
+            const std::size_t take = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - from) : len_ - pos_;
+            const std::size_t room = kMaxLine - std::min(kMaxLine, line.size());
+            line.append(from, std::min(take, room));
+            cut = cut || take > room;
+            pos_ += take;
+            if (nl) {
+                ++pos_;
+                return true;
+            }
+        }
     }
-    return out;
+    int Error() const { return err_; }
+
+private:
+    int fd_;
+    char buf_[65536];
+    std::size_t pos_ = 0, len_ = 0;
+    bool eof_ = false;
+    int err_ = 0;
+};
+
+bool BlankLine(std::string_view line) { return line.empty() || line == "\r"; }
+
+// Opens the checksum file for reading: the descriptor, or -1 with `problem`
+// saying why (for the user) or `absent` when nothing has that name. A
+// symbolic link under the name is never followed (it could lead anywhere, to
+// a private key as well), and only a regular file is taken, so that a FIFO
+// cannot hang the open nor a device feed it for ever.
+int OpenSums(const std::string& path, bool& absent, std::string& problem)
+{
+    absent = false;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        const int err = errno;
+        struct stat st {};
+        if (err == ENOENT)
+            absent = true;
+        else if (err == ELOOP && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            problem = "è un collegamento simbolico, che non viene seguito";
+        else
+            problem = SystemErrorText(err);
+        return -1;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0)
+        problem = SystemErrorText(errno);
+    else if (!S_ISREG(st.st_mode))
+        problem = "non è un file regolare";
+    else
+        return fd;
+    close(fd);
+    return -1;
 }
 
 std::string JoinPath(const std::string& folder, const std::string& path)
@@ -85,9 +165,12 @@ ParsedChecksums ParseChecksums(std::string_view text)
 {
     ParsedChecksums out;
     int number = 0;
-    for (std::string_view line : Lines(text)) {
+    while (!text.empty()) {
+        const std::size_t nl = text.find('\n');
+        const std::string_view line = text.substr(0, nl);
+        text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
         ++number;
-        if (line.empty())
+        if (BlankLine(line))
             continue;
         ChecksumLine l;
         if (ParseLine(line, l))
@@ -112,16 +195,36 @@ std::string UpdateChecksumFile(const std::string& folder, const std::string& nam
                                const std::vector<ChecksumLine>& updates)
 {
     const std::string path = JoinPath(folder, name);
-    std::string old;
-    struct stat st {};
-    if (lstat(path.c_str(), &st) == 0) {
-        try {
-            old = ReadRegularFile(path);
-        } catch (const PlatformError& e) {
-            return "Impossibile aggiornare il file dei checksum " + path + ": " + e.what();
+    auto refused = [&](const std::string& why) {
+        return "Impossibile aggiornare il file dei checksum " + path + ": " + why + ". Il file non è stato toccato.";
+    };
+
+    // The file is rewritten only when it reads as a checksum file, every
+    // line that is not blank a checksum line: anything else under the name
+    // (a film, a copied file that happens to have it, a note) stays as it
+    // is. The first line that is not one ends the reading, so a large file
+    // costs no more than its first lines.
+    std::vector<std::string> old;
+    {
+        bool absent = false;
+        std::string problem;
+        Fd fd(OpenSums(path, absent, problem));
+        if (fd.get() < 0 && !absent)
+            return refused(problem);
+        if (fd.get() >= 0) {
+            LineReader reader(fd.get());
+            std::string line;
+            bool cut = false;
+            ChecksumLine l;
+            while (reader.Next(line, cut)) {
+                if (cut || (!BlankLine(line) && !ParseLine(line, l)))
+                    return refused("la riga " + std::to_string(old.size() + 1) +
+                                   " non è una riga di checksum: non è un file dei checksum");
+                old.push_back(line);
+            }
+            if (reader.Error() != 0)
+                return refused(SystemErrorText(reader.Error()));
         }
-    } else if (errno != ENOENT) {
-        return "Impossibile aggiornare il file dei checksum " + path + ": " + SystemErrorText(errno);
     }
 
     // The newest hash of each path, in the order the paths came.
@@ -138,21 +241,23 @@ std::string UpdateChecksumFile(const std::string& folder, const std::string& nam
     }
     std::vector<bool> written(fresh.size(), false);
     std::string text;
-    text.reserve(old.size() + fresh.size() * 64);
-    for (std::string_view line : Lines(old)) {
+    for (const std::string& line : old) {
         ChecksumLine l;
-        if (!line.empty() && ParseLine(line, l)) {
-            if (auto it = index.find(l.path); it != index.end()) {
+        if (!BlankLine(line) && ParseLine(line, l)) {
+            auto it = index.find(l.path);
+            // A line written with CR LF names the file without its CR.
+            if (it == index.end() && l.path.ends_with('\r'))
+                it = index.find(l.path.substr(0, l.path.size() - 1));
+            if (it != index.end()) {
                 if (!written[it->second])
                     text += ChecksumLineText(*fresh[it->second]);
                 written[it->second] = true;
                 continue;
             }
         }
-        if (!line.empty()) {
-            text += line;
-            text += '\n';
-        }
+        // Every other line byte for byte, blank ones and CR LF ends too.
+        text += line;
+        text += '\n';
     }
     for (std::size_t i = 0; i < fresh.size(); ++i)
         if (!written[i])
@@ -160,7 +265,7 @@ std::string UpdateChecksumFile(const std::string& folder, const std::string& nam
     try {
         WriteFileAtomic(path, text);
     } catch (const PlatformError& e) {
-        return "Impossibile aggiornare il file dei checksum " + path + ": " + e.what();
+        return refused(e.what());
     }
     return {};
 }
@@ -172,41 +277,124 @@ const char* SumStateWord(SumState s)
     case SumState::Differs: return "differs";
     case SumState::Missing: return "missing";
     case SumState::Unreadable: return "unreadable";
+    case SumState::NoChecksum: return "nochecksum";
     }
     return "?";
 }
 
-FolderCheck CheckFolder(const std::string& folder, const std::string& name, CheckMonitor& monitor)
+namespace {
+
+// Why an entry that is no regular file is not read, for the user.
+std::string NotRegularText(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return SystemErrorText(EISDIR);
+    const char* kind = S_ISLNK(mode)    ? "un collegamento simbolico, che non viene seguito"
+                       : S_ISFIFO(mode) ? "una FIFO"
+                       : S_ISSOCK(mode) ? "un socket"
+                       : S_ISCHR(mode) || S_ISBLK(mode) ? "un dispositivo"
+                                                         : "di un tipo sconosciuto";
+    return std::string("non è un file regolare: è ") + kind;
+}
+
+// The video files under `folder` (not in hidden folders, no symbolic links)
+// that `covered` does not name, as paths relative to it, in order.
+std::vector<std::string> UncoveredVideos(const std::string& folder, const std::set<std::string>& covered,
+                                         const VideoNamePredicate& isVideo)
+{
+    namespace fs = std::filesystem;
+    std::vector<std::string> out;
+    std::error_code ec;
+    const fs::path base(folder);
+    fs::recursive_directory_iterator it(base, fs::directory_options::skip_permission_denied, ec);
+    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        const std::string leaf = it->path().filename().string();
+        if (!leaf.empty() && leaf[0] == '.') {
+            it.disable_recursion_pending();
+            continue;
+        }
+        std::error_code kindError;
+        if (!it->is_regular_file(kindError) || it->is_symlink(kindError) || !isVideo(leaf))
+            continue;
+        std::string rel = it->path().lexically_relative(base).string();
+        if (!covered.count(rel))
+            out.push_back(std::move(rel));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+} // namespace
+
+FolderCheck CheckFolder(const std::string& folder, const std::string& name, CheckMonitor& monitor,
+                        const VideoNamePredicate& isVideo)
 {
     FolderCheck c;
     const std::string sums = JoinPath(folder, name);
-    std::string text;
-    try {
-        text = ReadRegularFile(sums);
-    } catch (const PlatformError& e) {
-        c.error = "Impossibile leggere il file dei checksum " + sums + ": " + e.what();
+    bool absent = false;
+    std::string problem;
+    Fd fd(OpenSums(sums, absent, problem));
+    if (fd.get() < 0) {
+        c.error = "Impossibile leggere il file dei checksum " + sums + ": " +
+                  (absent ? std::string("il file non c'è") : problem);
         return c;
     }
-    ParsedChecksums parsed = ParseChecksums(text);
-    c.badLines = std::move(parsed.badLines);
+    auto tally = [&](SummedFile&& f) {
+        switch (f.state) {
+        case SumState::Ok: ++c.ok; break;
+        case SumState::Differs: ++c.differs; break;
+        case SumState::Missing: ++c.missing; break;
+        case SumState::Unreadable: ++c.unreadable; break;
+        case SumState::NoChecksum: ++c.noChecksum; break;
+        }
+        monitor.FileChecked(f);
+        c.files.push_back(std::move(f));
+    };
+    std::set<std::string> covered; // the paths named, for the files no line names
     AlignedBuffer buffer;
     using Clock = std::chrono::steady_clock;
-    for (const auto& line : parsed.lines) {
+    LineReader reader(fd.get());
+    std::string text;
+    bool cut = false;
+    for (int number = 1; reader.Next(text, cut); ++number) {
+        if (BlankLine(text) && !cut)
+            continue;
+        ChecksumLine line;
+        if (cut || !ParseLine(text, line)) {
+            if (c.badLines.size() < FolderCheck::kKeptBadLines)
+                c.badLines.push_back(number);
+            ++c.badLineCount;
+            continue;
+        }
         if (monitor.CancelRequested()) {
             c.cancelled = true;
             break;
         }
         SummedFile f;
         f.path = line.path;
-        const std::string full = JoinPath(folder, line.path);
+        std::string full = JoinPath(folder, line.path);
+        // What the line names is looked at before anything is opened: only
+        // a regular file is read.
         struct stat st {};
-        const bool there = stat(full.c_str(), &st) == 0;
-        monitor.FileStarted(line.path, there ? static_cast<std::int64_t>(st.st_size) : 0);
-        if (!there && (errno == ENOENT || errno == ENOTDIR)) {
+        int err = lstat(full.c_str(), &st) == 0 ? 0 : errno;
+        if (err == ENOENT && line.path.ends_with('\r')) {
+            // Written with CR LF: the name without its CR. A name that does
+            // end in CR was found above, as xxhsum finds it.
+            f.path.pop_back();
+            full.pop_back();
+            err = lstat(full.c_str(), &st) == 0 ? 0 : errno;
+        }
+        if (isVideo)
+            covered.insert(f.path);
+        monitor.FileStarted(f.path, err == 0 && S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : 0);
+        if (err == ENOENT || err == ENOTDIR) {
             f.state = SumState::Missing;
-        } else if (there && S_ISDIR(st.st_mode)) {
+        } else if (err != 0) {
             f.state = SumState::Unreadable;
-            f.reason = SystemErrorText(EISDIR);
+            f.reason = SystemErrorText(err);
+        } else if (!S_ISREG(st.st_mode)) {
+            f.state = SumState::Unreadable;
+            f.reason = NotRegularText(st.st_mode);
         } else {
             auto last = Clock::now();
             std::int64_t reported = 0;
@@ -235,15 +423,19 @@ FolderCheck CheckFolder(const std::string& folder, const std::string& name, Chec
                 c.throughCache += r.path == ReadPath::Cached ? 1 : 0;
             }
         }
-        switch (f.state) {
-        case SumState::Ok: ++c.ok; break;
-        case SumState::Differs: ++c.differs; break;
-        case SumState::Missing: ++c.missing; break;
-        case SumState::Unreadable: ++c.unreadable; break;
-        }
-        monitor.FileChecked(f);
-        c.files.push_back(std::move(f));
+        tally(std::move(f));
     }
+    if (reader.Error() != 0 && !c.cancelled) {
+        c.error = "Impossibile leggere il file dei checksum " + sums + ": " + SystemErrorText(reader.Error());
+        return c;
+    }
+    if (isVideo && !c.cancelled)
+        for (std::string& path : UncoveredVideos(folder, covered, isVideo)) {
+            SummedFile f;
+            f.path = std::move(path);
+            f.state = SumState::NoChecksum;
+            tally(std::move(f));
+        }
     return c;
 }
 
@@ -259,6 +451,8 @@ std::string FolderCheckText(const std::string& folder, const std::string& name, 
                       count(c.missing, "mancante", "mancanti");
     if (c.unreadable > 0)
         out += ", " + count(c.unreadable, "illeggibile", "illeggibili");
+    if (c.noChecksum > 0)
+        out += ", " + std::to_string(c.noChecksum) + " senza checksum";
     out += ".";
     if (c.nanos >= 50'000'000 && c.bytes > 0)
         out += " Riletti " + FormatSize(c.bytes, fs) + " a " +
@@ -267,10 +461,14 @@ std::string FolderCheckText(const std::string& folder, const std::string& name, 
     if (c.throughCache > 0)
         out += "\n" + std::to_string(c.throughCache) +
                " file letti attraverso la cache: su questo file system (FUSE) la lettura dal disco non è garantita.";
-    if (!c.badLines.empty()) {
+    if (c.badLineCount > 0) {
+        // The numbers whatever `listMax` says: no other line shows them.
+        constexpr std::size_t kShownLines = 20;
         out += "\nRighe non leggibili nel file dei checksum:";
-        for (std::size_t i = 0; i < c.badLines.size() && i < listMax; ++i)
+        for (std::size_t i = 0; i < c.badLines.size() && i < kShownLines; ++i)
             out += " " + std::to_string(c.badLines[i]);
+        if (static_cast<std::size_t>(c.badLineCount) > kShownLines)
+            out += " ... (" + std::to_string(c.badLineCount) + " in tutto)";
     }
     std::size_t listed = 0;
     for (const auto& f : c.files) {
@@ -280,9 +478,10 @@ std::string FolderCheckText(const std::string& folder, const std::string& name, 
             out += "\n...";
             break;
         }
-        const char* word = f.state == SumState::Differs  ? "diverso"
-                           : f.state == SumState::Missing ? "mancante"
-                                                            : "illeggibile";
+        const char* word = f.state == SumState::Differs      ? "diverso"
+                           : f.state == SumState::Missing    ? "mancante"
+                           : f.state == SumState::NoChecksum ? "senza checksum"
+                                                              : "illeggibile";
         out += "\n" + std::string(word) + ": " + f.path;
         if (!f.reason.empty())
             out += " (" + f.reason + ")";

@@ -200,8 +200,9 @@ ReadBackResult ReadBackHash(const std::string& path, int fallbackFd, AlignedBuff
 {
     ReadBackResult r;
     // The descriptor path of an unnamed file is a link by nature; any other
-    // name is opened only as the file itself.
-    const int follow = path.starts_with("/proc/") ? 0 : O_NOFOLLOW;
+    // name is opened only as the file itself. Non-blocking, so that a FIFO
+    // put under the name cannot hang the open; it is refused below.
+    const int follow = (path.starts_with("/proc/") ? 0 : O_NOFOLLOW) | O_NONBLOCK;
     bool direct = true;
     OwnedFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECT | follow));
     if (fd.get() < 0 && errno == EINVAL) {
@@ -224,6 +225,10 @@ ReadBackResult ReadBackHash(const std::string& path, int fallbackFd, AlignedBuff
     struct stat st {};
     if (fstat(fd.get(), &st) != 0) {
         r.err = errno;
+        return r;
+    }
+    if (!S_ISREG(st.st_mode)) { // a device would be read without end
+        r.err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         return r;
     }
     const std::int64_t size = static_cast<std::int64_t>(st.st_size);

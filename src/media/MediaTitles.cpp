@@ -274,7 +274,7 @@ DeleteOutcome DeleteMediaTitle(MediaState& state, int row, UiServices& ui, bool 
             if (moved.error == ENOENT)
                 ui.Message(MsgIcon::None, kDeleteFailedText);
             else
-                ui.ShowError(TrashErrorText(moved.error));
+                ui.ShowError(TrashErrorText(moved));
             return DeleteOutcome::Failed;
         }
     }

@@ -77,6 +77,43 @@ int MakeFolders(const std::string& path)
     return MakeFolder(path);
 }
 
+// Opens the folder `name` in `parent` (made with mode 0700 when missing),
+// never through a link. With `owned`, refuses one that another user owns or
+// that group or others may write, with `problem` naming `shown`. The
+// descriptor, or -1 with `error` set.
+int OpenTrashFolder(int parent, const std::string& name, const std::string& shown, bool owned, int& error,
+                    std::string& problem)
+{
+    if (mkdirat(parent, name.c_str(), 0700) != 0 && errno != EEXIST) {
+        error = errno;
+        return -1;
+    }
+    const int fd = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        struct stat st {};
+        if (fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+            error = EPERM;
+            problem = "la cartella del Cestino " + shown + " è un collegamento simbolico";
+        }
+        return -1;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        error = errno;
+        close(fd);
+        return -1;
+    }
+    if (owned && (st.st_uid != getuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)) {
+        error = EPERM;
+        problem = "la cartella del Cestino " + shown +
+                  (st.st_uid != getuid() ? " appartiene a un altro utente" : " può essere modificata da altri utenti");
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // "Path=" of the info file: every byte but the unreserved ones and "/"
 // written as %XX, so any name survives.
 std::string EscapePath(const std::string& path)
@@ -97,33 +134,83 @@ std::string EscapePath(const std::string& path)
     return out;
 }
 
-// The Trash folder to use for a file on device `dev` in `folder`, made when
-// missing; its files/ and info/ folders too.
-int TrashFor(const std::string& folder, dev_t dev, std::string& trash, bool& relativePaths)
+// A descriptor owned for the length of a move, that can be given one later.
+class HeldFd {
+public:
+    HeldFd() = default;
+    ~HeldFd() { Reset(-1); }
+    HeldFd(const HeldFd&) = delete;
+    HeldFd& operator=(const HeldFd&) = delete;
+    void Reset(int fd)
+    {
+        if (fd_ >= 0)
+            close(fd_);
+        fd_ = fd;
+    }
+    int get() const { return fd_; }
+
+private:
+    int fd_ = -1;
+};
+
+// The Trash to use for a file on device `dev` in `folder`, made when
+// missing, with its files/ and info/ folders held open.
+struct TrashPlace {
+    std::string path;
+    bool relativePaths = false; // the info file names the file from the disk's top folder
+    HeldFd files, info;
+};
+
+int OpenTrash(const std::string& folder, dev_t dev, TrashPlace& t, std::string& problem)
 {
+    int error = 0;
+    HeldFd trash;
+    bool owned = false;
     const std::string home = HomeTrash();
     if (DeviceOfNearest(home) == dev) {
-        trash = home;
-        relativePaths = false;
+        // The user's own, inside the home folder.
+        if (int err = MakeFolders(home); err != 0)
+            return err;
+        trash.Reset(open(home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (trash.get() < 0)
+            return errno;
+        t.path = home;
     } else {
+        owned = true;
         const std::string top = TopOf(folder, dev);
         const std::string base = top == "/" ? std::string() : top;
         const std::string uid = std::to_string(getuid());
+        Fd topFd(open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (topFd.get() < 0)
+            return errno;
         struct stat st {};
-        const std::string shared = base + "/.Trash";
-        if (lstat(shared.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) &&
-            MakeFolder(shared + "/" + uid) == 0) {
-            trash = shared + "/" + uid;
-        } else {
-            trash = base + "/.Trash-" + uid;
-            if (int err = MakeFolder(trash); err != 0)
-                return err;
+        if (fstatat(topFd.get(), ".Trash", &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
+            (st.st_mode & S_ISVTX)) {
+            Fd shared(openat(topFd.get(), ".Trash", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            std::string ignored;
+            int ignoredError = 0;
+            // A $uid folder there that is not the user's own is passed over
+            // for .Trash-$uid, as the other desktop programs do.
+            if (shared.get() >= 0)
+                trash.Reset(OpenTrashFolder(shared.get(), uid, base + "/.Trash/" + uid, true, ignoredError, ignored));
+            if (trash.get() >= 0)
+                t.path = base + "/.Trash/" + uid;
         }
-        relativePaths = true; // the info file names the file from the top folder
+        if (trash.get() < 0) {
+            t.path = base + "/.Trash-" + uid;
+            trash.Reset(OpenTrashFolder(topFd.get(), ".Trash-" + uid, t.path, true, error, problem));
+            if (trash.get() < 0)
+                return error;
+        }
+        t.relativePaths = true;
     }
-    if (int err = relativePaths ? MakeFolder(trash + "/files") : MakeFolders(trash + "/files"); err != 0)
-        return err;
-    return MakeFolder(trash + "/info");
+    t.files.Reset(OpenTrashFolder(trash.get(), "files", t.path + "/files", owned, error, problem));
+    if (t.files.get() < 0)
+        return error;
+    t.info.Reset(OpenTrashFolder(trash.get(), "info", t.path + "/info", owned, error, problem));
+    if (t.info.get() < 0)
+        return error;
+    return 0;
 }
 
 } // namespace
@@ -142,16 +229,17 @@ TrashResult MoveToTrash(const std::string& path)
     }
     const std::string folder = ParentOf(path);
     const std::string name = path.substr(path.find_last_of('/') + 1);
-    std::string trash;
-    bool relative = false;
-    if ((r.error = TrashFor(folder, st.st_dev, trash, relative)) != 0)
+    TrashPlace trash;
+    if ((r.error = OpenTrash(folder, st.st_dev, trash, r.problem)) != 0)
         return r;
     std::string shown = path;
-    if (relative) {
+    if (trash.relativePaths) {
         const std::string top = TopOf(folder, st.st_dev);
         shown = top == "/" ? path.substr(1) : path.substr(top.size() + 1);
     }
     const std::string info = "[Trash Info]\nPath=" + EscapePath(shown) + "\nDeletionDate=" + LocalTimeText("%Y-%m-%dT%H:%M:%S") + "\n";
+    // The folder checked above, whatever its path leads to by now.
+    const std::string filesHeld = "/proc/self/fd/" + std::to_string(trash.files.get()) + "/";
 
     // The info file reserves the name: made exclusively, so two moves of
     // files with the same name never take the same place.
@@ -160,9 +248,8 @@ TrashResult MoveToTrash(const std::string& path)
     const std::string ext = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
     for (int n = 1; n < 10000; ++n) {
         const std::string entry = n == 1 ? name : stem + "." + std::to_string(n) + ext;
-        const std::string infoPath = trash + "/info/" + entry + ".trashinfo";
-        const std::string target = trash + "/files/" + entry;
-        const int fd = open(infoPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        const std::string infoName = entry + ".trashinfo";
+        const int fd = openat(trash.info.get(), infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
@@ -175,19 +262,19 @@ TrashResult MoveToTrash(const std::string& path)
         if (close(fd) != 0 && err == 0)
             err = errno;
         if (err == 0) {
-            err = RenameNoReplace(path, target);
+            err = RenameNoReplace(path, filesHeld + entry);
             if (err == EEXIST) { // a file of that name lies in files/ without its info: next name
-                unlink(infoPath.c_str());
+                unlinkat(trash.info.get(), infoName.c_str(), 0);
                 continue;
             }
         }
         if (err != 0) {
-            unlink(infoPath.c_str());
+            unlinkat(trash.info.get(), infoName.c_str(), 0);
             r.error = err;
             return r;
         }
-        r.trashedAs = target;
-        r.infoFile = infoPath;
+        r.trashedAs = trash.path + "/files/" + entry;
+        r.infoFile = trash.path + "/info/" + infoName;
         return r;
     }
     r.error = EEXIST;
@@ -198,6 +285,13 @@ std::string TrashErrorText(int error)
 {
     return "Impossibile spostare il titolo nel Cestino: " + SystemErrorText(error) +
            ". Il file non è stato toccato.";
+}
+
+std::string TrashErrorText(const TrashResult& r)
+{
+    if (r.problem.empty())
+        return TrashErrorText(r.error);
+    return "Impossibile spostare il titolo nel Cestino: " + r.problem + ". Il file non è stato toccato.";
 }
 
 } // namespace vt

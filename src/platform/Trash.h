@@ -13,6 +13,7 @@ namespace vt {
 
 struct TrashResult {
     int error = 0;         // 0: moved; else the errno value of the step that failed
+    std::string problem;   // a Trash folder refused: why, naming it (error is then EPERM)
     std::string trashedAs; // where the file now is (files/NAME), when moved
     std::string infoFile;  // its .trashinfo, when moved
 };
@@ -22,8 +23,15 @@ struct TrashResult {
 // - on the disk of the home Trash ($XDG_DATA_HOME/Trash, else
 //   ~/.local/share/Trash): there;
 // - elsewhere: $top/.Trash/$uid when the disk's top folder has a .Trash
-//   folder that is no link and carries the sticky bit, else $top/.Trash-$uid
-//   (made with mode 0700 when missing).
+//   folder that is no link and carries the sticky bit, and that $uid folder
+//   is the user's own; else $top/.Trash-$uid (made with mode 0700 when
+//   missing).
+// A Trash folder on another disk, and its files/ and info/, are used only
+// when each is a real folder (no link) that belongs to the user and that
+// neither group nor others can write: anyone else could empty or read
+// another's Trash. Otherwise the move is refused (`problem` says which
+// folder and why). The folders are held open from the check to the
+// rename, so none can be swapped in between.
 // The info file is made first, exclusively, under a name not yet taken in
 // that Trash; the rename never replaces anything. On any failure nothing is
 // left behind and the file stays where it was; there is no fallback to a
@@ -32,5 +40,6 @@ TrashResult MoveToTrash(const std::string& path);
 
 // The text of an error of MoveToTrash for the user.
 std::string TrashErrorText(int error);
+std::string TrashErrorText(const TrashResult& r);
 
 } // namespace vt

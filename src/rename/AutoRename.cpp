@@ -157,7 +157,7 @@ void ChangeTicks(std::vector<TRenameRow>& rows, TickChange change)
 RenamePassResult RenameTickedRows(std::vector<TRenameRow>& rows, const std::string& folder, RenameJournal* journal)
 {
     RenamePassResult r;
-    int pass = 0;
+    std::int64_t pass = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         TRenameRow& row = rows[i];
         if (!row.Ticked)

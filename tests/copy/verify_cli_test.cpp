@@ -5,6 +5,8 @@
 #include <filesystem>
 
 #include "CopyTestUtil.h"
+#include "copy/ChecksumFile.h"
+#include "copy/ReadBack.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -80,6 +82,64 @@ TEST(VerifyCli, RefusesBadArgumentsAndAMissingChecksumFile)
         EXPECT_EQ(r.status, c.status) << c.args;
         EXPECT_EQ(r.out, "") << c.args;
     }
+}
+
+// --checksums naming a file that is no checksum file: a film already in the
+// destination, or one the job itself has just copied there under that name.
+// The copy goes on, the checksum step of that destination fails with a
+// message naming the file, which stays byte for byte, and the exit is 1.
+TEST(VerifyCli, ChecksumsNamingAFilmLeaveItAsItWas)
+{
+    struct Case {
+        const char* name;
+        bool filmInDest; // else the job copies the film of that name
+    } cases[] = {{"already there", true}, {"copied by the job", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir src, dst;
+        const std::string film = "RIFF\n" + Pattern(300000, 4) + "\r\n\n";
+        WriteFile(src / "nuovo.avi", Pattern(5000, 5));
+        if (c.filmInDest)
+            WriteFile(dst / "Old.avi", film);
+        else
+            WriteFile(src / "Old.avi", film);
+        const std::string err = src / "err.txt";
+        const auto r = RunCli("copy --verify --checksums Old.avi --to " + Q(dst.path()) + " " + Q(src / "nuovo.avi") +
+                                  (c.filmInDest ? "" : " " + Q(src / "Old.avi")),
+                              err);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("Impossibile aggiornare il file dei checksum " + dst / "Old.avi"), std::string::npos)
+            << r.err;
+        EXPECT_EQ(ReadFile(dst / "Old.avi"), film);
+        EXPECT_EQ(ReadFile(dst / "nuovo.avi"), Pattern(5000, 5));
+    }
+}
+
+// verify on the command line: reasons of unreadable files on stderr, the
+// numbers of the lines it cannot read, and the video files without a line
+// as "nochecksum" records (the types of --ext); exit 1.
+TEST(VerifyCli, ReportsBadLinesReasonsAndFilmsWithoutChecksum)
+{
+    ScratchDir d;
+    WriteFile(d / "a.avi", "a");
+    WriteFile(d / "b.avi", "b");
+    WriteFile(d / "c.mkv", "c");
+    vt::test::FifoWithWriter fifo(d / "fifo");
+    WriteFile(d / "vantaro.xxh128", "rotta\n" + vt::HashHex(vt::Hash128{}) + "  fifo\n" + vt::HashHex([] {
+                                        vt::StreamHash h;
+                                        h.Update("a", 1);
+                                        return h.Digest();
+                                    }()) + "  a.avi\n");
+    const std::string err = d / "err.txt";
+    auto r = RunCli("verify --ext avi,mkv " + Q(d.path()), err);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out, "unreadable\tfifo\nok\ta.avi\nnochecksum\tb.avi\nnochecksum\tc.mkv\n");
+    EXPECT_NE(r.err.find("fifo: non è un file regolare: è una FIFO"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Righe non leggibili nel file dei checksum: 1\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("2 senza checksum"), std::string::npos) << r.err;
+    // AVI alone unless --ext says more.
+    r = RunCli("verify " + Q(d.path()));
+    EXPECT_EQ(r.out, "unreadable\tfifo\nok\ta.avi\nnochecksum\tb.avi\n");
 }
 
 } // namespace

@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
+#include <sstream>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "CopyTestUtil.h"
@@ -16,6 +19,7 @@
 #include "copy/FileCopy.h"
 #include "copy/ReadBack.h"
 #include "platform/RecordingUi.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -92,7 +96,7 @@ TEST(ReadBackTest, HashesEveryByteWhateverTheSizeAndReadsFromTheDevice)
 TEST(ChecksumFileTest, ParsesTheLinesXxhsumWritesAndRefusesTheRest)
 {
     const std::string h = vt::HashHex(HashOf("abc"));
-    const std::string text = h + "  Serie/ep 1.avi\r\n"          // CRLF, a blank in the name
+    const std::string text = h + "  Serie/ep 1.avi\r\n"          // the CR stays in the name, as xxhsum reads it
                              "\n" +                                // blank lines are passed over
                              "\\" + h + "  a\\\\b\\nc\n" +         // escaped: a\b<LF>c
                              h + " Serie/one-space.avi\n" +        // bad: one space
@@ -101,7 +105,7 @@ TEST(ChecksumFileTest, ParsesTheLinesXxhsumWritesAndRefusesTheRest)
                              h + " *binario.avi";                  // xxhsum's binary mark, no final LF
     const vt::ParsedChecksums p = vt::ParseChecksums(text);
     ASSERT_EQ(p.lines.size(), 3u);
-    EXPECT_EQ(p.lines[0].path, "Serie/ep 1.avi");
+    EXPECT_EQ(p.lines[0].path, "Serie/ep 1.avi\r");
     EXPECT_EQ(p.lines[1].path, "a\\b\nc");
     EXPECT_EQ(p.lines[2].path, "binario.avi");
     EXPECT_EQ(p.lines[0].hash, HashOf("abc"));
@@ -113,7 +117,7 @@ TEST(ChecksumFileTest, ParsesTheLinesXxhsumWritesAndRefusesTheRest)
 }
 
 // A later job to the same destination replaces the lines of the files it
-// copied and keeps every other line, also one it cannot read.
+// copied and keeps every other line byte for byte (blank ones, CR LF ends).
 TEST(ChecksumFileTest, UpdateReplacesItsPathsKeepsTheOthersAndXxhsumAccepts)
 {
     ScratchDir d;
@@ -122,17 +126,18 @@ TEST(ChecksumFileTest, UpdateReplacesItsPathsKeepsTheOthersAndXxhsumAccepts)
     WriteFile(d / "Serie/c b\\x.avi", "tre");
     ASSERT_EQ(vt::UpdateChecksumFile(d.path(), "s.xxh128", {{"a.avi", HashOf("vecchio")}, {"b.avi", HashOf("due")}}),
               "");
-    // A line the user added by hand, and a duplicate of a.avi.
+    // Lines edited elsewhere: a blank one, one with CR LF, a duplicate of a.avi.
+    const std::string crlf = vt::HashHex(HashOf("z")) + "  z.avi\r\n";
     {
         std::string text = ReadFile(d / "s.xxh128");
-        text += "# nota\n" + vt::HashHex(HashOf("vecchio")) + "  a.avi\n";
+        text += "\n" + crlf + vt::HashHex(HashOf("vecchio")) + "  a.avi\n";
         WriteFile(d / "s.xxh128", text);
     }
     ASSERT_EQ(vt::UpdateChecksumFile(d.path(), "s.xxh128",
                                      {{"a.avi", HashOf("uno")}, {"Serie/c b\\x.avi", HashOf("tre")}, {"x\ny", {}}}),
               "");
     EXPECT_EQ(ReadFile(d / "s.xxh128"), vt::HashHex(HashOf("uno")) + "  a.avi\n" + vt::HashHex(HashOf("due")) +
-                                            "  b.avi\n# nota\n" + vt::HashHex(HashOf("tre")) + "  Serie/c b\\x.avi\n");
+                                            "  b.avi\n\n" + crlf + vt::HashHex(HashOf("tre")) + "  Serie/c b\\x.avi\n");
     EXPECT_TRUE(TempNamesIn(d.path()).empty());
 
     // xxhsum reads what was written (after the hand-made line goes).
@@ -176,6 +181,140 @@ TEST(ChecksumFileTest, CheckFolderTellsOkDiffersMissingAndBadLines)
     EXPECT_NE(text.find("mancante: gone.avi"), std::string::npos) << text;
 
     EXPECT_NE(vt::CheckFolder(d.path(), "absent.xxh128", m).error, "");
+}
+
+// Only a regular file that reads as a checksum file is rewritten; anything
+// else under the name is refused with a message naming it and stays byte
+// for byte, a link and what it leads to included.
+TEST(ChecksumFileTest, UpdateRewritesNothingButAChecksumFile)
+{
+    const std::string good = vt::ChecksumLineText({"a.avi", HashOf("a")});
+    struct Case {
+        const char* name;
+        std::string content;  // of the file under the checksum name (a regular file)
+        const char* linkTo;   // else: a symbolic link to this file of the folder
+        bool fifo;            // else: a FIFO
+        const char* refusal;  // expected in the message
+    } cases[] = {
+        {"film", "RIFF\x10\0\0\0AVI LIST\n\x01\x02\n" + Pattern(5000, 3), nullptr, false, "la riga 1 non"},
+        {"note after a good line", good + "\n# una nota\n" + good, nullptr, false, "la riga 3 non"},
+        {"one long line", std::string(40000, 'a'), nullptr, false, "la riga 1 non"},
+        {"link to a secret", "", "secret", false, "collegamento simbolico"},
+        {"FIFO", "", nullptr, true, "non è un file regolare"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir d;
+        const std::string sums = d / "vantaro.xxh128";
+        WriteFile(d / "secret", "-----BEGIN PRIVATE KEY-----\nabc\n");
+        std::unique_ptr<vt::test::FifoWithWriter> fifo;
+        if (c.linkTo)
+            ASSERT_EQ(symlink(c.linkTo, sums.c_str()), 0);
+        else if (c.fifo)
+            fifo = std::make_unique<vt::test::FifoWithWriter>(sums);
+        else
+            WriteFile(sums, c.content);
+        const vt::test::ChildResult r = vt::test::RunInChild(
+            [&] { return vt::UpdateChecksumFile(d.path(), "vantaro.xxh128", {{"b.avi", HashOf("b")}}); });
+        ASSERT_TRUE(r.finished) << "no answer: the update hangs";
+        EXPECT_NE(r.text.find("Impossibile aggiornare il file dei checksum " + sums + ": "), std::string::npos) << r.text;
+        EXPECT_NE(r.text.find(c.refusal), std::string::npos) << r.text;
+        struct stat st {};
+        ASSERT_EQ(lstat(sums.c_str(), &st), 0);
+        if (c.linkTo)
+            EXPECT_TRUE(S_ISLNK(st.st_mode));
+        else if (!c.fifo)
+            EXPECT_EQ(ReadFile(sums), c.content);
+        EXPECT_EQ(ReadFile(d / "secret"), "-----BEGIN PRIVATE KEY-----\nabc\n");
+        EXPECT_TRUE(TempNamesIn(d.path()).empty());
+    }
+}
+
+// A file of any size named as the checksum file costs the same small memory
+// to check or to refuse: it is read a line at a time.
+TEST(ChecksumFileTest, ALargeFileUnderTheNameIsReadInBoundedMemory)
+{
+    ScratchDir d;
+    constexpr off_t kSize = off_t(1) << 30;
+    {
+        const int fd = open((d / "vantaro.xxh128").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, kSize), 0); // a GiB of zeros, without taking the disk
+        const std::string tail = "\n" + vt::ChecksumLineText({"a.avi", HashOf("a")});
+        ASSERT_EQ(pwrite(fd, tail.data(), tail.size(), kSize), static_cast<ssize_t>(tail.size()));
+        close(fd);
+    }
+    WriteFile(d / "a.avi", "a");
+    const vt::test::ChildResult r = vt::test::RunInChild(
+        [&] {
+            vt::CheckMonitor m;
+            const vt::FolderCheck c = vt::CheckFolder(d.path(), "vantaro.xxh128", m);
+            const std::string update = vt::UpdateChecksumFile(d.path(), "vantaro.xxh128", {{"b.avi", HashOf("b")}});
+            struct rusage ru {};
+            getrusage(RUSAGE_SELF, &ru);
+            return std::to_string(c.ok) + " " + std::to_string(c.badLineCount) + " " +
+                   std::to_string(ru.ru_maxrss / 1024) + " " + std::to_string(update.empty());
+        },
+        120);
+    ASSERT_TRUE(r.finished) << r.text;
+    int ok = -1, bad = -1, peakMb = -1, updated = -1;
+    std::istringstream(r.text) >> ok >> bad >> peakMb >> updated;
+    EXPECT_EQ(ok, 1) << r.text;
+    EXPECT_EQ(bad, 1) << r.text;
+    EXPECT_LT(peakMb, 200) << "MiB at the peak while reading a 1 GiB checksum file";
+    EXPECT_EQ(updated, 0) << r.text;
+}
+
+// What a line names is looked at before it is opened: a FIFO, a device or a
+// link to one, a folder are reported with the reason and never read (a FIFO
+// would hang the open, /dev/zero would never end). A name ending in CR is
+// found as xxhsum finds it; a CR LF line finds its name without the CR; the
+// numbers of the bad lines come with the text even where files are not
+// listed; the video files that no line names come last, as "senza checksum".
+TEST(ChecksumFileTest, CheckFolderReadsOnlyRegularFilesAndFindsEveryName)
+{
+    ScratchDir d;
+    WriteFile(d / "ok.avi", "ok");
+    WriteFile(d / "cr.avi\r", "cr");
+    WriteFile(d / "crlf.avi", "crlf");
+    WriteFile(d / "bersaglio.txt", "x");
+    vt::test::FifoWithWriter fifo(d / "fifo.avi");
+    ASSERT_EQ(symlink("/dev/zero", (d / "zero.avi").c_str()), 0);
+    ASSERT_EQ(symlink("bersaglio.txt", (d / "link.avi").c_str()), 0);
+    std::filesystem::create_directories(d / "dir.avi");
+    WriteFile(d / "Serie/senza.mkv", "s");
+    WriteFile(d / "Serie/nota.txt", "n");
+    WriteFile(d / ".Trash-0/files/nascosto.avi", "h");
+    const std::string h = vt::HashHex(HashOf("x"));
+    WriteFile(d / "vantaro.xxh128", vt::ChecksumLineText({"ok.avi", HashOf("ok")}) + "rotta\n" +
+                                        vt::ChecksumLineText({"cr.avi\r", HashOf("cr")}) +
+                                        vt::HashHex(HashOf("crlf")) + "  crlf.avi\r\n" + "\n" + "anche questa\n" +
+                                        h + "  fifo.avi\n" + h + "  zero.avi\n" + h + "  link.avi\n" + h +
+                                        "  dir.avi\n");
+
+    const vt::test::ChildResult r = vt::test::RunInChild([&] {
+        RecordingCheck m;
+        const vt::FolderCheck c = vt::CheckFolder(d.path(), "vantaro.xxh128", m, [](std::string_view n) {
+            return n.ends_with(".avi") || n.ends_with(".mkv");
+        });
+        std::string out;
+        for (const auto& f : c.files)
+            out += std::string(vt::SumStateWord(f.state)) + "|" + f.path + "|" + f.reason + "\n";
+        return out + "AllOk=" + std::to_string(c.AllOk()) + "\n" + vt::FolderCheckText(d.path(), "vantaro.xxh128", c, 0);
+    });
+    ASSERT_TRUE(r.finished) << "no answer: a line's file hangs the check\n" << r.text;
+    const std::string regular = "non è un file regolare: è ";
+    for (const std::string& want :
+         {std::string("ok|ok.avi|\n"), std::string("ok|cr.avi\r|\n"), std::string("ok|crlf.avi|\n"),
+          "unreadable|fifo.avi|" + regular + "una FIFO\n",
+          "unreadable|zero.avi|" + regular + "un collegamento simbolico, che non viene seguito\n",
+          "unreadable|link.avi|" + regular + "un collegamento simbolico, che non viene seguito\n",
+          std::string("unreadable|dir.avi|"), std::string("nochecksum|Serie/senza.mkv|\n"), std::string("AllOk=0\n"),
+          std::string("3 ok, 0 diversi, 0 mancanti, 4 illeggibili, 1 senza checksum."),
+          std::string("\nRighe non leggibili nel file dei checksum: 2 6")})
+        EXPECT_NE(r.text.find(want), std::string::npos) << want << "\n---\n" << r.text;
+    for (const char* absent : {"nascosto", "nota.txt", "bersaglio"})
+        EXPECT_EQ(r.text.find(absent), std::string::npos) << absent << "\n---\n" << r.text;
 }
 
 // ---- the copier with its copies spoiled between flush and read-back ----

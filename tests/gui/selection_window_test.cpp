@@ -171,6 +171,17 @@ TEST_F(SelectionWindowTest, VerifiedCopyWritesChecksumsAndTheDestinationCheckFin
     EXPECT_NE(ui.Messages()[1].find("diverso: Alien.avi"), std::string::npos) << ui.Messages()[1];
     EXPECT_EQ(f.LRIEPILOGO->text().toStdString(), ui.Messages()[1]);
     EXPECT_TRUE(f.SBCOPIA->isEnabled());
+
+    // The films of the folder (the video types of the Setting tab) that no
+    // line covers are counted and named.
+    std::ofstream(dir + "/dest1/Nuovo.avi") << "n";
+    std::ofstream(dir + "/dest1/Extra.mkv") << "e";
+    f.EDVIDEOEXT->setText(QStringLiteral("avi mkv"));
+    f.SBVERIFICA->click();
+    ASSERT_EQ(ui.Messages().size(), 3u);
+    for (const char* want : {"2 ok, 1 diverso, 0 mancanti, 2 senza checksum.", "\nsenza checksum: Extra.mkv",
+                             "\nsenza checksum: Nuovo.avi"})
+        EXPECT_NE(ui.Messages()[2].find(want), std::string::npos) << want << "\n" << ui.Messages()[2];
 }
 
 TEST_F(SelectionWindowTest, BigFolderOpensWholeAndSelectsAllAtOnce)

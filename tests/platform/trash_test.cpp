@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <regex>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include "platform/RecordingUi.h"
 #include "platform/Trash.h"
 #include "../selection/TempTree.h"
+#include "support/RealDisks.h"
 
 using namespace vt;
 using vt::test::TempTree;
@@ -153,4 +155,82 @@ TEST(Trash, DeleteOfATitleGoesToTheTrashOrNowhere)
     EXPECT_EQ(ui.events[1].kind, "message");
     EXPECT_EQ(ui.events[1].icon, MsgIcon::Error);
     EXPECT_NE(ui.events[1].text.find("Cestino"), std::string::npos) << ui.events[1].text;
+}
+
+// On another disk a Trash folder is used only when it, and its files/ and
+// info/, belong to the user and neither group nor others can write them
+// (else anyone could take a film out of it or delete it for good); no link
+// is followed. A refused one leaves the file where it is, with a message
+// that names the folder. A sticky .Trash whose $uid folder is not the
+// user's is passed over for .Trash-$uid, as the other desktop programs do.
+TEST(Trash, AnotherDiskUsesOnlyATrashOfTheUsersOwn)
+{
+    VT_REAL_DISK_OR_SKIP(disk, vt::test::DiskKind::Ext4, "VTTRASH", 32);
+    TempTree t;
+    DataHome home(t.Dir("data"));
+    const std::string top = disk->Path();
+    const std::string uid = std::to_string(getuid());
+    const uid_t other = getuid() + 4242;
+    auto folder = [&](const std::string& rel, mode_t mode, uid_t owner) {
+        fs::create_directories(top + "/" + rel);
+        ASSERT_EQ(chown((top + "/" + rel).c_str(), owner, getgid()), 0);
+        ASSERT_EQ(chmod((top + "/" + rel).c_str(), mode), 0);
+    };
+    auto trashOf = [&](const std::string& rel, mode_t mode, uid_t owner) {
+        folder(rel, mode, owner);
+        folder(rel + "/files", 0700, owner);
+        folder(rel + "/info", 0700, owner);
+    };
+    const std::string mine = ".Trash-" + uid;
+    struct Case {
+        const char* name;
+        std::function<void()> setup;
+        const char* trash;   // where the file goes; null: refused
+        std::string refused; // the folder named, and why
+    } cases[] = {
+        {"none yet: made", [] {}, ".Trash-", ""},
+        {".Trash-UID of another user", [&] { trashOf(mine, 0777, other); }, nullptr,
+         mine + " appartiene a un altro utente"},
+        {".Trash-UID open to all", [&] { trashOf(mine, 0777, getuid()); }, nullptr,
+         mine + " può essere modificata da altri utenti"},
+        {"files/ of another user", [&] { trashOf(mine, 0700, getuid()); folder(mine + "/files", 0700, other); },
+         nullptr, mine + "/files appartiene a un altro utente"},
+        {"info/ writable by the group", [&] { trashOf(mine, 0700, getuid()); folder(mine + "/info", 0770, getuid()); },
+         nullptr, mine + "/info può essere modificata da altri utenti"},
+        {".Trash-UID a link", [&] { trashOf("altrove", 0700, getuid()); fs::create_directory_symlink("altrove", top + "/" + mine); },
+         nullptr, mine + " è un collegamento simbolico"},
+        {"sticky .Trash, UID folder of another user", [&] { folder(".Trash", 01777, 0); trashOf(".Trash/" + uid, 0777, other); },
+         ".Trash-", ""},
+        {"sticky .Trash, UID folder of the user", [&] { folder(".Trash", 01777, 0); trashOf(".Trash/" + uid, 0700, getuid()); },
+         ".Trash/", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& e : fs::directory_iterator(top))
+            if (e.path().filename() != "lost+found")
+                fs::remove_all(e.path());
+        c.setup();
+        fs::create_directories(top + "/Film");
+        std::ofstream(top + "/Film/Ran.avi") << "ran";
+        const TrashResult r = MoveToTrash(top + "/Film/Ran.avi");
+        if (c.trash) {
+            ASSERT_EQ(r.error, 0) << TrashErrorText(r);
+            EXPECT_EQ(r.trashedAs, top + "/" + c.trash + uid + "/files/Ran.avi");
+            EXPECT_EQ(Read(r.trashedAs), "ran");
+            struct stat st {};
+            ASSERT_EQ(stat((top + "/" + c.trash + uid).c_str(), &st), 0);
+            EXPECT_EQ(st.st_uid, getuid());
+            EXPECT_EQ(st.st_mode & 077, 0u);
+        } else {
+            EXPECT_EQ(r.error, EPERM);
+            EXPECT_EQ(TrashErrorText(r), "Impossibile spostare il titolo nel Cestino: la cartella del Cestino " + top +
+                                             "/" + c.refused + ". Il file non è stato toccato.");
+            EXPECT_EQ(Read(top + "/Film/Ran.avi"), "ran");
+        }
+        // No info file anywhere but the one of the move.
+        for (const std::string& info : {top + "/" + mine + "/info", top + "/.Trash/" + uid + "/info", top + "/altrove/info"})
+            if (fs::is_directory(info))
+                for (const auto& e : fs::directory_iterator(info))
+                    EXPECT_TRUE(c.trash && e.path() == r.infoFile) << e.path();
+    }
 }

@@ -3,6 +3,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
+#include <sys/stat.h>
 #include <fstream>
 #include <sys/wait.h>
 #include <thread>
@@ -189,4 +191,196 @@ TEST(RenameJournal, CliUndoesTheAppliedPlan)
     EXPECT_EQ(vt::test::RunCli("rename-undo").status, 1);
     EXPECT_EQ(vt::test::RunCli("rename-undo 7x").status, 2);
     old ? setenv("XDG_STATE_HOME", saved.c_str(), 1) : unsetenv("XDG_STATE_HOME");
+}
+
+namespace {
+
+std::string ReadText(const std::string& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// XDG_STATE_HOME for the length of a test, so the CLI finds the journal.
+struct StateHome {
+    explicit StateHome(const std::string& dir)
+    {
+        if (const char* old = std::getenv("XDG_STATE_HOME"))
+            saved = old, had = true;
+        setenv("XDG_STATE_HOME", dir.c_str(), 1);
+    }
+    ~StateHome() { had ? setenv("XDG_STATE_HOME", saved.c_str(), 1) : unsetenv("XDG_STATE_HOME"); }
+    std::string saved;
+    bool had = false;
+};
+
+} // namespace
+
+// A last line cut short (a crash, a full disk, a hand edit) stays one
+// unreadable line: the next record starts a line of its own. Pass numbers
+// of ten digits and more are read, numbered on and undone like any other.
+TEST(RenameJournal, ACutLastLineAndLongPassNumbersLoseNothing)
+{
+    struct Case {
+        const char* name;
+        std::string before; // the journal's text before the pass
+        std::int64_t pass;  // the number the pass gets
+    } cases[] = {
+        {"cut last line", "2026-12-11 10:00:00\t/x\tvecchio.avi\tnuo", 1},
+        {"ten-digit pass", "2026-12-11 10:00:00\t/x\ta.avi\tb.avi\t1234567890\tfatta\n", 1234567891},
+        {"long pass, cut line", "2026-12-11 10:00:00\t/x\ta.avi\tb.avi\t999999999999\tfatta\n2026-12", 1000000000000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempTree t;
+        t.Dir("films");
+        MakeFiles(t, 2);
+        {
+            std::ofstream out(t.Path("rinomine.tsv"), std::ios::binary);
+            out << c.before;
+        }
+        RenameJournal journal(t.Path("rinomine.tsv"));
+        std::vector<TRenameRow> rows = Rows(2);
+        ASSERT_EQ(RenameTickedRows(rows, t.Path("films"), &journal).succeeded, 2);
+        const std::vector<PassInfo> passes = ListPasses(journal);
+        ASSERT_FALSE(passes.empty());
+        EXPECT_EQ(passes.back().pass, c.pass);
+        EXPECT_EQ(passes.back().renames, 2);
+        const UndoResult r = UndoPass(journal);
+        EXPECT_EQ(r.pass, c.pass);
+        EXPECT_EQ(r.restored, 2);
+        EXPECT_EQ(Count(t.Path("films"), "f1"), 2);
+        // The records of earlier passes survive undo's rewrite.
+        EXPECT_EQ(ListPasses(journal).size(), passes.size() - 1);
+    }
+}
+
+// Undo gives a name back only to the file that was renamed: a file put
+// under the new name later is left alone, reported, and the CLI exits 1.
+// The records of an older journal (no identity) are still undone.
+TEST(RenameJournal, UndoLeavesAnotherFileUnderTheNewNameAlone)
+{
+    TempTree t;
+    t.Dir("films");
+    MakeFiles(t, 3);
+    StateHome home(t.Path("state"));
+    RenameJournal journal;
+    std::vector<TRenameRow> rows = Rows(3);
+    ASSERT_EQ(RenameTickedRows(rows, t.Path("films"), &journal).succeeded, 3);
+    // Someone moves "Film 101.avi" away and puts another file in its place.
+    fs::rename(t.Path("films/Film 101.avi"), t.Path("films/altro.avi"));
+    std::ofstream(t.Path("films/Film 101.avi")) << "un altro film";
+
+    vt::test::CliRun r = vt::test::RunCli("rename-undo", true);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("Film 101.avi: non è il file rinominato"), std::string::npos) << r.out;
+    EXPECT_EQ(ReadText(t.Path("films/Film 101.avi")), "un altro film");
+    EXPECT_FALSE(fs::exists(t.Path("films/f101.avi")));
+    EXPECT_TRUE(fs::exists(t.Path("films/f100.avi")));
+    EXPECT_TRUE(fs::exists(t.Path("films/f102.avi")));
+
+    // A journal written before files were identified.
+    std::ofstream(journal.path(), std::ios::binary)
+        << "2026-12-11 10:00:00\t" + t.Path("films") + "\taltro vecchio.avi\taltro.avi\t7\tfatta\n";
+    const UndoResult u = UndoPass(journal);
+    EXPECT_EQ(u.pass, 7);
+    EXPECT_EQ(u.restored, 1);
+    EXPECT_TRUE(fs::exists(t.Path("films/altro vecchio.avi")));
+}
+
+// A journal (or its lock) that is no regular file is refused before any
+// rename: a FIFO there must not hang the pass.
+TEST(RenameJournal, AJournalThatIsNoFileIsRefusedBeforeAnyRename)
+{
+    for (const char* fifoName : {"rinomine.tsv", "rinomine.tsv.lock"}) {
+        SCOPED_TRACE(fifoName);
+        TempTree t;
+        t.Dir("films");
+        MakeFiles(t, 2);
+        ASSERT_EQ(mkfifo(t.Path(fifoName).c_str(), 0600), 0);
+        const vt::test::ChildResult r = vt::test::RunInChild([&] {
+            RenameJournal journal(t.Path("rinomine.tsv"));
+            std::vector<TRenameRow> rows = Rows(2);
+            RenameTickedRows(rows, t.Path("films"), &journal);
+            return std::string("renamed");
+        });
+        ASSERT_TRUE(r.finished || !r.text.empty()) << "no answer: the pass hangs on the FIFO";
+        EXPECT_NE(r.text.find("exception: "), std::string::npos) << r.text;
+        EXPECT_NE(r.text.find(t.Path(fifoName)), std::string::npos) << r.text;
+        EXPECT_EQ(Count(t.Path("films"), "f1"), 2);
+    }
+}
+
+// Several processes on one journal at once, with the real program: every
+// record stays, every pass gets a number of its own, and undoing every
+// pass gives back every name. Each case runs a few rounds, because a race
+// does not show every time.
+TEST(RenameJournal, ConcurrentPassesAndUndosLoseNoRecord)
+{
+    constexpr int kFiles = 30;
+    enum class Kind { TwoAppliesEmptyJournal, TwoAppliesFullJournal, UndoDuringApply };
+    struct Case {
+        const char* name;
+        Kind kind;
+    } cases[] = {{"two applies on an empty journal", Kind::TwoAppliesEmptyJournal},
+                 {"two applies while the journal is cut to 100 passes", Kind::TwoAppliesFullJournal},
+                 {"undo during another folder's apply", Kind::UndoDuringApply}};
+    const std::string cli = vt::test::Q(VT_CLI_PATH);
+    for (const Case& c : cases) {
+        for (int round = 0; round < 4; ++round) {
+            SCOPED_TRACE(std::string(c.name) + ", round " + std::to_string(round));
+            TempTree t;
+            StateHome home(t.Path("state"));
+            for (const char* folder : {"A", "B"}) {
+                t.Dir(folder);
+                // "il.film.ab.avi" becomes "il film ab.avi".
+                for (int i = 0; i < kFiles; ++i)
+                    std::ofstream(t.Path(std::string(folder) + "/il.film." + char('a' + i / 26) + char('a' + i % 26) +
+                                         ".avi"))
+                        << i;
+            }
+            RenameJournal journal;
+            if (c.kind == Kind::TwoAppliesFullJournal) {
+                std::string text;
+                for (int p = 1; p <= kJournalPasses; ++p)
+                    text += "2026-12-11 10:00:00\t/altrove\ta" + std::to_string(p) + "\tb\t" + std::to_string(p) +
+                            "\tfatta\n";
+                fs::create_directories(t.Path("state/vantaro"));
+                std::ofstream(journal.path(), std::ios::binary) << text;
+            }
+            const std::string a = vt::test::Q(t.Path("A")), b = vt::test::Q(t.Path("B"));
+            std::string script;
+            if (c.kind == Kind::UndoDuringApply) {
+                ASSERT_EQ(std::system((cli + " rename-plan --apply " + a + " >/dev/null").c_str()), 0);
+                const std::int64_t passA = ListPasses(journal).back().pass;
+                script = cli + " rename-plan --apply " + b + " >/dev/null & " + cli + " rename-undo " +
+                         std::to_string(passA) + " >/dev/null & wait";
+            } else {
+                script = cli + " rename-plan --apply " + a + " >/dev/null & " + cli + " rename-plan --apply " + b +
+                         " >/dev/null & wait";
+            }
+            ASSERT_EQ(std::system(script.c_str()), 0);
+
+            const std::vector<PassInfo> passes = ListPasses(journal);
+            std::set<std::int64_t> numbers;
+            for (const PassInfo& p : passes)
+                if (p.folder != "/altrove") {
+                    numbers.insert(p.pass);
+                    EXPECT_EQ(p.renames, kFiles) << "pass " << p.pass << " of " << p.folder;
+                }
+            EXPECT_EQ(numbers.size(), c.kind == Kind::UndoDuringApply ? 1u : 2u);
+            // Each new pass cuts the journal to the 99 passes before it; a
+            // pass begun at the same time may be the one more.
+            if (c.kind == Kind::TwoAppliesFullJournal)
+                EXPECT_LE(passes.size(), static_cast<std::size_t>(kJournalPasses) + 1);
+            // Every pass undone, newest first: every name comes back.
+            for (auto it = numbers.rbegin(); it != numbers.rend(); ++it) {
+                const UndoResult u = UndoPass(journal, *it);
+                EXPECT_EQ(u.restored, kFiles);
+                EXPECT_TRUE(u.leftAlone.empty());
+            }
+            EXPECT_EQ(Count(t.Path("A"), "il.film."), kFiles);
+            EXPECT_EQ(Count(t.Path("B"), "il.film."), kFiles);
+        }
+    }
 }

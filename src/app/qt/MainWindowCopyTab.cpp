@@ -204,7 +204,8 @@ void MainWindow::SBVERIFICAClick()
         } restore{this};
         BusyCursor busy(ui_);
         WindowCheck monitor(ui_, LRIEPILOGO, folder, verifyStop_, state_.Closing);
-        c = CheckFolder(folder, kChecksumFileName, monitor);
+        c = CheckFolder(folder, kChecksumFileName, monitor,
+                        [types = VideoTypesSetting()](std::string_view n) { return types.Matches(n); });
     }
     if (state_.Closing)
         return;
