@@ -39,7 +39,7 @@ protected:
         setenv("XDG_DATA_HOME", (dir + "data").c_str(), 1);
         catalogFile = dir + "cat/catalogo.sqlite";
         {
-            Catalog cat(catalogFile);
+            Catalog cat(catalogFile, CatalogOpen::CreateIfMissing);
             MediaState media;
             WalkFlags walk;
             RecordingUi quiet;
@@ -195,6 +195,37 @@ TEST_F(CatalogWindowTest, OpenedInTheTitleListAndPlayed)
     EXPECT_TRUE(f5->StatusPanel1->text().startsWith("Dal catalogo: \"Disco\", collegato in "));
     ASSERT_EQ(spawned.size(), 1u);
     EXPECT_TRUE(fs::exists(spawned[0].args.back()));
+}
+
+// CANCELLA stays disabled on the list of a medium that is not plugged in,
+// and its tooltip says why; on a medium plugged in it acts.
+TEST_F(CatalogWindowTest, DeleteDisabledWhileTheMediumIsNotPluggedIn)
+{
+    if (!IdentifyMedium(dir).Known())
+        GTEST_SKIP() << "the test folder's disk cannot be identified here";
+    MediaTitlesWindow* f5 = form->mediaTitlesWindow;
+    bool enabled = true;
+    QString tip;
+    auto openAndSelect = [&](const QString& label) {
+        InCatalogWindow([&] {
+            QTimer::singleShot(0, f5, [&] {
+                f5->LVSUC->selectionModel()->select(f5->model->index(0, 0),
+                                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                EXPECT_TRUE(f5->SBHDPLAY->isEnabled());
+                enabled = f5->SBHDDEL->isEnabled();
+                tip = f5->SBHDDEL->toolTip();
+                f5->reject();
+            });
+            SelectMedium(label);
+            w->SBCATOPEN->click();
+        });
+    };
+    openAndSelect("Sparito");
+    EXPECT_FALSE(enabled);
+    EXPECT_TRUE(tip.contains("\"Sparito\" non è collegato")) << tip.toStdString();
+    openAndSelect("Disco");
+    EXPECT_TRUE(enabled);
+    EXPECT_EQ(tip, "Preview Filmato / Musica");
 }
 
 // "Controlla su Catalogo": the folder's files against every catalogued
