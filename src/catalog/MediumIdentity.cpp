@@ -162,7 +162,8 @@ DiskTags ReadDiskTags(const std::string& device)
     }
     blkid_cache cache = nullptr;
     if (blkid_get_cache(&cache, nullptr) == 0) {
-        for (auto [tag, to] : {std::pair<const char*, std::string*>{"UUID", &tags.uuid}, {"LABEL", &tags.label}})
+        using Tag = std::pair<const char*, std::string*>;
+        for (auto [tag, to] : {Tag{"UUID", &tags.uuid}, Tag{"LABEL", &tags.label}})
             if (char* v = blkid_get_tag_value(cache, tag, device.c_str())) {
                 *to = v;
                 std::free(v);

@@ -31,8 +31,11 @@ int TakeOption(std::vector<std::string>& args, const std::string& name, std::str
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--")
             break;
-        if (args[i] != name)
+        if (args[i] != name) {
+            if (args[i] == "--db" || args[i] == "--label")
+                ++i; // its value, whatever it reads ("--" too)
             continue;
+        }
         if (i + 1 >= args.size() || args[i + 1].empty())
             return UsageError("catalog", name + " vuole un valore");
         value = args[i + 1];

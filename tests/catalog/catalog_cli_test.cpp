@@ -8,6 +8,7 @@
 #include "catalog/StoredMedia.h"
 #include "media/MediaFixtures.h"
 #include "platform/Files.h"
+#include "support/IdentifiedFolder.h"
 #include "support/RealDisks.h"
 
 using namespace vt;
@@ -47,6 +48,7 @@ CliRun RunCliAs(const std::string& prefix, const std::string& args, const std::s
 TEST(CatalogCli, AddRescanListFindDupesAndRemove)
 {
     TempTree t;
+    VT_IDENTIFIABLE_OR_SKIP(disk, t.Path("Disco"));
     t.Dir("Disco/Film");
     t.Dir("Altro");
     t.File("Disco/Film/L'ÉTÉ meurtrier.avi", 60);
@@ -180,7 +182,7 @@ TEST(CatalogCli, EscapedNamesUsageAndRefusedFile)
 TEST(CatalogCli, WindowAndCliShareTheFileAtTheSameTime)
 {
     TempTree t;
-    t.Dir("Disco");
+    VT_IDENTIFIABLE_OR_SKIP(disk, t.Path("Disco"));
     t.Dir("Finestra");
     for (int i = 0; i < 300; ++i)
         t.File("Disco/Film " + std::to_string(i) + ".avi", 10);
@@ -246,8 +248,8 @@ TEST(CatalogCli, MissingOrSpecialCatalogueFileIsRefused)
     t.Dir("cartella");
     ASSERT_EQ(mkfifo(t.Path("fifo").c_str(), 0644), 0);
     const std::string err = t.Path("err"), missing = t.Path("nuovo/sotto/c.sqlite");
-    for (const std::string& use : {"catalog list", "catalog find alien", "catalog remove X", "dupes --catalog",
-                                   "check " + Q(t.Path("m")) + " --catalog --no-res"}) {
+    for (const std::string& use : std::vector<std::string>{"catalog list", "catalog find alien", "catalog remove X",
+                                                           "dupes --catalog", "check " + Q(t.Path("m")) + " --catalog --no-res"}) {
         const CliRun r = RunCli(use + " --db " + Q(missing), err);
         EXPECT_EQ(r.status, 1) << use;
         EXPECT_EQ(r.out, "") << use;
@@ -256,7 +258,7 @@ TEST(CatalogCli, MissingOrSpecialCatalogueFileIsRefused)
     EXPECT_FALSE(std::filesystem::exists(t.Path("nuovo")));
 
     for (const std::string& file : {std::string("/dev/null"), t.Path("fifo"), t.Path("cartella")})
-        for (const std::string& use : {"catalog list", "catalog add --no-res " + Q(t.Path("m"))}) {
+        for (const std::string& use : std::vector<std::string>{"catalog list", "catalog add --no-res " + Q(t.Path("m"))}) {
             const CliRun r = RunCli(use + " --db " + Q(file), err);
             EXPECT_EQ(r.status, 1) << use << " " << file;
             EXPECT_NE(r.err.find(file), std::string::npos) << r.err;
@@ -275,7 +277,7 @@ TEST(CatalogCli, BlockDeviceIsNeverWritten)
     VT_REAL_DISK_OR_SKIP(disk, DiskKind::Ext4, "BLOCCO", 32);
     disk->Unmount(); // nothing else writes to it now
     const std::string before = ReadWholeFile(disk->Image());
-    for (const std::string use : {"catalog list", "catalog add --no-res " + Q(disk->Scratch("m"))}) {
+    for (const std::string& use : std::vector<std::string>{"catalog list", "catalog add --no-res " + Q(disk->Scratch("m"))}) {
         const CliRun r = RunCli(use + " --db " + Q(disk->Device()), disk->Scratch("e") + "/err");
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find(disk->Device()), std::string::npos) << r.err;
@@ -365,7 +367,7 @@ TEST(CatalogCli, LabelDashDashCanBeRemoved)
     t.Dir("m");
     t.File("m/Alien.avi", 3);
     const std::string db = " --db " + Q(t.Path("c.sqlite")), err = t.Path("err");
-    ASSERT_EQ(RunCli("catalog add --no-res " + Q(t.Path("m")) + " --label --" + db, err).out, "--\t1\n");
+    ASSERT_EQ(RunCli("catalog add --no-res " + Q(t.Path("m")) + " --label --" + db, err).out, "--\t1\n") << ReadWholeFile(err);
     EXPECT_EQ(RunCli("catalog remove" + db + " --", err).status, 2); // "--" alone names nothing
     const CliRun r = RunCli("catalog remove" + db + " -- --", err);
     EXPECT_EQ(r.status, 0) << r.err;

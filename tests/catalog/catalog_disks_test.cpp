@@ -37,9 +37,10 @@ struct MountGuard {
 MediaState ScannedTop(const std::string& folder)
 {
     MediaState media;
+    media.MediaPath = folder + "/";
     WalkFlags walk;
     RecordingUi quiet;
-    ScanMedium(media, walk, FilmArchive{}, folder + "/", quiet, {false, {}});
+    ScanMedium(media, walk, FilmArchive{}, media.MediaPath, quiet, {false, {}});
     return media;
 }
 
@@ -54,21 +55,28 @@ TEST(CatalogDisks, DisksAreTakenByTheirIdentityNotTheirFolder)
         SCOPED_TRACE(DiskKindName(kind));
         VT_REAL_DISK_OR_SKIP(a, kind, "FILMDISK", 64);
         VT_REAL_DISK_OR_SKIP(b, kind, "FILMDISK", 64);
+        if (kind == DiskKind::Ntfs) { // mkfs.ntfs takes the serial from the clock: one second, one serial
+            b->Unmount();
+            ASSERT_EQ(RealDisk::Sh("ntfslabel --new-serial=1234ABCD5678EF90 " + Q(b->Device())), 0);
+            ASSERT_TRUE(b->MountAt(b->Scratch("mnt")));
+        }
+        ASSERT_NE(IdentifyMedium(a->Path()).volume, IdentifyMedium(b->Path()).volume);
         WriteFile(a->Path() + "/Alien.avi", 10);
         WriteFile(a->Path() + "/Casablanca.avi", 10);
         WriteFile(b->Path() + "/Alien.avi", 20);
         WriteFile(b->Path() + "/Brazil.avi", 20);
         const std::string common = a->Scratch("comune/FILMDISK"), elsewhere = a->Scratch("altrove");
-        const std::string db = " --no-res --db " + Q(a->Scratch("db") + "/c.sqlite"), err = a->Scratch("db") + "/err";
+        const std::string db = " --db " + Q(a->Scratch("db") + "/c.sqlite"), err = a->Scratch("db") + "/err";
 
         ASSERT_TRUE(a->MountAt(common));
-        CliRun r = RunCli("catalog add " + Q(common) + db, err);
+        CliRun r = RunCli("catalog add --no-res " + Q(common) + db, err);
         EXPECT_EQ(r.out, "FILMDISK\t2\n") << r.err;
         a->Unmount();
         ASSERT_TRUE(b->MountAt(common));
-        r = RunCli("catalog add " + Q(common) + db, err);
+        r = RunCli("catalog add --no-res " + Q(common) + db, err);
         EXPECT_EQ(r.out, "FILMDISK (2)\t2\n") << r.err;
-        EXPECT_EQ(RunCli("catalog find casablanca" + db, err).out.rfind("FILMDISK\tCasablanca.avi\t", 0), 0u);
+        r = RunCli("catalog find casablanca" + db, err);
+        EXPECT_EQ(r.out.rfind("FILMDISK\tCasablanca.avi\t", 0), 0u) << r.out << r.err;
         b->Unmount();
 
         ASSERT_TRUE(a->MountAt(elsewhere));
@@ -76,7 +84,7 @@ TEST(CatalogDisks, DisksAreTakenByTheirIdentityNotTheirFolder)
         ASSERT_EQ(RealDisk::Sh("mount --bind " + Q(elsewhere) + " " + Q(bind.folder)), 0);
         fs::create_directory_symlink(elsewhere, a->Scratch("db") + "/link");
         for (const std::string& place : {elsewhere, bind.folder, a->Scratch("db") + "/link"}) {
-            r = RunCli("catalog add " + Q(place) + db, err);
+            r = RunCli("catalog add --no-res " + Q(place) + db, err);
             EXPECT_EQ(r.out, "FILMDISK\t2\naggiunti 0\ttolti 0\tcambiati 0\n") << place << ": " << r.err;
         }
         Catalog cat(a->Scratch("db") + "/c.sqlite");
@@ -94,14 +102,14 @@ TEST(CatalogDisks, PlainFuseMountIsOfUnknownIdentity)
     VT_REAL_DISK_OR_SKIP(disk, DiskKind::Fat32, "FATDISK", 64);
     WriteFile(disk->Path() + "/Alien.avi", 10);
     EXPECT_FALSE(IdentifyMedium(disk->Path()).Known());
-    const std::string db = " --no-res --db " + Q(disk->Scratch("db") + "/c.sqlite"), err = disk->Scratch("db") + "/err";
-    CliRun r = RunCli("catalog add " + Q(disk->Path()) + db, err);
+    const std::string db = " --db " + Q(disk->Scratch("db") + "/c.sqlite"), err = disk->Scratch("db") + "/err";
+    CliRun r = RunCli("catalog add --no-res " + Q(disk->Path()) + db, err);
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.err.find(kUnknownIdentityText), std::string::npos) << r.err;
-    r = RunCli("catalog add " + Q(disk->Path()) + db, err);
+    r = RunCli("catalog add --no-res " + Q(disk->Path()) + db, err);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("--label"), std::string::npos) << r.err;
-    r = RunCli("catalog add " + Q(disk->Path()) + " --label mnt" + db, err);
+    r = RunCli("catalog add --no-res " + Q(disk->Path()) + " --label mnt" + db, err);
     EXPECT_EQ(r.out, "mnt\t1\naggiunti 0\ttolti 0\tcambiati 0\n") << r.err;
 }
 

@@ -16,6 +16,7 @@
 #include "catalog/TextFold.h"
 #include "platform/Error.h"
 #include "platform/Files.h"
+#include "support/IdentifiedFolder.h"
 #include "support/TestFolder.h"
 #include "support/TestSupport.h"
 
@@ -412,14 +413,14 @@ TEST(CatalogPlace, DefaultFileAndMediumIdentity)
 
     // The same folder reached through a link is the same medium.
     const std::string dir = test::FreshTestFolder("vtcat");
-    std::filesystem::create_directories(dir + "Disco Film");
+    VT_IDENTIFIABLE_OR_SKIP(disk, dir + "Disco Film");
     std::filesystem::create_directory_symlink(dir + "Disco Film", dir + "link");
     const MediumIdentity a = IdentifyMedium(dir + "Disco Film"), b = IdentifyMedium(dir + "link/");
     EXPECT_FALSE(a.volume.empty());
     EXPECT_EQ(a.volume, b.volume);
     EXPECT_EQ(a.volumePath, b.volumePath);
     EXPECT_EQ(a.label, "Disco Film");
-    EXPECT_EQ(a.volumePath.substr(a.volumePath.size() - 11), "/Disco Film") << a.volumePath;
+    EXPECT_EQ(a.volumePath, disk ? "/" : a.volumePath.substr(0, a.volumePath.size() - 11) + "/Disco Film");
     EXPECT_THROW(IdentifyMedium(dir + "missing"), PlatformError);
 }
 

@@ -9,6 +9,7 @@
 #include "catalog/StoredMedia.h"
 #include "platform/Error.h"
 #include "platform/RecordingUi.h"
+#include "support/IdentifiedFolder.h"
 #include "support/TestFolder.h"
 #include "support/TestSupport.h"
 
@@ -51,7 +52,7 @@ CatalogMedium StoredElsewhere(const std::string& folder, const std::string& labe
 TEST(StoredMedia, PluggedInWhateverTheMountPoint)
 {
     const std::string dir = test::FreshTestFolder("vtstored");
-    fs::create_directories(dir + "Disco");
+    VT_IDENTIFIABLE_OR_SKIP(disk, dir + "Disco");
     fs::create_directories(dir + "Altro");
     Catalog cat(dir + "c.sqlite", CatalogOpen::CreateIfMissing);
     cat.AddMedium(StoredElsewhere(dir + "Disco", "Disco"), {});
@@ -83,6 +84,7 @@ TEST(StoredMedia, PluggedInWhateverTheMountPoint)
 TEST(StoredMedia, OpenedInTheListAndPlayed)
 {
     const std::string dir = test::FreshTestFolder("vtstored");
+    VT_IDENTIFIABLE_OR_SKIP(disk, dir + "Disco");
     fs::create_directories(dir + "Disco/Sub");
     WriteFile(dir + "Disco/Sub/Alien.avi", 40);
     Catalog cat(dir + "c.sqlite", CatalogOpen::CreateIfMissing);
@@ -409,11 +411,9 @@ TEST(StoredMedia, UnknownIdentityIsNeverGuessed)
 TEST(StoredMedia, DeleteRefusedWhenTheMediumIsNotPluggedIn)
 {
     const std::string dir = test::FreshTestFolder("vtstored");
-    fs::create_directories(dir + "Disco");
+    VT_IDENTIFIABLE_OR_SKIP(disk, dir + "Disco");
     WriteFile(dir + "Disco/Alien.avi", 40);
     WriteFile(dir + "Disco/Brazil.avi", 40);
-    if (!IdentifyMedium(dir).Known())
-        GTEST_SKIP() << "the test folder's disk cannot be identified here";
     Catalog cat(dir + "c.sqlite", CatalogOpen::CreateIfMissing);
     // "Altro" was scanned at this same folder, from another disk.
     CatalogMedium other = DescribeMedium(dir + "Disco", "Altro");

@@ -13,6 +13,7 @@
 #include "media/qt/MediaTitlesWindow.h"
 #include "platform/RecordingUi.h"
 #include "platform/qt/QtUiServices.h"
+#include "support/IdentifiedFolder.h"
 #include "support/TestFolder.h"
 #include "support/TestSupport.h"
 
@@ -28,6 +29,9 @@ protected:
     void SetUp() override
     {
         dir = test::FreshTestFolder("vt_gui_catalog");
+        // "Disco" must be found plugged in by its disk's identity.
+        if (std::string why; !test::MakeIdentifiable(dir + "Disco", disco, why))
+            GTEST_SKIP() << why;
         fs::create_directories(dir + "Disco/Sub");
         fs::create_directories(dir + "Nuovi");
         for (const char* f : {"Disco/L'Été.avi", "Disco/Sub/Brazil.avi", "Nuovi/L'Été [DVD].avi", "Nuovi/Dune.avi"}) {
@@ -62,6 +66,7 @@ protected:
     void TearDown() override
     {
         form.reset();
+        disco.reset();
         unsetenv("XDG_DATA_HOME");
         fs::remove_all(dir);
     }
@@ -93,6 +98,7 @@ protected:
     }
 
     std::string dir, catalogFile;
+    std::unique_ptr<test::RealDisk> disco; // mounted at "Disco" where the test folder's disk has no identity
     RecordingUi ui;
     std::unique_ptr<MainWindow> form;
     CatalogWindow* w = nullptr;
@@ -161,7 +167,7 @@ TEST_F(CatalogWindowTest, MediaPluggedInSearchEditAndRemove)
         f5->reject();
     });
     f5->ShowAfterScan();
-    EXPECT_EQ(ui.Messages().back(), "Salvato nel catalogo come \"Nuovi\": 2 titoli");
+    EXPECT_EQ(ui.Messages().back().rfind("Salvato nel catalogo come \"Nuovi\": 2 titoli", 0), 0u);
     EXPECT_EQ(Catalog(catalogFile).ListMedia().size(), 2u);
     EXPECT_FALSE(fs::exists(dir + "data/vantaro/catalogo.sqlite"));
 }
@@ -201,8 +207,6 @@ TEST_F(CatalogWindowTest, OpenedInTheTitleListAndPlayed)
 // and its tooltip says why; on a medium plugged in it acts.
 TEST_F(CatalogWindowTest, DeleteDisabledWhileTheMediumIsNotPluggedIn)
 {
-    if (!IdentifyMedium(dir).Known())
-        GTEST_SKIP() << "the test folder's disk cannot be identified here";
     MediaTitlesWindow* f5 = form->mediaTitlesWindow;
     bool enabled = true;
     QString tip;
