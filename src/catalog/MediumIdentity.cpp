@@ -6,7 +6,7 @@
 #include <cstring>
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -16,46 +16,13 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/DiskTags.h"
 #include "platform/Error.h"
 #include "platform/Files.h"
 
 namespace vt {
 
 namespace {
-
-// The by-uuid and by-label names escape bytes as "\xHH" (udev's way).
-std::string UnescapeUdev(const std::string& s)
-{
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] == 'x') {
-            out += static_cast<char>(std::strtol(s.substr(i + 2, 2).c_str(), nullptr, 16));
-            i += 3;
-        } else
-            out += s[i];
-    }
-    return out;
-}
-
-// The entry of /dev/disk/<dir> whose block device is `dev`; empty when none.
-std::string DiskLinkFor(const char* dir, dev_t dev)
-{
-    DIR* d = opendir(dir);
-    if (!d)
-        return {};
-    std::string found;
-    while (dirent* e = readdir(d)) {
-        if (e->d_name[0] == '.')
-            continue;
-        struct stat st {};
-        if (stat((std::string(dir) + "/" + e->d_name).c_str(), &st) == 0 && S_ISBLK(st.st_mode) && st.st_rdev == dev) {
-            found = UnescapeUdev(e->d_name);
-            break;
-        }
-    }
-    closedir(d);
-    return found;
-}
 
 // mountinfo escapes space, TAB, LF and backslash as octal "\ooo".
 std::string UnescapeMountField(const std::string& s)
@@ -138,48 +105,6 @@ std::string DeviceOf(const MountEntry& m)
     return {};
 }
 
-struct DiskTags {
-    std::string uuid, label;
-};
-
-// The UUID and label of the file system on `device`: read from the disk;
-// where the user may not read it, from blkid's cache, else udev's links.
-DiskTags ReadDiskTags(const std::string& device)
-{
-    DiskTags tags;
-    if (blkid_probe pr = blkid_new_probe_from_filename(device.c_str())) {
-        blkid_probe_enable_superblocks(pr, 1);
-        blkid_probe_set_superblocks_flags(pr, BLKID_SUBLKS_UUID | BLKID_SUBLKS_LABEL);
-        if (blkid_do_safeprobe(pr) == 0) {
-            const char* v = nullptr;
-            if (blkid_probe_lookup_value(pr, "UUID", &v, nullptr) == 0 && v)
-                tags.uuid = v;
-            if (blkid_probe_lookup_value(pr, "LABEL", &v, nullptr) == 0 && v)
-                tags.label = v;
-        }
-        blkid_free_probe(pr);
-        return tags;
-    }
-    blkid_cache cache = nullptr;
-    if (blkid_get_cache(&cache, nullptr) == 0) {
-        using Tag = std::pair<const char*, std::string*>;
-        for (auto [tag, to] : {Tag{"UUID", &tags.uuid}, Tag{"LABEL", &tags.label}})
-            if (char* v = blkid_get_tag_value(cache, tag, device.c_str())) {
-                *to = v;
-                std::free(v);
-            }
-        blkid_put_cache(cache);
-    }
-    struct stat st {};
-    if (stat(device.c_str(), &st) == 0 && S_ISBLK(st.st_mode)) {
-        if (tags.uuid.empty())
-            tags.uuid = DiskLinkFor("/dev/disk/by-uuid", st.st_rdev);
-        if (tags.label.empty())
-            tags.label = DiskLinkFor("/dev/disk/by-label", st.st_rdev);
-    }
-    return tags;
-}
-
 std::string JoinInside(const std::string& root, const std::string& rest)
 {
     std::string p = root == "/" ? std::string() : root;
@@ -207,8 +132,16 @@ MediumIdentity IdentifyMedium(const std::string& folder)
     if (const MountEntry* m = MountOf(mounts, real)) {
         const std::string rest = real == m->mountPoint ? "" : real.substr(m->mountPoint == "/" ? 0 : m->mountPoint.size());
         id.volumePath = JoinInside(m->root, rest);
-        if (const std::string device = DeviceOf(*m); !device.empty())
+        if (const std::string device = DeviceOf(*m); !device.empty()) {
             tags = ReadDiskTags(device);
+            // A disk the user may not read, with no udev to name it: the
+            // kernel still tells the UUID of some file systems (ext4, xfs).
+            if (tags.uuid.empty())
+                if (const int fd = open(real.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
+                    tags.uuid = KernelFsUuid(fd);
+                    close(fd);
+                }
+        }
     } else
         id.volumePath = real;
     if (!tags.uuid.empty())
@@ -249,8 +182,15 @@ MountTable::MountTable()
         if (device.empty())
             continue;
         auto it = uuidOf.find(device);
-        if (it == uuidOf.end())
-            it = uuidOf.emplace(device, ReadDiskTags(device).uuid).first;
+        if (it == uuidOf.end()) {
+            std::string uuid = ReadDiskTags(device).uuid;
+            if (uuid.empty())
+                if (const int fd = open(e.mountPoint.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
+                    uuid = KernelFsUuid(fd);
+                    close(fd);
+                }
+            it = uuidOf.emplace(device, std::move(uuid)).first;
+        }
         if (!it->second.empty())
             mounts_.push_back({"uuid:" + it->second, std::move(e.root), std::move(e.mountPoint)});
     }
