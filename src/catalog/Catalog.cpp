@@ -332,7 +332,24 @@ void Catalog::OpenSchema(bool mayCreate)
         return;
     }
     // WAL lets the window read while the CLI writes, and the other way round.
-    db.Exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON");
+    // Switching a new file to it takes the file's exclusive lock without
+    // waiting for it, so while other programs open the same new catalogue
+    // it is tried again.
+    for (int tries = 0;; ++tries) {
+        try {
+            SqliteStmt mode(db, "PRAGMA journal_mode");
+            if (mode.Step() && mode.Text(0) == "wal")
+                break;
+            mode.Reset();
+            db.Exec("PRAGMA journal_mode = WAL");
+            break;
+        } catch (const PlatformError&) {
+            if (!db.Busy() || tries >= 500)
+                throw;
+            usleep(10000);
+        }
+    }
+    db.Exec("PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON");
     if (version == kCatalogSchemaVersion)
         return;
     SqliteTransaction tx(db);

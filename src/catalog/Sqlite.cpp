@@ -71,6 +71,7 @@ void SqliteDb::Fail(const std::string& what) const
 
 std::int64_t SqliteDb::LastInsertId() const { return sqlite3_last_insert_rowid(db_); }
 int SqliteDb::Changes() const { return sqlite3_changes(db_); }
+bool SqliteDb::Busy() const { return (sqlite3_extended_errcode(db_) & 0xff) == SQLITE_BUSY; }
 
 SqliteStmt::SqliteStmt(SqliteDb& db, std::string_view sql) : db_(db)
 {

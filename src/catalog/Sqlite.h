@@ -33,6 +33,8 @@ public:
     [[noreturn]] void Fail(const std::string& what) const;
     std::int64_t LastInsertId() const;
     int Changes() const;
+    // The last call failed because another connection held a lock.
+    bool Busy() const;
     const std::string& Path() const { return path_; }
     sqlite3* Handle() const { return db_; }
 

@@ -291,7 +291,8 @@ TEST(CatalogCli, BlockDeviceIsNeverWritten)
 }
 
 // Three adds at once on a file that does not exist yet: every one of them
-// stores its medium, in every round.
+// stores its medium, in every round (one reads the new file while another
+// writes its schema; two switch it to WAL at once).
 TEST(CatalogCli, ConcurrentAddsOnANewFileAllSucceed)
 {
     TempTree t;
@@ -299,7 +300,7 @@ TEST(CatalogCli, ConcurrentAddsOnANewFileAllSucceed)
         t.Dir(m);
         t.File(std::string(m) + "/Film " + m + ".avi", 3);
     }
-    for (int round = 0; round < 12; ++round) {
+    for (int round = 0; round < 30; ++round) {
         const std::string file = t.Path("c" + std::to_string(round) + ".sqlite");
         std::vector<std::thread> adds;
         std::vector<CliRun> runs(3);
