@@ -30,7 +30,7 @@ int main(int argc, char** argv)
     std::uniform_int_distribution<std::size_t> pick(0, words.size() - 1);
     std::ofstream names(argv[2], std::ios::binary);
     try {
-        vt::Catalog catalog(argv[1]);
+        vt::Catalog catalog(argv[1], vt::CatalogOpen::CreateIfMissing);
         long n = 0;
         std::vector<std::string> before; // the names of the medium before
         for (int m = 0; m < media; ++m) {

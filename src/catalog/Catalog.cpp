@@ -1,11 +1,13 @@
 #include "catalog/Catalog.h"
 
 #include <algorithm>
+#include <random>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 #include <unordered_map>
 
 #include "archive/TitleKey.h"
@@ -67,9 +69,20 @@ std::string FieldsOf(const TMediaTitle& t, std::int64_t bytes)
     return s + std::to_string(bytes);
 }
 
-const char* kTitleColumns = "m.label, t.name, t.dim_mb, t.data, t.path, t.db, t.ris";
+// The label, the six columns of a title, its medium's folder.
+const char* kTitleColumns = "m.label, t.name, t.dim_mb, t.data, t.path, t.db, t.ris, m.path";
 
-CatalogHit HitOf(const SqliteStmt& st) { return {st.Text(0), StoredTitleOf(st, 1)}; }
+CatalogHit HitOf(const SqliteStmt& st) { return {st.Text(0), StoredTitleOf(st, 1, st.Text(7))}; }
+
+// A token no other medium holds, for the identity of one that could not
+// be identified.
+std::string UnknownVolume()
+{
+    std::random_device rd;
+    char text[64];
+    std::snprintf(text, sizeof text, "%s%08x%08x%08x%08x", kUnknownVolumePrefix, rd(), rd(), rd(), rd());
+    return text;
+}
 
 // The shape of version 2 that version 1 lacks: the path inside the volume,
 // the name's display and folded texts, the frame size, the size in bytes,
@@ -162,6 +175,32 @@ void AddVersion4(SqliteDb& db)
     )");
 }
 
+// Version 5: a title's folder is kept inside its medium's folder, so that
+// the same disk scanned at another mount point holds the same titles; and
+// a medium whose identity was the name of its mount folder, or a file
+// system id that follows the device's number, counts as unidentified: the
+// next add of its disk asks which medium it is.
+void AddVersion5(SqliteDb& db)
+{
+    {
+        SqliteStmt read(db, "SELECT t.id, t.path, m.path FROM titles t JOIN media m ON m.id = t.medium_id");
+        SqliteStmt write(db, "UPDATE titles SET path = ?2 WHERE id = ?1");
+        while (read.Step()) {
+            const std::string path = read.Text(1), inside = StoredFolderOf(path, read.Text(2));
+            if (inside != path)
+                write.Bind(1, read.Int(0)).BindBlob(2, inside).Run();
+        }
+    }
+    {
+        SqliteStmt read(db, "SELECT id, identity FROM media");
+        SqliteStmt write(db, "UPDATE media SET identity = ?2 WHERE id = ?1");
+        while (read.Step())
+            if (!IsDiskIdentity(read.Text(1)))
+                write.Bind(1, read.Int(0)).Bind(2, UnknownVolume()).Run();
+    }
+    db.Exec("PRAGMA user_version = 5");
+}
+
 } // namespace
 
 void WriteCatalogSchemaV1(SqliteDb& db)
@@ -193,41 +232,131 @@ void WriteCatalogSchemaV1(SqliteDb& db)
     )");
 }
 
-Catalog::Catalog(const std::string& path)
+namespace {
+
+// What a path that is not a regular file is, for the message.
+std::string FileKindText(mode_t mode)
 {
-    MakeParentFolders(path, 0777);
+    if (S_ISDIR(mode))
+        return "una cartella";
+    if (S_ISBLK(mode))
+        return "un dispositivo a blocchi";
+    if (S_ISCHR(mode))
+        return "un dispositivo a caratteri";
+    if (S_ISFIFO(mode))
+        return "una FIFO";
+    if (S_ISSOCK(mode))
+        return "un socket";
+    return "un file speciale";
+}
+
+} // namespace
+
+Catalog::Catalog(const std::string& path, CatalogOpen how)
+{
+    struct stat st {};
+    const bool exists = stat(path.c_str(), &st) == 0;
+    if (!exists) {
+        const int err = errno;
+        const bool missing = err == ENOENT || err == ENOTDIR;
+        if (missing && how != CatalogOpen::CreateIfMissing)
+            throw PlatformError(kCatalogNotFoundText + path);
+        if (!missing)
+            ThrowSystemError(err, path);
+        MakeParentFolders(path, 0777);
+    } else if (!S_ISREG(st.st_mode)) {
+        // SQLite would write its header over a device, and make its
+        // "-wal", "-shm" or "-journal" beside whatever it is.
+        throw PlatformError("Il catalogo non è un file normale (" + FileKindText(st.st_mode) + "): " + path);
+    }
     RefuseNetworkCatalog(path);
-    db_ = std::make_unique<SqliteDb>(path);
-    OpenSchema();
+    if (exists) {
+        std::string folder = ExtractFilePath(path);
+        if (folder.empty())
+            folder = ".";
+        readOnly_ = access(path.c_str(), W_OK) != 0 || access(folder.c_str(), W_OK) != 0;
+    }
+    if (readOnly_) {
+        db_ = std::make_unique<SqliteDb>(path, SqliteOpen::ReadOnly);
+        // A file in WAL mode is read through its "-shm" file; where that
+        // cannot be made, the file is read as it stands.
+        try {
+            PragmaInt(*db_, "SELECT count(*) FROM sqlite_master");
+        } catch (const PlatformError&) {
+            db_ = std::make_unique<SqliteDb>(path, SqliteOpen::Immutable);
+        }
+    } else {
+        db_ = std::make_unique<SqliteDb>(path, how == CatalogOpen::CreateIfMissing ? SqliteOpen::Create
+                                                                                    : SqliteOpen::ReadWrite);
+    }
+    OpenSchema(how == CatalogOpen::CreateIfMissing);
 }
 
 Catalog::~Catalog() = default;
 
-void Catalog::OpenSchema()
+void Catalog::RequireWritable() const
+{
+    if (readOnly_)
+        throw PlatformError("Il catalogo è in sola lettura: " + db_->Path());
+}
+
+void Catalog::OpenSchema(bool mayCreate)
 {
     SqliteDb& db = *db_;
     const std::string& file = db.Path();
     db.Exec("PRAGMA busy_timeout = 5000");
     std::int64_t appId = 0, version = 0, objects = 0;
-    try {
+    auto readHeader = [&] {
         appId = PragmaInt(db, "PRAGMA application_id");
         version = PragmaInt(db, "PRAGMA user_version");
         objects = PragmaInt(db, "SELECT count(*) FROM sqlite_master");
+    };
+    try {
+        // One state of the file: another program may be writing the schema
+        // of a new catalogue between two of the reads.
+        SqliteReadTransaction read(db);
+        readHeader();
     } catch (const PlatformError&) {
         throw PlatformError("Il file non è un catalogo leggibile (danneggiato o di altro tipo): " + file);
     }
     const bool fresh = appId == 0 && version == 0 && objects == 0;
-    if (!fresh && appId != kApplicationId)
+    // An empty file becomes a catalogue only where one is being made.
+    if ((!fresh && appId != kApplicationId) || (fresh && !mayCreate))
         throw PlatformError("Il file non è un catalogo di Vantaro: " + file);
     if (version > kCatalogSchemaVersion)
         throw PlatformError("Il catalogo è di una versione più recente del programma: " + file);
+    if (readOnly_) {
+        if (version < kCatalogSchemaVersion)
+            throw PlatformError("Il catalogo è di una versione precedente e, in sola lettura, non si può aggiornare: " +
+                                file);
+        return;
+    }
     // WAL lets the window read while the CLI writes, and the other way round.
-    db.Exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON");
+    // Switching a new file to it takes the file's exclusive lock without
+    // waiting for it, so while other programs open the same new catalogue
+    // it is tried again.
+    for (int tries = 0;; ++tries) {
+        try {
+            SqliteStmt mode(db, "PRAGMA journal_mode");
+            if (mode.Step() && mode.Text(0) == "wal")
+                break;
+            mode.Reset();
+            db.Exec("PRAGMA journal_mode = WAL");
+            break;
+        } catch (const PlatformError&) {
+            if (!db.Busy() || tries >= 500)
+                throw;
+            usleep(10000);
+        }
+    }
+    db.Exec("PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON");
     if (version == kCatalogSchemaVersion)
         return;
     SqliteTransaction tx(db);
     // Another program may have done it while we waited for the lock.
-    version = PragmaInt(db, "PRAGMA user_version");
+    readHeader();
+    if (appId != kApplicationId && !(appId == 0 && version == 0 && objects == 0))
+        throw PlatformError("Il file non è un catalogo di Vantaro: " + file);
     if (version == 0)
         WriteCatalogSchemaV1(db);
     if (version < 2)
@@ -236,7 +365,23 @@ void Catalog::OpenSchema()
         AddVersion3(db);
     if (version < 4)
         AddVersion4(db);
+    if (version < 5)
+        AddVersion5(db);
     tx.Commit();
+}
+
+CatalogMedium Catalog::MediumById(std::int64_t id)
+{
+    SqliteStmt st(*db_, std::string(kMediumColumns) + "WHERE id = ?1");
+    st.Bind(1, id);
+    return st.Step() ? MediumOf(st) : CatalogMedium{};
+}
+
+CatalogMedium Catalog::MediumByLabel(const std::string& label)
+{
+    SqliteStmt st(*db_, std::string(kMediumColumns) + "WHERE label = ?1");
+    st.Bind(1, label);
+    return st.Step() ? MediumOf(st) : CatalogMedium{};
 }
 
 CatalogMedium Catalog::FindMedium(const std::string& volume, const std::string& volumePath)
@@ -248,29 +393,48 @@ CatalogMedium Catalog::FindMedium(const std::string& volume, const std::string& 
 
 CatalogAddResult Catalog::AddMedium(const CatalogMedium& medium, const std::vector<CatalogTitleInput>& titles)
 {
+    RequireWritable();
     SqliteDb& db = *db_;
     SqliteTransaction tx(db);
     CatalogAddResult r;
     r.label = medium.label;
     r.titleCount = static_cast<std::int64_t>(titles.size());
+    const bool identified = IsDiskIdentity(medium.volume);
+    // The medium updated: the one the caller names (a medium the user said
+    // this is), else the one of this disk and folder. A medium that could
+    // not be identified is never found by its identity.
+    CatalogMedium old;
+    if (medium.id != 0) {
+        old = MediumById(medium.id);
+        if (old.id == 0)
+            throw PlatformError("Media non presente nel catalogo: " + medium.label);
+        if (identified) {
+            const CatalogMedium holder = FindMedium(medium.volume, medium.volumePath);
+            if (holder.id != 0 && holder.id != old.id)
+                throw PlatformError("Il disco è già nel catalogo come \"" + holder.label + "\"");
+        }
+    } else if (identified)
+        old = FindMedium(medium.volume, medium.volumePath);
     {
-        SqliteStmt other(db, "SELECT identity, volume_path FROM media WHERE label = ?1 AND NOT (identity = ?2 AND "
-                             "volume_path = ?3)");
-        other.Bind(1, medium.label).Bind(2, medium.volume).Bind(3, medium.volumePath);
+        SqliteStmt other(db, "SELECT 1 FROM media WHERE label = ?1 AND id <> ?2");
+        other.Bind(1, medium.label).Bind(2, old.id);
         if (other.Step())
             throw PlatformError("L'etichetta \"" + medium.label +
                                 "\" è già di un altro media del catalogo: sceglierne un'altra o togliere prima quel media");
     }
+    // A medium identified now keeps its disk's identity from now on.
+    const std::string identity = identified ? medium.volume : old.id != 0 ? old.volume : UnknownVolume();
+    const std::string volumePath = identified || old.id == 0 ? medium.volumePath : old.volumePath;
+    r.unknownIdentity = !IsDiskIdentity(identity);
     std::int64_t total = 0;
     for (const auto& t : titles)
         total += t.bytes > 0 ? t.bytes : 0;
 
-    const CatalogMedium old = FindMedium(medium.volume, medium.volumePath);
     std::int64_t mediumId = old.id;
     if (mediumId == 0) {
         SqliteStmt ins(db, "INSERT INTO media(label, identity, volume_path, path, scan_time, free_bytes, note, "
                            "title_count, total_bytes) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
-        ins.Bind(1, medium.label).Bind(2, medium.volume).Bind(3, medium.volumePath).BindBlob(4, medium.path);
+        ins.Bind(1, medium.label).Bind(2, identity).Bind(3, volumePath).BindBlob(4, medium.path);
         ins.Bind(5, medium.scanTime).Bind(7, medium.note).Bind(8, r.titleCount).Bind(9, total);
         if (medium.freeBytes >= 0)
             ins.Bind(6, medium.freeBytes);
@@ -279,12 +443,12 @@ CatalogAddResult Catalog::AddMedium(const CatalogMedium& medium, const std::vect
     } else {
         r.rescan = true;
         SqliteStmt upd(db, "UPDATE media SET label = ?2, path = ?3, scan_time = ?4, free_bytes = ?5, "
-                           "title_count = ?6, total_bytes = ?7, note = CASE WHEN ?8 = '' THEN note ELSE ?8 END "
-                           "WHERE id = ?1");
+                           "title_count = ?6, total_bytes = ?7, note = CASE WHEN ?8 = '' THEN note ELSE ?8 END, "
+                           "identity = ?9, volume_path = ?10 WHERE id = ?1");
         upd.Bind(1, mediumId).Bind(2, medium.label).BindBlob(3, medium.path).Bind(4, medium.scanTime);
         if (medium.freeBytes >= 0)
             upd.Bind(5, medium.freeBytes);
-        upd.Bind(6, r.titleCount).Bind(7, total).Bind(8, medium.note);
+        upd.Bind(6, r.titleCount).Bind(7, total).Bind(8, medium.note).Bind(9, identity).Bind(10, volumePath);
         upd.Run();
     }
 
@@ -319,7 +483,8 @@ CatalogAddResult Catalog::AddMedium(const CatalogMedium& medium, const std::vect
         const TMediaTitle& t = in.title;
         std::int64_t w = -1, h = -1;
         ParseResolution(t.Ris, w, h);
-        auto it = stored.find(keyOf(t.Path, t.Titolo));
+        const std::string folder = StoredFolderOf(t.Path, medium.path);
+        auto it = stored.find(keyOf(folder, t.Titolo));
         if (it != stored.end() && !it->second.seen) {
             it->second.seen = true;
             if (it->second.fields == FieldsOf(t, in.bytes))
@@ -333,7 +498,7 @@ CatalogAddResult Catalog::AddMedium(const CatalogMedium& medium, const std::vect
             ++r.changed;
             continue;
         }
-        ins.Bind(1, mediumId).BindBlob(2, t.Titolo).Bind(3, t.DimMB).Bind(4, t.Data).BindBlob(5, t.Path);
+        ins.Bind(1, mediumId).BindBlob(2, t.Titolo).Bind(3, t.DimMB).Bind(4, t.Data).BindBlob(5, folder);
         ins.Bind(6, t.DB).Bind(7, t.Ris).Bind(8, SmartTitleKey(t.Titolo)).Bind(9, DisplayText(t.Titolo));
         ins.Bind(10, FoldForSearch(t.Titolo));
         if (w >= 0)
@@ -417,6 +582,7 @@ std::vector<CatalogHit> Catalog::FindTitles(const std::vector<std::string>& word
 
 bool Catalog::RemoveMedium(const std::string& label)
 {
+    RequireWritable();
     SqliteTransaction tx(*db_);
     std::int64_t id = 0;
     {
@@ -434,6 +600,7 @@ bool Catalog::RemoveMedium(const std::string& label)
 
 bool Catalog::EditMedium(const std::string& label, const std::string& newLabel, const std::string& note)
 {
+    RequireWritable();
     if (newLabel.empty())
         throw PlatformError("L'etichetta del media non può essere vuota");
     SqliteTransaction tx(*db_);
@@ -522,9 +689,11 @@ std::vector<CatalogDuplicate> Catalog::FindDuplicates(const DuplicateCriteria& c
     // share a run is asked of the sort index between them.
     SqliteDb& db = *db_;
     SqliteReadTransaction read(db); // one state of the file, one shared lock
-    std::unordered_map<std::int64_t, std::string> labels;
-    for (const auto& m : ListMedia())
+    std::unordered_map<std::int64_t, std::string> labels, paths;
+    for (const auto& m : ListMedia()) {
         labels.emplace(m.id, m.label);
+        paths.emplace(m.id, m.path);
+    }
     struct Row {
         std::string sortName, key;
         std::int64_t id = 0;
@@ -541,7 +710,7 @@ std::vector<CatalogDuplicate> Catalog::FindDuplicates(const DuplicateCriteria& c
             r.key = st.Text(1);
             r.id = st.Int(2);
             r.hit.label = labels[st.Int(3)];
-            r.hit.title = StoredTitleOf(st, 4);
+            r.hit.title = StoredTitleOf(st, 4, paths[st.Int(3)]);
             rows.push_back(std::move(r));
         }
     }
@@ -615,13 +784,28 @@ std::vector<CatalogHit> Catalog::TitlesWithKey(const std::string& key)
     return out;
 }
 
-TMediaTitle StoredTitleOf(const SqliteStmt& st, int first)
+std::string StoredFolderOf(const std::string& folder, const std::string& mediumPath)
+{
+    if (mediumPath.empty() || folder.compare(0, mediumPath.size(), mediumPath) != 0)
+        return folder;
+    std::size_t i = mediumPath.size();
+    while (i < folder.size() && folder[i] == '/')
+        ++i;
+    return folder.substr(i);
+}
+
+std::string FolderFromStored(const std::string& stored, const std::string& mediumPath)
+{
+    return !stored.empty() && stored[0] == '/' ? stored : mediumPath + stored;
+}
+
+TMediaTitle StoredTitleOf(const SqliteStmt& st, int first, const std::string& mediumPath)
 {
     TMediaTitle t;
     t.Titolo = st.Text(first);
     t.DimMB = st.Text(first + 1);
     t.Data = st.Text(first + 2);
-    t.Path = st.Text(first + 3);
+    t.Path = FolderFromStored(st.Text(first + 3), mediumPath);
     t.DB = st.Text(first + 4);
     t.Ris = st.Text(first + 5);
     t.InArchive = t.DB != "-";
@@ -656,7 +840,28 @@ std::vector<CatalogTitleInput> CatalogTitlesFromScan(const std::vector<TMediaTit
     return out;
 }
 
-CatalogAddResult StoreScan(Catalog& catalog, const MediaState& media, const std::string& label)
+namespace {
+
+// `label`, else the first of "label (2)", "label (3)", ... that no medium holds.
+std::string FreeLabel(Catalog& catalog, const std::string& label)
+{
+    std::string free = label;
+    for (int n = 2; catalog.MediumByLabel(free).id != 0; ++n)
+        free = label + " (" + std::to_string(n) + ")";
+    return free;
+}
+
+} // namespace
+
+std::string SameMediumQuestionText(const std::string& folder, const std::string& label)
+{
+    return "Il disco in " + folder + " non si può riconoscere con certezza (la sua identità non si legge, o non era "
+           "stata letta quando fu salvato).\nÈ il media \"" + label + "\" del catalogo?\n\nSì: aggiornarlo.\nNo: "
+           "salvarlo come un media nuovo.";
+}
+
+CatalogAddResult StoreScan(Catalog& catalog, const MediaState& media, const std::string& label,
+                           const SameMediumAsk& ask)
 {
     if (!media.MediaScanComplete)
         throw PlatformError(kIncompleteScanText);
@@ -664,10 +869,45 @@ CatalogAddResult StoreScan(Catalog& catalog, const MediaState& media, const std:
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
     CatalogMedium medium = DescribeMedium(folder, label);
-    if (label.empty())
-        if (const CatalogMedium old = catalog.FindMedium(medium.volume, medium.volumePath); old.id != 0)
-            medium.label = old.label; // a re-scan keeps the label the user gave
-    return catalog.AddMedium(medium, CatalogTitlesFromScan(media.MediaTitles));
+    const auto titles = CatalogTitlesFromScan(media.MediaTitles);
+    if (IsDiskIdentity(medium.volume))
+        if (const CatalogMedium old = catalog.FindMedium(medium.volume, medium.volumePath); old.id != 0) {
+            if (label.empty())
+                medium.label = old.label; // a re-scan keeps the label the user gave
+            return catalog.AddMedium(medium, titles);
+        }
+    if (!label.empty()) {
+        // The user named the medium: a stored one of that label whose disk
+        // was never identified is this one. A disk's label is refused.
+        if (const CatalogMedium named = catalog.MediumByLabel(label); named.id != 0 && !IsDiskIdentity(named.volume))
+            medium.id = named.id;
+        return catalog.AddMedium(medium, titles);
+    }
+    // A stored medium whose disk was never identified, of this label or
+    // last seen at this place, may be this one: only the user can say.
+    CatalogMedium candidate = catalog.MediumByLabel(medium.label);
+    if (candidate.id == 0 || IsDiskIdentity(candidate.volume)) {
+        candidate = {};
+        for (const auto& m : catalog.ListMedia())
+            if (!IsDiskIdentity(m.volume) && m.path == medium.path) {
+                candidate = m;
+                break;
+            }
+    }
+    if (candidate.id != 0) {
+        if (!ask)
+            throw PlatformError("Non si può dire se il disco in " + folder + " è il media \"" + candidate.label +
+                                "\" del catalogo (la sua identità non si legge, o non era stata letta): indicare "
+                                "con --label l'etichetta di quel media per aggiornarlo, o un'etichetta nuova");
+        if (ask(SameMediumQuestionText(folder, candidate.label))) {
+            medium.id = candidate.id;
+            medium.label = candidate.label;
+            return catalog.AddMedium(medium, titles);
+        }
+    }
+    // A new medium; two disks that share a label stay two media.
+    medium.label = FreeLabel(catalog, medium.label);
+    return catalog.AddMedium(medium, titles);
 }
 
 std::string StoreSummaryText(const CatalogAddResult& r)
@@ -676,6 +916,8 @@ std::string StoreSummaryText(const CatalogAddResult& r)
     if (r.rescan)
         out += "\naggiunti " + std::to_string(r.added) + ", tolti " + std::to_string(r.removed) + ", cambiati " +
                std::to_string(r.changed);
+    if (r.unknownIdentity)
+        out += std::string("\n") + kUnknownIdentityText;
     return out;
 }
 

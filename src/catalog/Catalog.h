@@ -4,6 +4,7 @@
 // disk unplugged. The window and the CLI may use the same file at the same
 // time (WAL, a busy timeout, one write transaction per change).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,7 +20,7 @@ class SqliteStmt;
 
 // The schema the program writes; a file of an older version is migrated
 // when opened, a newer one is refused.
-inline constexpr int kCatalogSchemaVersion = 4;
+inline constexpr int kCatalogSchemaVersion = 5;
 
 // A medium as it is stored.
 struct CatalogMedium {
@@ -54,6 +55,7 @@ struct CatalogAddResult {
     std::int64_t titleCount = 0;
     bool rescan = false;
     int added = 0, removed = 0, changed = 0;
+    bool unknownIdentity = false; // stored without an identity of its disk
 };
 
 // One pair of duplicates across the catalogue: the first title of its
@@ -62,28 +64,44 @@ struct CatalogDuplicate {
     CatalogHit first, second;
 };
 
+// Only storing a scan makes a catalogue; everything else reads one that is
+// there, so that a mistyped file name is said, not taken for an empty
+// catalogue.
+enum class CatalogOpen { Existing, CreateIfMissing };
+
+inline constexpr const char* kCatalogNotFoundText = "catalogo non trovato: ";
+
 class Catalog {
 public:
-    // Opens the catalogue at `path`, making its folder and the file when
-    // missing. Throws a PlatformError naming the file when it is on a
-    // network file system, is not a database, belongs to another program,
-    // or comes from a newer version; such a file is left as it is.
-    explicit Catalog(const std::string& path);
+    // Opens the catalogue at `path`; with CreateIfMissing a missing file is
+    // made, with its folder. Throws a PlatformError naming the file when it
+    // is missing (Existing), is not a regular file (a device, a FIFO, a
+    // folder: nothing is opened or made beside it), is on a network file
+    // system, is not a database, belongs to another program, or comes from
+    // a newer version; such a file is left as it is. A file the user may
+    // not write, or in a folder the user may not write, is opened to be
+    // read: a change then fails with a message that says so.
+    explicit Catalog(const std::string& path, CatalogOpen how = CatalogOpen::Existing);
     ~Catalog();
     Catalog(const Catalog&) = delete;
     Catalog& operator=(const Catalog&) = delete;
 
-    // Stores the scan of a medium in one transaction. A medium of the same
-    // identity (volume and path inside it) is updated: titles added,
-    // removed and changed (same name and folder, other size, date, record
-    // or resolution) are counted; its label changes to `medium.label`. A
-    // label held by a medium of another identity is refused with a
-    // PlatformError and nothing changes.
+    // Stores the scan of a medium in one transaction. The medium `medium.id`
+    // when not 0, else a medium of the same identity (volume and path
+    // inside it), is updated: titles added, removed and changed (same name
+    // and folder inside the medium, other size, date, record or resolution)
+    // are counted; its label changes to `medium.label`, its identity to
+    // `medium.volume` when that names a disk. A medium whose volume names no
+    // disk is stored with an unknown identity of its own. A label held by
+    // another medium is refused with a PlatformError and nothing changes.
     CatalogAddResult AddMedium(const CatalogMedium& medium, const std::vector<CatalogTitleInput>& titles);
 
     std::vector<CatalogMedium> ListMedia();
     // The medium of that identity, if stored (id 0 when not).
     CatalogMedium FindMedium(const std::string& volume, const std::string& volumePath);
+    // The medium of that number or label (id 0 when none).
+    CatalogMedium MediumById(std::int64_t id);
+    CatalogMedium MediumByLabel(const std::string& label);
 
     // Titles whose folded name holds every folded word, ordered by label
     // and name. Words of 3 characters or more go through the trigram index,
@@ -116,16 +134,28 @@ public:
     std::vector<CatalogHit> TitlesWithKey(const std::string& key);
 
     SqliteDb& Db() { return *db_; }
+    bool ReadOnly() const { return readOnly_; }
 
 private:
-    void OpenSchema();
+    void OpenSchema(bool mayCreate);
+    // Throws the read-only message before a change.
+    void RequireWritable() const;
     std::unique_ptr<SqliteDb> db_;
+    bool readOnly_ = false;
 };
 
 // A stored title as the media title list holds it, from the six columns
 // name, dim_mb, data, path, db, ris of a statement's row, starting at
-// column `first`.
-TMediaTitle StoredTitleOf(const SqliteStmt& st, int first);
+// column `first`; its folder inside the medium found from `mediumPath`.
+TMediaTitle StoredTitleOf(const SqliteStmt& st, int first, const std::string& mediumPath);
+
+// A title's folder as it is stored: inside its medium's folder `mediumPath`
+// (ending with "/"), relative to it ("" for that folder, "Film/" below it),
+// so that the same disk scanned at another place holds the same titles. A
+// folder outside the medium's stays whole (it begins with "/").
+std::string StoredFolderOf(const std::string& folder, const std::string& mediumPath);
+// The folder back from what is stored.
+std::string FolderFromStored(const std::string& stored, const std::string& mediumPath);
 
 // Writes the first version of the schema into an empty database (the
 // start of every migration, and a test's way to make an old file).
@@ -143,10 +173,25 @@ std::vector<CatalogTitleInput> CatalogTitlesFromScan(const std::vector<TMediaTit
 // medium, else the one found). A scan that was stopped or left folders
 // unread is refused with a PlatformError (kIncompleteScanText), since its
 // missing titles would count as removed; nothing changes then.
+//
+// The medium stored is the one of the same disk and folder, wherever it is
+// mounted now. Where that cannot be known (the disk's identity cannot be
+// read now, or was not when a medium was stored) and the catalogue holds a
+// medium of no identity with the same label or last seen at the same
+// place, `ask` is asked whether it is that one (the window); without `ask`
+// (the CLI) the store is refused unless `label` names the medium. A new
+// medium whose label another one holds gets "label (2)" and so on.
 inline constexpr const char* kIncompleteScanText = "scansione incompleta: catalogo non modificato";
-CatalogAddResult StoreScan(Catalog& catalog, const MediaState& media, const std::string& label = {});
+inline constexpr const char* kUnknownIdentityText =
+    "Identità del disco non leggibile: il media è salvato con identità sconosciuta e non risulterà collegato";
+using SameMediumAsk = std::function<bool(const std::string& question)>;
+CatalogAddResult StoreScan(Catalog& catalog, const MediaState& media, const std::string& label = {},
+                           const SameMediumAsk& ask = {});
+// The question `ask` gets.
+std::string SameMediumQuestionText(const std::string& folder, const std::string& label);
 // What the window says after a store: "Salvato nel catalogo come "X": N
-// titoli" and, on a re-scan, "aggiunti A, tolti T, cambiati C".
+// titoli" and, on a re-scan, "aggiunti A, tolti T, cambiati C"; then
+// kUnknownIdentityText for a medium of no identity.
 std::string StoreSummaryText(const CatalogAddResult& r);
 
 } // namespace vt

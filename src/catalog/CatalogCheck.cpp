@@ -77,9 +77,11 @@ CatalogMatches CatalogMatchesFor(Catalog& catalog, const std::vector<std::string
     // from the root: a small cache holds them, and thousands of pages read
     // once each then reuse a few buffers instead of taking new memory.
     SmallPageCache cache(catalog.Db());
-    std::unordered_map<std::int64_t, std::string> labels;
-    for (const auto& m : catalog.ListMedia())
+    std::unordered_map<std::int64_t, std::string> labels, paths;
+    for (const auto& m : catalog.ListMedia()) {
         labels.emplace(m.id, m.label);
+        paths.emplace(m.id, m.path);
+    }
 
     CatalogMatches out;
     // A key holds only 0-9 and A-Z before the dot of its extension, and
@@ -102,7 +104,7 @@ CatalogMatches CatalogMatchesFor(Catalog& catalog, const std::vector<std::string
             found = true;
             bestLabel = label;
             bestId = id;
-            TMediaTitle t = StoredTitleOf(st, 2);
+            TMediaTitle t = StoredTitleOf(st, 2, paths[medium]);
             if (out.titles.size() == out.ids.size())
                 out.titles.push_back(std::move(t));
             else

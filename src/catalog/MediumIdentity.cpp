@@ -1,11 +1,12 @@
 #include "catalog/MediumIdentity.h"
 
+#include <blkid/blkid.h>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -15,46 +16,13 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/DiskTags.h"
 #include "platform/Error.h"
 #include "platform/Files.h"
 
 namespace vt {
 
 namespace {
-
-// The by-uuid and by-label names escape bytes as "\xHH" (udev's way).
-std::string UnescapeUdev(const std::string& s)
-{
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] == 'x') {
-            out += static_cast<char>(std::strtol(s.substr(i + 2, 2).c_str(), nullptr, 16));
-            i += 3;
-        } else
-            out += s[i];
-    }
-    return out;
-}
-
-// The entry of /dev/disk/<dir> whose block device is `dev`; empty when none.
-std::string DiskLinkFor(const char* dir, dev_t dev)
-{
-    DIR* d = opendir(dir);
-    if (!d)
-        return {};
-    std::string found;
-    while (dirent* e = readdir(d)) {
-        if (e->d_name[0] == '.')
-            continue;
-        struct stat st {};
-        if (stat((std::string(dir) + "/" + e->d_name).c_str(), &st) == 0 && S_ISBLK(st.st_mode) && st.st_rdev == dev) {
-            found = UnescapeUdev(e->d_name);
-            break;
-        }
-    }
-    closedir(d);
-    return found;
-}
 
 // mountinfo escapes space, TAB, LF and backslash as octal "\ooo".
 std::string UnescapeMountField(const std::string& s)
@@ -70,38 +38,71 @@ std::string UnescapeMountField(const std::string& s)
     return out;
 }
 
+// One line of /proc/self/mountinfo.
 struct MountEntry {
-    std::string root, mountPoint, fsType;
+    dev_t dev = 0;
+    std::string root, mountPoint, fsType, source;
 };
 
-// The mount holding `real` (a resolved path) on device `dev`: the longest
-// mount point that is a prefix of it.
-bool FindMount(const std::string& real, dev_t dev, MountEntry& out)
+std::vector<MountEntry> ReadMountInfo()
 {
+    std::vector<MountEntry> out;
     std::ifstream in("/proc/self/mountinfo");
     std::string line;
-    std::size_t best = 0;
-    bool found = false;
     while (std::getline(in, line)) {
         std::istringstream ls(line);
-        std::string id, parent, majmin, root, mp;
+        std::string id, parent, majmin, root, mp, field, fsType, source;
         ls >> id >> parent >> majmin >> root >> mp;
-        unsigned maj = 0, min = 0;
-        if (std::sscanf(majmin.c_str(), "%u:%u", &maj, &min) != 2 || makedev(maj, min) != dev)
-            continue;
-        mp = UnescapeMountField(mp);
-        const bool prefix = mp == "/" || real == mp || (real.compare(0, mp.size(), mp) == 0 && real[mp.size()] == '/');
-        if (!prefix || mp.size() < best)
-            continue;
-        std::string field, fsType;
         while (ls >> field && field != "-") {
         }
-        ls >> fsType;
-        best = mp.size();
-        out = {UnescapeMountField(root), mp, fsType};
-        found = true;
+        ls >> fsType >> source;
+        unsigned maj = 0, min = 0;
+        if (std::sscanf(majmin.c_str(), "%u:%u", &maj, &min) != 2)
+            continue;
+        out.push_back({makedev(maj, min), UnescapeMountField(root), UnescapeMountField(mp), fsType,
+                       UnescapeMountField(source)});
     }
-    return found;
+    return out;
+}
+
+// The mount that holds `real` (a resolved path): the longest mount point
+// before it; of two at the same place the later, which covers the other.
+const MountEntry* MountOf(const std::vector<MountEntry>& mounts, const std::string& real)
+{
+    const MountEntry* best = nullptr;
+    for (const MountEntry& m : mounts) {
+        const std::string& mp = m.mountPoint;
+        const bool prefix = mp == "/" || real == mp || (real.compare(0, mp.size(), mp) == 0 && real[mp.size()] == '/');
+        if (prefix && (!best || mp.size() >= best->mountPoint.size()))
+            best = &m;
+    }
+    return best;
+}
+
+bool IsPlainFuse(const std::string& fsType) { return fsType == "fuse" || fsType.rfind("fuse.", 0) == 0; }
+
+// The block device node of a mount; empty when it has none that can be
+// trusted to be the disk. A plain FUSE file system names its source as it
+// likes, so only fuseblk (whose device the kernel opened) counts; btrfs
+// gives anonymous device numbers and names its device as the source.
+std::string DeviceOf(const MountEntry& m)
+{
+    if (IsPlainFuse(m.fsType))
+        return {};
+    struct stat st {};
+    const bool sourceIsDisk = !m.source.empty() && m.source[0] == '/' && stat(m.source.c_str(), &st) == 0 &&
+                              S_ISBLK(st.st_mode);
+    if (m.fsType == "fuseblk" || major(m.dev) == 0)
+        return sourceIsDisk ? m.source : std::string();
+    if (sourceIsDisk && st.st_rdev == m.dev)
+        return m.source;
+    // "/dev/root" and the like: the node of that device number.
+    if (char* name = blkid_devno_to_devname(m.dev)) {
+        std::string s = name;
+        std::free(name);
+        return s;
+    }
+    return {};
 }
 
 std::string JoinInside(const std::string& root, const std::string& rest)
@@ -112,6 +113,8 @@ std::string JoinInside(const std::string& root, const std::string& rest)
 }
 
 } // namespace
+
+bool IsDiskIdentity(const std::string& volume) { return volume.rfind("uuid:", 0) == 0; }
 
 MediumIdentity IdentifyMedium(const std::string& folder)
 {
@@ -124,56 +127,34 @@ MediumIdentity IdentifyMedium(const std::string& folder)
         ThrowSystemError(errno, folder);
 
     MediumIdentity id;
-    MountEntry m;
-    if (FindMount(real, st.st_dev, m))
-        id.volumePath = JoinInside(m.root, real == m.mountPoint ? "" : real.substr(m.mountPoint == "/" ? 0 : m.mountPoint.size()));
-    else
+    const std::vector<MountEntry> mounts = ReadMountInfo();
+    DiskTags tags;
+    if (const MountEntry* m = MountOf(mounts, real)) {
+        const std::string rest = real == m->mountPoint ? "" : real.substr(m->mountPoint == "/" ? 0 : m->mountPoint.size());
+        id.volumePath = JoinInside(m->root, rest);
+        if (const std::string device = DeviceOf(*m); !device.empty()) {
+            tags = ReadDiskTags(device);
+            // A disk the user may not read, with no udev to name it: the
+            // kernel still tells the UUID of some file systems (ext4, xfs).
+            if (tags.uuid.empty())
+                if (const int fd = open(real.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
+                    tags.uuid = KernelFsUuid(fd);
+                    close(fd);
+                }
+        }
+    } else
         id.volumePath = real;
+    if (!tags.uuid.empty())
+        id.volume = "uuid:" + tags.uuid;
     const std::string name = ExtractFileName(real);
-    id.label = DiskLinkFor("/dev/disk/by-label", st.st_dev);
-    if (id.label.empty())
-        id.label = name.empty() ? real : name;
+    id.label = tags.label.empty() ? (name.empty() ? real : name) : tags.label;
     // A medium that is one folder of a disk is named by the folder.
     if (id.volumePath != "/" && !name.empty())
         id.label = name;
-
-    if (std::string uuid = DiskLinkFor("/dev/disk/by-uuid", st.st_dev); !uuid.empty()) {
-        id.volume = "uuid:" + uuid;
-        return id;
-    }
-    struct statfs sf {};
-    if (statfs(real.c_str(), &sf) == 0) {
-        unsigned v[2];
-        static_assert(sizeof v == sizeof sf.f_fsid);
-        std::memcpy(v, &sf.f_fsid, sizeof v);
-        if (v[0] != 0 || v[1] != 0) {
-            char text[32];
-            std::snprintf(text, sizeof text, "fsid:%08x%08x", v[0], v[1]);
-            id.volume = text;
-            return id;
-        }
-    }
-    id.volume = "label:" + id.label;
     return id;
 }
 
 namespace {
-
-// The "fsid:" identity of the file system holding `path`; empty when it has none.
-std::string FsidVolume(const std::string& path)
-{
-    struct statfs sf {};
-    if (statfs(path.c_str(), &sf) != 0)
-        return {};
-    unsigned v[2];
-    static_assert(sizeof v == sizeof sf.f_fsid);
-    std::memcpy(v, &sf.f_fsid, sizeof v);
-    if (v[0] == 0 && v[1] == 0)
-        return {};
-    char text[32];
-    std::snprintf(text, sizeof text, "fsid:%08x%08x", v[0], v[1]);
-    return text;
-}
 
 bool SameMedium(const std::string& folder, const std::string& volume, const std::string& volumePath)
 {
@@ -182,7 +163,7 @@ bool SameMedium(const std::string& folder, const std::string& volume, const std:
         return false;
     try {
         const MediumIdentity id = IdentifyMedium(folder);
-        return id.volume == volume && id.volumePath == volumePath;
+        return id.Known() && id.volume == volume && id.volumePath == volumePath;
     } catch (const PlatformError&) {
         return false;
     }
@@ -194,45 +175,32 @@ std::string WithSlash(std::string p) { return p.empty() || p.back() != '/' ? p +
 
 MountTable::MountTable()
 {
-    // The by-uuid links by device, read once.
-    std::map<dev_t, std::string> uuids;
-    if (DIR* d = opendir("/dev/disk/by-uuid")) {
-        while (dirent* e = readdir(d)) {
-            struct stat st {};
-            if (e->d_name[0] != '.' && stat((std::string("/dev/disk/by-uuid/") + e->d_name).c_str(), &st) == 0 &&
-                S_ISBLK(st.st_mode))
-                uuids.emplace(st.st_rdev, UnescapeUdev(e->d_name));
-        }
-        closedir(d);
-    }
-    std::ifstream in("/proc/self/mountinfo");
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream ls(line);
-        std::string id, parent, majmin, root, mp, field, fsType;
-        ls >> id >> parent >> majmin >> root >> mp;
-        while (ls >> field && field != "-") {
-        }
-        ls >> fsType;
-        unsigned maj = 0, min = 0;
-        if (std::sscanf(majmin.c_str(), "%u:%u", &maj, &min) != 2)
+    // Each disk is read once, however many times it is mounted.
+    std::map<std::string, std::string> uuidOf;
+    for (MountEntry& e : ReadMountInfo()) {
+        const std::string device = DeviceOf(e);
+        if (device.empty())
             continue;
-        Mount m{{}, UnescapeMountField(root), UnescapeMountField(mp)};
-        if (auto it = uuids.find(makedev(maj, min)); it != uuids.end())
-            m.volume = "uuid:" + it->second;
-        // A file system id is asked of local file systems only: a network
-        // one may keep statfs waiting, and no medium lives there.
-        else if (fsType.rfind("fuse", 0) != 0 && fsType.rfind("nfs", 0) != 0 && fsType != "cifs" &&
-                 fsType != "smb3" && fsType != "9p" && fsType != "ceph")
-            m.volume = FsidVolume(m.mountPoint);
-        if (!m.volume.empty())
-            mounts_.push_back(std::move(m));
+        auto it = uuidOf.find(device);
+        if (it == uuidOf.end()) {
+            std::string uuid = ReadDiskTags(device).uuid;
+            if (uuid.empty())
+                if (const int fd = open(e.mountPoint.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
+                    uuid = KernelFsUuid(fd);
+                    close(fd);
+                }
+            it = uuidOf.emplace(device, std::move(uuid)).first;
+        }
+        if (!it->second.empty())
+            mounts_.push_back({"uuid:" + it->second, std::move(e.root), std::move(e.mountPoint)});
     }
 }
 
 std::string MountTable::Locate(const std::string& volume, const std::string& volumePath,
                                const std::string& lastPath) const
 {
+    if (!IsDiskIdentity(volume))
+        return {};
     if (!lastPath.empty() && SameMedium(lastPath, volume, volumePath))
         return WithSlash(lastPath);
     for (const Mount& m : mounts_) {
@@ -285,11 +253,11 @@ void RefuseNetworkCatalog(const std::string& file)
         return; // the open that follows names the real fault
     std::string subtype;
     char buf[PATH_MAX];
-    struct stat st {};
-    MountEntry m;
-    if (realpath(folder.c_str(), buf) && stat(buf, &st) == 0 && FindMount(buf, st.st_dev, m) &&
-        m.fsType.rfind("fuse.", 0) == 0)
-        subtype = m.fsType.substr(5);
+    if (realpath(folder.c_str(), buf)) {
+        const auto mounts = ReadMountInfo();
+        if (const MountEntry* m = MountOf(mounts, buf); m && m->fsType.rfind("fuse.", 0) == 0)
+            subtype = m->fsType.substr(5);
+    }
     const std::string net = NetworkFileSystemName(static_cast<std::int64_t>(sf.f_type), subtype);
     if (!net.empty())
         throw PlatformError("Il catalogo non può stare su un file system di rete (" + net + "): " + file);

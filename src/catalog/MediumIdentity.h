@@ -8,16 +8,31 @@
 namespace vt {
 
 struct MediumIdentity {
-    std::string volume;     // "uuid:..." from /dev/disk/by-uuid, else "fsid:...", else "label:..."
+    // "uuid:" and the file system's UUID, read from its disk; empty when no
+    // stable identity can be read (a network share, a plain FUSE file
+    // system, a disk the user may not read and udev does not name).
+    std::string volume;
     std::string volumePath; // the medium folder inside its volume: "/" for the whole disk, "/Film/2019"
     std::string label;      // the volume label, else the medium folder's name
+    bool Known() const { return !volume.empty(); }
 };
 
-// Looks up the volume of `folder` (an existing folder): the by-uuid link
-// whose block device is the folder's file system, else the file system id
-// statfs gives, else the label; the path inside the volume from
-// /proc/self/mountinfo (so a bind mount or another mount point of the same
-// disk gives the same answer).
+// How the catalogue stores the identity of a medium whose disk could not
+// be identified: this prefix and a token of its own, so that it matches no
+// disk ever plugged in, and two such media are never one.
+inline constexpr const char* kUnknownVolumePrefix = "unknown:";
+// True for a stored identity that names a disk (not an unknown one).
+bool IsDiskIdentity(const std::string& volume);
+
+// Looks up the volume of `folder` (an existing folder): the mount that
+// holds it in /proc/self/mountinfo (the longest mount point before it),
+// the block device of that mount (its device number, or for fuseblk and
+// btrfs the device the mount names), and that device's UUID and label as
+// libblkid reads them from the disk itself, else as blkid's cache or
+// /dev/disk/by-uuid give them. The path inside the volume comes from the
+// mount's root field, so a bind mount, a link or another mount point of
+// the same disk, and a btrfs subvolume, give the same answer. The mount
+// folder's name never stands for the disk.
 MediumIdentity IdentifyMedium(const std::string& folder);
 
 // What is mounted now, read once from /proc/self/mountinfo, so that many
@@ -26,7 +41,7 @@ class MountTable {
 public:
     MountTable();
     // Where the medium of that identity can be reached now, ending with "/";
-    // empty when its disk is not plugged in. `lastPath` (where it was at the
+    // empty when its disk is not plugged in, or its identity is unknown. `lastPath` (where it was at the
     // scan) is tried first; then every mount of its volume, whatever its
     // mount point today. A place counts only when its identity is the same.
     std::string Locate(const std::string& volume, const std::string& volumePath, const std::string& lastPath) const;

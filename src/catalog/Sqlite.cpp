@@ -6,10 +6,43 @@
 
 namespace vt {
 
-SqliteDb::SqliteDb(const std::string& path) : path_(path)
+namespace {
+
+// `path` as an SQLite URI ("file:" and the path, every byte outside the
+// plain ones as %HH), so that no name can add parameters of its own.
+std::string FileUri(const std::string& path)
 {
-    const int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
+    static const char* hex = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (unsigned char c : path) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' || c == '-' ||
+            c == '_' || c == '.' || c == '~')
+            uri += static_cast<char>(c);
+        else {
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 15];
+        }
+    }
+    return uri;
+}
+
+} // namespace
+
+SqliteDb::SqliteDb(const std::string& path, SqliteOpen how) : path_(path)
+{
+    int flags = SQLITE_OPEN_NOMUTEX;
+    std::string name = path;
+    switch (how) {
+    case SqliteOpen::Create: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
+    case SqliteOpen::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;
+    case SqliteOpen::ReadOnly: flags |= SQLITE_OPEN_READONLY; break;
+    case SqliteOpen::Immutable:
+        flags |= SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+        name = FileUri(path) + "?immutable=1";
+        break;
+    }
+    const int rc = sqlite3_open_v2(name.c_str(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         const std::string why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
         sqlite3_close(db_);
@@ -38,6 +71,7 @@ void SqliteDb::Fail(const std::string& what) const
 
 std::int64_t SqliteDb::LastInsertId() const { return sqlite3_last_insert_rowid(db_); }
 int SqliteDb::Changes() const { return sqlite3_changes(db_); }
+bool SqliteDb::Busy() const { return (sqlite3_extended_errcode(db_) & 0xff) == SQLITE_BUSY; }
 
 SqliteStmt::SqliteStmt(SqliteDb& db, std::string_view sql) : db_(db)
 {

@@ -11,11 +11,18 @@ struct sqlite3_stmt;
 
 namespace vt {
 
+// How a database file is opened. ReadOnly still sees what other programs
+// write (it needs the "-shm" file beside it, or the right to make one);
+// Immutable reads the file as it stands, for a file in a folder where
+// nothing can be made beside it.
+enum class SqliteOpen { Create, ReadWrite, ReadOnly, Immutable };
+
 class SqliteDb {
 public:
-    // Opens (creating when missing) the file at `path`. Nothing is read or
-    // written yet: a damaged file shows up at the first statement.
-    explicit SqliteDb(const std::string& path);
+    // Opens the file at `path` (made when missing only with Create).
+    // Nothing is read or written yet: a damaged file shows up at the first
+    // statement.
+    explicit SqliteDb(const std::string& path, SqliteOpen how = SqliteOpen::Create);
     ~SqliteDb();
     SqliteDb(const SqliteDb&) = delete;
     SqliteDb& operator=(const SqliteDb&) = delete;
@@ -26,6 +33,8 @@ public:
     [[noreturn]] void Fail(const std::string& what) const;
     std::int64_t LastInsertId() const;
     int Changes() const;
+    // The last call failed because another connection held a lock.
+    bool Busy() const;
     const std::string& Path() const { return path_; }
     sqlite3* Handle() const { return db_; }
 

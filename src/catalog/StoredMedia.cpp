@@ -80,6 +80,29 @@ std::string PlugInMediumText(const std::string& label)
     return "Il media \"" + label + "\" non è collegato: collegarlo per riprodurre il titolo";
 }
 
+std::string PlugInToDeleteText(const std::string& label)
+{
+    return "Il media \"" + label + "\" non è collegato: collegarlo per cancellare il titolo. Nessun file è stato toccato";
+}
+
+bool ListedMediumPluggedIn(const MediaState& media)
+{
+    if (media.FromCatalog.label.empty())
+        return true;
+    const auto& from = media.FromCatalog;
+    return !MountTable().Locate(from.volume, from.volumePath, media.MediaPath).empty();
+}
+
+DeleteOutcome DeleteListedTitle(MediaState& media, int row, UiServices& ui, bool permanent)
+{
+    DeleteTarget target;
+    if (!media.FromCatalog.label.empty()) {
+        target.fileOf = [&media](const TMediaTitle& t) { return PlayableTitleFile(media, t); };
+        target.refusal = PlugInToDeleteText(media.FromCatalog.label);
+    }
+    return DeleteMediaTitle(media, row, ui, permanent, target);
+}
+
 std::string PlayableTitleFile(const MediaState& media, const TMediaTitle& title)
 {
     if (media.FromCatalog.label.empty())

@@ -52,4 +52,16 @@ std::string StoredListText(const std::string& label, const std::string& mountedA
 std::string PlayableTitleFile(const MediaState& media, const TMediaTitle& title);
 std::string PlugInMediumText(const std::string& label);
 
+// Whether the titles of the list can be reached: always for a scanned list;
+// for one opened from the catalogue, while its medium is plugged in.
+bool ListedMediumPluggedIn(const MediaState& media);
+
+// CANCELLA: DeleteMediaTitle on the title's file where its medium is
+// plugged in now. For a list opened from the catalogue the medium is
+// identified before the question and again before the delete: another
+// disk mounted where the medium was is never touched; the delete is
+// refused (Refused) with PlugInToDeleteText naming the medium to plug in.
+DeleteOutcome DeleteListedTitle(MediaState& media, int row, UiServices& ui, bool permanent);
+std::string PlugInToDeleteText(const std::string& label);
+
 } // namespace vt

@@ -31,8 +31,11 @@ int TakeOption(std::vector<std::string>& args, const std::string& name, std::str
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--")
             break;
-        if (args[i] != name)
+        if (args[i] != name) {
+            if (args[i] == "--db" || args[i] == "--label")
+                ++i; // its value, whatever it reads ("--" too)
             continue;
+        }
         if (i + 1 >= args.size() || args[i + 1].empty())
             return UsageError("catalog", name + " vuole un valore");
         value = args[i + 1];
@@ -54,13 +57,17 @@ int Add(std::vector<std::string> args, const std::string& db, const std::string&
         return rc;
     if (!state.MediaScanComplete)
         return Failure(kIncompleteScanText);
-    Catalog catalog(db);
+    Catalog catalog(db, CatalogOpen::CreateIfMissing);
     const CatalogAddResult r = StoreScan(catalog, state, label);
     PrintRecord({r.label, std::to_string(r.titleCount)});
     if (r.rescan)
         PrintRecord({"aggiunti " + std::to_string(r.added), "tolti " + std::to_string(r.removed),
                      "cambiati " + std::to_string(r.changed)});
     FlushRecords();
+    if (r.unknownIdentity) {
+        ConsoleUi ui;
+        ui.ShowWarning(kUnknownIdentityText);
+    }
     return kExitOk;
 }
 
@@ -123,11 +130,16 @@ int RunCatalog(const std::vector<std::string>& all)
             return rc;
     if (db.empty())
         db = DefaultCatalogPath();
-    // What is left after the options: "--" only separates them.
+    // What is left after the options. The first "--" ends them: what
+    // follows is taken as it is, so a label "--" can be named.
     std::vector<std::string> plain;
-    for (const auto& a : args)
-        if (a != "--")
+    bool ended = false;
+    for (const auto& a : args) {
+        if (a == "--" && !ended)
+            ended = true;
+        else
             plain.push_back(a);
+    }
     try {
         if (action == "add")
             return Add(args, db, label);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <optional>
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,6 +20,24 @@
 #include "platform/Files.h"
 
 namespace vt {
+
+namespace {
+
+// The "lost+found" at the top of a file system belongs to fsck and to root
+// (mode 0700): a user who cannot read it has no titles there, and passing
+// it over keeps the scan of a whole disk complete.
+bool UnreadableLostAndFound(int dirFd, const char* name)
+{
+    if (std::strcmp(name, "lost+found") != 0)
+        return false;
+    struct stat here {}, up {};
+    if (fstat(dirFd, &here) != 0 || fstatat(dirFd, "..", &up, 0) != 0)
+        return false;
+    const bool top = here.st_dev != up.st_dev || here.st_ino == up.st_ino;
+    return top && faccessat(dirFd, name, R_OK | X_OK, AT_EACCESS) != 0 && errno == EACCES;
+}
+
+} // namespace
 
 namespace {
 
@@ -131,7 +150,7 @@ private:
                                       S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : 0, st.st_mtime,
                                       S_ISREG(st.st_mode)});
             }
-            if (isDir && !hidden)
+            if (isDir && !hidden && !UnreadableLostAndFound(dfd, n))
                 subfolders.emplace_back(n, len);
         });
 

@@ -253,16 +253,25 @@ bool IsReadOnlyFile(const std::string& path)
 }
 } // namespace
 
-DeleteOutcome DeleteMediaTitle(MediaState& state, int row, UiServices& ui, bool permanent)
+DeleteOutcome DeleteMediaTitle(MediaState& state, int row, UiServices& ui, bool permanent, const DeleteTarget& target)
 {
     if (row < 0 || static_cast<std::size_t>(row) >= state.MediaTitles.size())
         return DeleteOutcome::NoRow;
     const TMediaTitle& t = state.MediaTitles[static_cast<std::size_t>(row)];
+    const auto fileNow = [&] { return target.fileOf ? target.fileOf(t) : MediaTitleFile(t); };
+    if (fileNow().empty()) {
+        ui.ShowWarning(target.refusal);
+        return DeleteOutcome::Refused;
+    }
     // The question's line break: a Linux message box breaks lines at LF.
     const char* question = permanent ? kDeleteQuestionText : kTrashQuestionText;
     if (!ui.Confirm(MsgIcon::None, question + UpperAscii(t.Titolo)))
         return DeleteOutcome::Declined;
-    const std::string path = MediaTitleFile(t);
+    const std::string path = fileNow();
+    if (path.empty()) {
+        ui.ShowWarning(target.refusal);
+        return DeleteOutcome::Refused;
+    }
     if (IsReadOnlyFile(path) || (permanent && unlink(path.c_str()) != 0)) {
         ui.Message(MsgIcon::None, kDeleteFailedText);
         return DeleteOutcome::Failed;

@@ -13,6 +13,7 @@
 //   SBHDPLAYClick:       PlayVideo(player, MediaTitleFile(state.MediaTitles[row]))
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -129,7 +130,7 @@ int FindDuplicateTitles(MediaState& state, const DuplicateCriteria& criteria, co
 int MarkDuplicateTitles(std::vector<TMediaTitle>& rows, const DuplicateCriteria& criteria, bool (*cancel)() = nullptr,
                         std::vector<std::pair<std::size_t, std::size_t>>* pairs = nullptr);
 
-enum class DeleteOutcome { NoRow, Declined, Deleted, Failed };
+enum class DeleteOutcome { NoRow, Declined, Deleted, Failed, Refused };
 
 // SBHDDEL: asks "Spostare nel Cestino il Titolo selezionato: " + line
 // break + the upper-cased Titolo and on Yes moves the file to the Trash of
@@ -144,6 +145,16 @@ enum class DeleteOutcome { NoRow, Declined, Deleted, Failed };
 // touched.
 inline constexpr const char* kTrashQuestionText = "Spostare nel Cestino il Titolo selezionato: \n";
 inline constexpr const char* kDeleteQuestionText = "Eliminare definitivamente il Titolo selezionato: \n";
-DeleteOutcome DeleteMediaTitle(MediaState& state, int row, UiServices& ui, bool permanent = false);
+//
+// `target.fileOf`, when given, says which file the row's title is now, and
+// is asked before the question and again after the Yes (a disk may have
+// been swapped meanwhile); empty refuses the delete: Refused, after the
+// warning `target.refusal`, and nothing is touched.
+struct DeleteTarget {
+    std::function<std::string(const TMediaTitle&)> fileOf;
+    std::string refusal;
+};
+DeleteOutcome DeleteMediaTitle(MediaState& state, int row, UiServices& ui, bool permanent = false,
+                               const DeleteTarget& target = {});
 
 } // namespace vt

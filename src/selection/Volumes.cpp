@@ -9,6 +9,7 @@
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 
+#include "platform/DiskTags.h"
 #include "platform/Files.h"
 
 namespace vt {
@@ -180,6 +181,13 @@ std::int64_t FreeBytesOf(const std::string& path)
 
 std::string LabelOfMount(const MountEntry& mount, const std::string& byLabelDir)
 {
+    // The disk itself first: there is no by-label folder without udev, and
+    // none for a FUSE (fuseblk) disk's label. A plain FUSE mount's source
+    // is any text its program chose.
+    struct stat dev {};
+    if (mount.fsType.rfind("fuse.", 0) != 0 && stat(mount.source.c_str(), &dev) == 0 && S_ISBLK(dev.st_mode))
+        if (std::string label = ReadDiskTags(mount.source).label; !label.empty())
+            return label;
     DIR* dir = opendir(byLabelDir.c_str());
     if (!dir)
         return {};

@@ -2,10 +2,14 @@
 
 #include <atomic>
 #include <filesystem>
+#include <sys/stat.h>
 #include <thread>
 
 #include "catalog/StoredMedia.h"
 #include "media/MediaFixtures.h"
+#include "platform/Files.h"
+#include "support/IdentifiedFolder.h"
+#include "support/RealDisks.h"
 
 using namespace vt;
 using namespace vt::test;
@@ -24,11 +28,27 @@ std::vector<std::string> Lines(const std::string& out)
     return lines;
 }
 
+// RunCli with the program started through `prefix` (another user).
+CliRun RunCliAs(const std::string& prefix, const std::string& args, const std::string& errFile)
+{
+    const std::string cmd = prefix + "'" + VT_CLI_PATH + "' " + args + " 2>'" + errFile + "'";
+    CliRun r;
+    FILE* p = popen(cmd.c_str(), "r");
+    char buf[4096];
+    while (std::size_t n = fread(buf, 1, sizeof buf, p))
+        r.out.append(buf, n);
+    const int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    r.err = ReadWholeFile(errFile);
+    return r;
+}
+
 } // namespace
 
 TEST(CatalogCli, AddRescanListFindDupesAndRemove)
 {
     TempTree t;
+    VT_IDENTIFIABLE_OR_SKIP(disk, t.Path("Disco"));
     t.Dir("Disco/Film");
     t.Dir("Altro");
     t.File("Disco/Film/L'ÉTÉ meurtrier.avi", 60);
@@ -162,7 +182,7 @@ TEST(CatalogCli, EscapedNamesUsageAndRefusedFile)
 TEST(CatalogCli, WindowAndCliShareTheFileAtTheSameTime)
 {
     TempTree t;
-    t.Dir("Disco");
+    VT_IDENTIFIABLE_OR_SKIP(disk, t.Path("Disco"));
     t.Dir("Finestra");
     for (int i = 0; i < 300; ++i)
         t.File("Disco/Film " + std::to_string(i) + ".avi", 10);
@@ -183,7 +203,7 @@ TEST(CatalogCli, WindowAndCliShareTheFileAtTheSameTime)
 
     int reads = 0, writes = 0;
     try {
-        Catalog window(file); // open for the whole time, as the window keeps it
+        Catalog window(file, CatalogOpen::CreateIfMissing); // open for the whole time, as the window keeps it
         MediaState media;
         media.MediaPath = t.Path("Finestra") + "/";
         media.MediaScanComplete = true;
@@ -214,4 +234,143 @@ TEST(CatalogCli, WindowAndCliShareTheFileAtTheSameTime)
     EXPECT_EQ(media[0].label, "Disco");
     EXPECT_EQ(media[0].titleCount, 300);
     EXPECT_EQ(media[1].note, "nota " + std::to_string(writes - 1));
+}
+
+// Only `catalog add` makes a catalogue. Every other use of a missing file
+// says so, exit 1, and makes no folder; a path that is not a regular file
+// (a device, a FIFO, a folder) is refused by name and nothing is made
+// beside it, an add included.
+TEST(CatalogCli, MissingOrSpecialCatalogueFileIsRefused)
+{
+    TempTree t;
+    t.Dir("m");
+    t.File("m/Alien.avi", 3);
+    t.Dir("cartella");
+    ASSERT_EQ(mkfifo(t.Path("fifo").c_str(), 0644), 0);
+    const std::string err = t.Path("err"), missing = t.Path("nuovo/sotto/c.sqlite");
+    for (const std::string& use : std::vector<std::string>{"catalog list", "catalog find alien", "catalog remove X",
+                                                           "dupes --catalog", "check " + Q(t.Path("m")) + " --catalog --no-res"}) {
+        const CliRun r = RunCli(use + " --db " + Q(missing), err);
+        EXPECT_EQ(r.status, 1) << use;
+        EXPECT_EQ(r.out, "") << use;
+        EXPECT_NE(r.err.find("catalogo non trovato: " + missing), std::string::npos) << use << ": " << r.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(t.Path("nuovo")));
+
+    for (const std::string& file : {std::string("/dev/null"), t.Path("fifo"), t.Path("cartella")})
+        for (const std::string& use : std::vector<std::string>{"catalog list", "catalog add --no-res " + Q(t.Path("m"))}) {
+            const CliRun r = RunCli(use + " --db " + Q(file), err);
+            EXPECT_EQ(r.status, 1) << use << " " << file;
+            EXPECT_NE(r.err.find(file), std::string::npos) << r.err;
+            for (const char* beside : {"-wal", "-shm", "-journal"})
+                EXPECT_FALSE(std::filesystem::exists(file + beside)) << file << beside;
+        }
+
+    // The add makes the file and its folders.
+    EXPECT_EQ(RunCli("catalog add --no-res " + Q(t.Path("m")) + " --db " + Q(missing), err).status, 0) << err;
+    EXPECT_EQ(RunCli("catalog list --db " + Q(missing), err).status, 0);
+}
+
+// `--db` naming a disk's block device: refused, the device untouched.
+TEST(CatalogCli, BlockDeviceIsNeverWritten)
+{
+    VT_REAL_DISK_OR_SKIP(disk, DiskKind::Ext4, "BLOCCO", 32);
+    disk->Unmount(); // nothing else writes to it now
+    const std::string before = ReadWholeFile(disk->Image());
+    for (const std::string& use : std::vector<std::string>{"catalog list", "catalog add --no-res " + Q(disk->Scratch("m"))}) {
+        const CliRun r = RunCli(use + " --db " + Q(disk->Device()), disk->Scratch("e") + "/err");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(disk->Device()), std::string::npos) << r.err;
+    }
+    EXPECT_TRUE(ReadWholeFile(disk->Image()) == before);
+    EXPECT_EQ(RealDisk::Sh("mount -o ro " + RealDisk::Q(disk->Device()) + " " + RealDisk::Q(disk->Path())), 0)
+        << "the disk still mounts";
+    RealDisk::Sh("umount " + RealDisk::Q(disk->Path()));
+    for (const char* beside : {"-wal", "-shm", "-journal"})
+        EXPECT_FALSE(std::filesystem::exists(disk->Device() + beside));
+}
+
+// Three adds at once on a file that does not exist yet: every one of them
+// stores its medium, in every round (one reads the new file while another
+// writes its schema; two switch it to WAL at once).
+TEST(CatalogCli, ConcurrentAddsOnANewFileAllSucceed)
+{
+    TempTree t;
+    for (const char* m : {"A", "B", "C"}) {
+        t.Dir(m);
+        t.File(std::string(m) + "/Film " + m + ".avi", 3);
+    }
+    for (int round = 0; round < 30; ++round) {
+        const std::string file = t.Path("c" + std::to_string(round) + ".sqlite");
+        std::vector<std::thread> adds;
+        std::vector<CliRun> runs(3);
+        for (int i = 0; i < 3; ++i)
+            adds.emplace_back([&, i] {
+                const std::string m(1, static_cast<char>('A' + i));
+                runs[static_cast<std::size_t>(i)] =
+                    RunCli("catalog add --no-res " + Q(t.Path(m)) + " --db " + Q(file), t.Path("err" + m));
+            });
+        for (auto& a : adds)
+            a.join();
+        for (const auto& r : runs)
+            EXPECT_EQ(r.status, 0) << "round " << round << ": " << r.err;
+        EXPECT_EQ(Lines(RunCli("catalog list --db " + Q(file)).out).size(), 3u) << "round " << round;
+    }
+}
+
+// A catalogue in a folder the user cannot write, or read-only itself, can
+// be listed, searched and checked against; an add says it is read-only.
+TEST(CatalogCli, ReadOnlyCatalogueIsRead)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to try it as another user";
+    TempTree t;
+    t.Dir("Disco");
+    t.File("Disco/Alien.avi", 3);
+    t.Dir("Nuovi");
+    t.File("Nuovi/Alien.avi", 3);
+    for (const bool folder : {false, true}) {
+        const std::string where = t.Dir(folder ? "ro-folder" : "ro-file"), file = where + "/c.sqlite";
+        ASSERT_EQ(RunCli("catalog add --no-res " + Q(t.Path("Disco")) + " --db " + Q(file)).status, 0);
+        chmod(file.c_str(), folder ? 0644 : 0444);
+        if (!folder)
+            ASSERT_EQ(chown(where.c_str(), 65534, 65534), 0); // the folder is the user's, the file is not
+        const std::string as = "setpriv --reuid=65534 --regid=65534 --clear-groups ", db = " --db " + Q(file);
+        const std::string err = "/tmp/vt_ro_err_" + std::to_string(getpid());
+        struct Gone {
+            std::string f;
+            ~Gone() { std::filesystem::remove(f); }
+        } gone{err};
+        const struct {
+            std::string use;
+            int status;
+            std::string out;
+        } cases[] = {
+            {"catalog list", 0, "Disco\t"},
+            {"catalog find alien", 0, "Disco\tAlien.avi\t"},
+            {"check " + Q(t.Path("Nuovi")) + " --catalog --no-res --no-date", 0, "same\t1\tAlien.avi\tDisco\n"},
+            {"catalog remove Disco", 1, ""},
+        };
+        for (const auto& c : cases) {
+            const CliRun r = RunCliAs(as, c.use + db, err);
+            EXPECT_EQ(r.status, c.status) << c.use << ": " << r.err;
+            EXPECT_EQ(r.out.substr(0, c.out.size()), c.out) << c.use << ": " << r.err;
+            if (c.status == 1)
+                EXPECT_NE(r.err.find("sola lettura"), std::string::npos) << r.err;
+        }
+    }
+}
+
+// A label "--" is stored, and named after the "--" that ends the options.
+TEST(CatalogCli, LabelDashDashCanBeRemoved)
+{
+    TempTree t;
+    t.Dir("m");
+    t.File("m/Alien.avi", 3);
+    const std::string db = " --db " + Q(t.Path("c.sqlite")), err = t.Path("err");
+    ASSERT_EQ(RunCli("catalog add --no-res " + Q(t.Path("m")) + " --label --" + db, err).out, "--\t1\n") << ReadWholeFile(err);
+    EXPECT_EQ(RunCli("catalog remove" + db + " --", err).status, 2); // "--" alone names nothing
+    const CliRun r = RunCli("catalog remove" + db + " -- --", err);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(RunCli("catalog list" + db, err).out, "");
 }

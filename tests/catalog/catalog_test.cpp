@@ -7,6 +7,7 @@
 #include <random>
 #include <set>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,7 +16,9 @@
 #include "catalog/TextFold.h"
 #include "platform/Error.h"
 #include "platform/Files.h"
+#include "support/IdentifiedFolder.h"
 #include "support/TestFolder.h"
+#include "support/TestSupport.h"
 
 using namespace vt;
 
@@ -95,7 +98,7 @@ TEST(CatalogFold, CaseAccentsAndLettersWithoutDecomposition)
 TEST(Catalog, AddRescanAsDifferenceAndRemove)
 {
     const std::string dir = test::FreshTestFolder("vtcat");
-    Catalog cat(dir + "sub/catalogo.sqlite"); // the folder is made
+    Catalog cat(dir + "sub/catalogo.sqlite", CatalogOpen::CreateIfMissing); // the folder is made
     CatalogAddResult r = cat.AddMedium(Medium("Disco1", "/"), {Title("Alien.avi"), Title("Brazil.avi"), Title("Casablanca.avi")});
     EXPECT_FALSE(r.rescan);
     EXPECT_EQ(r.titleCount, 3);
@@ -130,7 +133,7 @@ TEST(Catalog, AddRescanAsDifferenceAndRemove)
 
 TEST(Catalog, FindIgnoresCaseAndAccentsWithEveryWord)
 {
-    Catalog cat(test::FreshTestFolder("vtcat") + "c.sqlite");
+    Catalog cat(test::FreshTestFolder("vtcat") + "c.sqlite", CatalogOpen::CreateIfMissing);
     cat.AddMedium(Medium("A", "/"), {Title("L'ÉTÉ meurtrier.avi"), Title("Œdipe Re.avi"), Title("Straße.avi"),
                                      Title("Søren e Łucja.avi"), Title("Il Gladiatore.avi")});
     const struct {
@@ -162,7 +165,7 @@ TEST(Catalog, FindIgnoresCaseAndAccentsWithEveryWord)
 
 TEST(Catalog, NameThatIsNotUtf8ComesBackByteForByte)
 {
-    Catalog cat(test::FreshTestFolder("vtcat") + "c.sqlite");
+    Catalog cat(test::FreshTestFolder("vtcat") + "c.sqlite", CatalogOpen::CreateIfMissing);
     const std::string name = "Caf\xE9 \xFF\x80.avi", folder = "/media/\xE8t\xE9/";
     cat.AddMedium(Medium("A", "/"), {Title(name, folder)});
     const auto titles = cat.LoadMediumTitles("A");
@@ -178,7 +181,7 @@ TEST(Catalog, NameThatIsNotUtf8ComesBackByteForByte)
 
 TEST(Catalog, LabelOfAnotherMediumIsRefusedAndNothingChanges)
 {
-    Catalog cat(test::FreshTestFolder("vtcat") + "c.sqlite");
+    Catalog cat(test::FreshTestFolder("vtcat") + "c.sqlite", CatalogOpen::CreateIfMissing);
     cat.AddMedium(Medium("Film", "/"), {Title("Alien.avi")});
     for (const auto& other : {Medium("Film", "/Altro"), Medium("Film", "/", "uuid:9999")}) {
         try {
@@ -246,7 +249,7 @@ TEST(Catalog, DamagedForeignOrNewerFileIsRefusedAndLeftAsItIs)
 
 TEST(Catalog, DuplicatesAcrossMediaAndTitlesByKey)
 {
-    Catalog cat(test::FreshTestFolder("vtcat") + "c.sqlite");
+    Catalog cat(test::FreshTestFolder("vtcat") + "c.sqlite", CatalogOpen::CreateIfMissing);
     cat.AddMedium(Medium("Uno", "/"), {Title("Il Gladiatore.avi"), Title("Zorro.avi")});
     cat.AddMedium(Medium("Due", "/x"), {Title("Il Gladiatore [DVD].avi"), Title("Alien.avi")});
     const auto pairs = cat.FindDuplicates({}, ItalianFormat());
@@ -269,7 +272,7 @@ TEST(Catalog, DuplicatesAcrossMediaAndTitlesByKey)
 // and once again after a removal.
 TEST(Catalog, DuplicatesAreThoseOfCercaOverEveryTitle)
 {
-    Catalog cat(test::FreshTestFolder("vtcat") + "c.sqlite");
+    Catalog cat(test::FreshTestFolder("vtcat") + "c.sqlite", CatalogOpen::CreateIfMissing);
     auto reference = [&](const DuplicateCriteria& criteria) {
         std::vector<TMediaTitle> rows;
         std::vector<std::string> labels;
@@ -341,7 +344,7 @@ TEST(Catalog, KillDuringAddLeavesTheCatalogueAsBefore)
     }
     const std::set<std::string> namesA = [&] { std::set<std::string> s; for (auto& t : a) s.insert(t.title.Titolo); return s; }();
     const std::set<std::string> namesB = [&] { std::set<std::string> s; for (auto& t : b) s.insert(t.title.Titolo); return s; }();
-    { Catalog(file).AddMedium(Medium("K", "/"), a); }
+    { Catalog(file, CatalogOpen::CreateIfMissing).AddMedium(Medium("K", "/"), a); }
 
     std::mt19937 rng(16);
     int sawA = 0, sawB = 0;
@@ -410,13 +413,165 @@ TEST(CatalogPlace, DefaultFileAndMediumIdentity)
 
     // The same folder reached through a link is the same medium.
     const std::string dir = test::FreshTestFolder("vtcat");
-    std::filesystem::create_directories(dir + "Disco Film");
+    VT_IDENTIFIABLE_OR_SKIP(disk, dir + "Disco Film");
     std::filesystem::create_directory_symlink(dir + "Disco Film", dir + "link");
     const MediumIdentity a = IdentifyMedium(dir + "Disco Film"), b = IdentifyMedium(dir + "link/");
     EXPECT_FALSE(a.volume.empty());
     EXPECT_EQ(a.volume, b.volume);
     EXPECT_EQ(a.volumePath, b.volumePath);
     EXPECT_EQ(a.label, "Disco Film");
-    EXPECT_EQ(a.volumePath.substr(a.volumePath.size() - 11), "/Disco Film") << a.volumePath;
+    EXPECT_EQ(a.volumePath, disk ? "/" : a.volumePath.substr(0, a.volumePath.size() - 11) + "/Disco Film");
     EXPECT_THROW(IdentifyMedium(dir + "missing"), PlatformError);
+}
+
+// Only an add makes a catalogue, and only a regular file is opened: a
+// device, a FIFO or a folder is named in the error, and SQLite makes
+// nothing beside it.
+TEST(CatalogOpen, MissingOrNotARegularFileIsRefusedAndNothingIsMade)
+{
+    const std::string dir = test::FreshTestFolder("vtcat");
+    std::filesystem::create_directories(dir + "cartella");
+    ASSERT_EQ(mkfifo((dir + "fifo").c_str(), 0644), 0);
+    const struct {
+        std::string path;
+        CatalogOpen how;
+        const char* says;
+    } cases[] = {
+        {dir + "nuovo/sotto/c.sqlite", CatalogOpen::Existing, "catalogo non trovato: "},
+        {dir + "c.sqlite", CatalogOpen::Existing, "catalogo non trovato: "},
+        {"/dev/null", CatalogOpen::Existing, "non è un file normale"},
+        {"/dev/null", CatalogOpen::CreateIfMissing, "non è un file normale"},
+        {dir + "fifo", CatalogOpen::CreateIfMissing, "non è un file normale"},
+        {dir + "cartella", CatalogOpen::CreateIfMissing, "non è un file normale"},
+    };
+    for (const auto& c : cases) {
+        try {
+            Catalog cat(c.path, c.how);
+            ADD_FAILURE() << "opened " << c.path;
+        } catch (const PlatformError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.path), std::string::npos) << e.what();
+        }
+        for (const char* beside : {"-wal", "-shm", "-journal"})
+            EXPECT_FALSE(std::filesystem::exists(c.path + beside)) << c.path << beside;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir + "nuovo"));
+    EXPECT_FALSE(std::filesystem::exists(dir + "c.sqlite"));
+    // An empty file is no catalogue to read; an add makes one of it.
+    std::ofstream(dir + "vuoto.sqlite").close();
+    EXPECT_THROW(Catalog(dir + "vuoto.sqlite"), PlatformError);
+    EXPECT_EQ(std::filesystem::file_size(dir + "vuoto.sqlite"), 0u);
+    EXPECT_NO_THROW(Catalog(dir + "vuoto.sqlite", CatalogOpen::CreateIfMissing));
+    EXPECT_NO_THROW(Catalog(dir + "vuoto.sqlite"));
+}
+
+// A catalogue the user may not write, or in a folder the user may not
+// write, is read as it is (list, search, the titles of a medium); a change
+// says the file is read-only. Tried as another user, since root writes
+// whatever the modes say.
+TEST(CatalogOpen, ReadOnlyFileOrFolderIsStillRead)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to try it as another user";
+    const std::string dir = test::FreshTestFolder("vtcat");
+    chmod(dir.c_str(), 0755);
+    for (const bool folderReadOnly : {false, true}) {
+        const std::string sub = dir + (folderReadOnly ? "ro-folder/" : "ro-file/");
+        std::filesystem::create_directories(sub);
+        {
+            Catalog cat(sub + "c.sqlite", CatalogOpen::CreateIfMissing);
+            cat.AddMedium(Medium("Disco", "/"), {Title("Alien.avi", "/media/Disco/")});
+        }
+        // Owned by nobody with write rights for nobody but the owner: the
+        // file, or the folder, is then closed to the user trying it.
+        ASSERT_EQ(chown(sub.c_str(), folderReadOnly ? 0 : 65534, folderReadOnly ? 0 : 65534), 0);
+        chmod(sub.c_str(), folderReadOnly ? 0555 : 0777);
+        chmod((sub + "c.sqlite").c_str(), folderReadOnly ? 0644 : 0444);
+        for (const char* beside : {"-wal", "-shm"})
+            std::filesystem::remove(sub + "c.sqlite" + beside);
+        const auto got = test::RunInChild([&] {
+            if (setgid(65534) != 0 || setuid(65534) != 0)
+                return std::string("no setuid");
+            Catalog cat(sub + "c.sqlite");
+            std::string out = cat.ReadOnly() ? "ro" : "rw";
+            for (const auto& m : cat.ListMedia())
+                out += " " + m.label;
+            for (const auto& h : cat.FindTitles({"alien"}))
+                out += " " + h.title.Path + h.title.Titolo;
+            try {
+                cat.RemoveMedium("Disco");
+                out += " removed";
+            } catch (const PlatformError& e) {
+                out += std::string(" | ") + e.what();
+            }
+            return out;
+        });
+        EXPECT_TRUE(got.finished) << got.text;
+        EXPECT_EQ(got.text, "ro Disco /media/Disco/Alien.avi | Il catalogo è in sola lettura: " + sub + "c.sqlite")
+            << (folderReadOnly ? "folder" : "file");
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// Titles are kept inside their medium's folder: the same disk scanned at
+// another mount point (a bind mount, a link, another folder) changes no
+// title, and the stored titles then show the new place.
+TEST(Catalog, SameDiskAtAnotherPlaceChangesNoTitle)
+{
+    Catalog cat(test::FreshTestFolder("vtcat") + "c.sqlite", CatalogOpen::CreateIfMissing);
+    auto at = [](const std::string& place) {
+        CatalogMedium m = Medium("Disco", "/");
+        m.path = place;
+        return m;
+    };
+    auto titles = [](const std::string& place) {
+        return std::vector<CatalogTitleInput>{Title("Alien.avi", place), Title("Brazil.avi", place + "Sub/"),
+                                              Title("Dune.avi", place + "Sub/Altro/")};
+    };
+    cat.AddMedium(at("/media/a/"), titles("/media/a/"));
+    for (const std::string place : {"/mnt/bind/", "/home/u/link-al-disco/", "/media/a/"}) {
+        const CatalogAddResult r = cat.AddMedium(at(place), titles(place));
+        EXPECT_TRUE(r.rescan);
+        EXPECT_EQ(r.added + r.removed + r.changed, 0) << place;
+        const auto stored = cat.LoadMediumTitles("Disco");
+        ASSERT_EQ(stored.size(), 3u);
+        EXPECT_EQ(stored[1].Path, place + "Sub/");
+        EXPECT_EQ(cat.FindTitles({"dune"})[0].title.Path, place + "Sub/Altro/");
+    }
+    // A title moved to another folder of the disk is one removed, one added.
+    const CatalogAddResult r =
+        cat.AddMedium(at("/x/"), {Title("Alien.avi", "/x/"), Title("Brazil.avi", "/x/"), Title("Dune.avi", "/x/Sub/Altro/")});
+    EXPECT_EQ(r.added, 1);
+    EXPECT_EQ(r.removed, 1);
+}
+
+// Version 5 keeps a title's folder inside its medium's, and a medium whose
+// identity was its mount folder's name, or a device-number file system id,
+// is one of unknown identity: a disk is never found by those again.
+TEST(Catalog, MigratesPathsAndFolderNameIdentities)
+{
+    const std::string file = test::FreshTestFolder("vtcat") + "c.sqlite";
+    {
+        Catalog cat(file, CatalogOpen::CreateIfMissing);
+        cat.Db().Exec("PRAGMA user_version = 4");
+        cat.Db().Exec("INSERT INTO media(id, label, identity, volume_path, path, scan_time) VALUES "
+                      "(1, 'FILMDISK', 'label:FILMDISK', '/', '/mnt/FILMDISK/', 1), "
+                      "(2, 'Vecchio', 'fsid:0000abcd00001234', '/', '/media/v/', 1), "
+                      "(3, 'Buono', 'uuid:1234-ABCD', '/', '/media/b/', 1)");
+        cat.Db().Exec("INSERT INTO titles(medium_id, name, dim_mb, data, path, db, ris, title_key) VALUES "
+                      "(1, 'Alien.avi', '1', '01-01-2001', '/mnt/FILMDISK/Sub/', '-', '-', 'ALIEN.AVI'), "
+                      "(3, 'Zorro.avi', '1', '01-01-2001', '/media/b/', '-', '-', 'ZORRO.AVI'), "
+                      "(3, 'Heat.avi', '1', '01-01-2001', '/altrove/', '-', '-', 'HEAT.AVI')");
+    }
+    Catalog cat(file);
+    EXPECT_EQ(PragmaText(cat.Db(), "PRAGMA user_version"), "5");
+    EXPECT_EQ(PragmaText(cat.Db(), "SELECT group_concat(path, '|') FROM (SELECT path FROM titles ORDER BY id)"),
+              "Sub/||/altrove/");
+    std::vector<std::string> identities;
+    for (const auto& m : cat.ListMedia())
+        identities.push_back(m.label + "=" + (IsDiskIdentity(m.volume) ? m.volume : m.volume.substr(0, 8)));
+    EXPECT_EQ(identities, (std::vector<std::string>{"Buono=uuid:1234-ABCD", "FILMDISK=unknown:", "Vecchio=unknown:"}));
+    EXPECT_EQ(cat.LoadMediumTitles("FILMDISK")[0].Path, "/mnt/FILMDISK/Sub/");
+    EXPECT_EQ(cat.LoadMediumTitles("Buono")[1].Path, "/altrove/");
+    EXPECT_EQ(cat.TitlesWithKey("ZORRO.AVI")[0].title.Path, "/media/b/");
 }

@@ -9,6 +9,7 @@
 #include "catalog/StoredMedia.h"
 #include "platform/Error.h"
 #include "platform/RecordingUi.h"
+#include "support/IdentifiedFolder.h"
 #include "support/TestFolder.h"
 #include "support/TestSupport.h"
 
@@ -51,9 +52,9 @@ CatalogMedium StoredElsewhere(const std::string& folder, const std::string& labe
 TEST(StoredMedia, PluggedInWhateverTheMountPoint)
 {
     const std::string dir = test::FreshTestFolder("vtstored");
-    fs::create_directories(dir + "Disco");
+    VT_IDENTIFIABLE_OR_SKIP(disk, dir + "Disco");
     fs::create_directories(dir + "Altro");
-    Catalog cat(dir + "c.sqlite");
+    Catalog cat(dir + "c.sqlite", CatalogOpen::CreateIfMissing);
     cat.AddMedium(StoredElsewhere(dir + "Disco", "Disco"), {});
     CatalogMedium gone = StoredElsewhere(dir + "Disco", "Sparito");
     gone.volume = "uuid:non-collegato";
@@ -83,9 +84,10 @@ TEST(StoredMedia, PluggedInWhateverTheMountPoint)
 TEST(StoredMedia, OpenedInTheListAndPlayed)
 {
     const std::string dir = test::FreshTestFolder("vtstored");
+    VT_IDENTIFIABLE_OR_SKIP(disk, dir + "Disco");
     fs::create_directories(dir + "Disco/Sub");
     WriteFile(dir + "Disco/Sub/Alien.avi", 40);
-    Catalog cat(dir + "c.sqlite");
+    Catalog cat(dir + "c.sqlite", CatalogOpen::CreateIfMissing);
     cat.AddMedium(StoredElsewhere(dir + "Disco", "Disco"),
                   {{StoredTitle("Alien.avi", "/media/vecchio/Disco/Sub/"), 40},
                    {StoredTitle("Brazil.avi", "/media/vecchio/Disco/"), 20}});
@@ -122,7 +124,7 @@ TEST(StoredMedia, OpenedInTheListAndPlayed)
 TEST(StoredMedia, EditLabelAndNote)
 {
     const std::string dir = test::FreshTestFolder("vtstored");
-    Catalog cat(dir + "c.sqlite");
+    Catalog cat(dir + "c.sqlite", CatalogOpen::CreateIfMissing);
     CatalogMedium a, b;
     a.label = "A";
     a.volume = "uuid:a";
@@ -158,7 +160,7 @@ TEST(StoredMedia, CheckAgainstEveryDisk)
         WriteFile(dir + "Nuovi/" + f, 40);
         test::SetLocalDate(dir + "Nuovi/" + f, 2009, 9, 14);
     }
-    Catalog cat(dir + "c.sqlite");
+    Catalog cat(dir + "c.sqlite", CatalogOpen::CreateIfMissing);
     CatalogMedium b;
     b.label = "B";
     b.volume = "uuid:b";
@@ -214,7 +216,7 @@ TEST(StoredMedia, CheckAgainstTheCatalogueIsTheMediaCheckOverEveryTitle)
 
     // Three disks, stored out of label order, each holding some of the names
     // with sizes and dates that match the files or not.
-    Catalog cat(dir + "c.sqlite");
+    Catalog cat(dir + "c.sqlite", CatalogOpen::CreateIfMissing);
     for (const char* label : {"B", "A", "C"}) {
         CatalogMedium m;
         m.label = label;
@@ -320,4 +322,122 @@ TEST(StoredMedia, CheckAgainstTheCatalogueIsTheMediaCheckOverEveryTitle)
     // The fixture holds both kinds of match, not only misses.
     EXPECT_GT(found, 0);
     EXPECT_GT(differing, 0);
+}
+
+namespace {
+
+// A scanned medium as StoreScan takes it: the files of `folder` (ending
+// with "/") as titles.
+MediaState Scanned(const std::string& folder, const std::vector<std::string>& names)
+{
+    MediaState media;
+    media.MediaPath = folder;
+    media.MediaScanComplete = true;
+    for (const auto& n : names)
+        media.MediaTitles.push_back(StoredTitle(n, folder));
+    return media;
+}
+
+// A folder on a file system with no disk behind it (tmpfs): nothing there
+// can be identified, as on a network share or a plain FUSE mount.
+struct UnidentifiedFolder {
+    std::string root, path;
+    explicit UnidentifiedFolder(const std::string& name)
+    {
+        root = "/dev/shm/vtstored_" + std::to_string(getpid()) + "/";
+        path = root + name + "/";
+        fs::create_directories(path);
+    }
+    ~UnidentifiedFolder() { fs::remove_all(root); }
+};
+
+} // namespace
+
+// A medium whose disk cannot be identified is stored as unknown, and said
+// so; a later add that may be the same medium is never matched by its
+// label or folder alone: the window asks, the CLI wants the label.
+TEST(StoredMedia, UnknownIdentityIsNeverGuessed)
+{
+    if (!fs::exists("/dev/shm"))
+        GTEST_SKIP() << "no /dev/shm (tmpfs) here";
+    UnidentifiedFolder share("Films");
+    WriteFile(share.path + "Alien.avi", 40);
+    ASSERT_FALSE(IdentifyMedium(share.path).Known());
+    Catalog cat(test::FreshTestFolder("vtstored") + "c.sqlite", CatalogOpen::CreateIfMissing);
+    const MediaState media = Scanned(share.path, {"Alien.avi"});
+
+    CatalogAddResult r = StoreScan(cat, media);
+    EXPECT_TRUE(r.unknownIdentity);
+    EXPECT_FALSE(r.rescan);
+    EXPECT_NE(StoreSummaryText(r).find(kUnknownIdentityText), std::string::npos);
+    EXPECT_EQ(ListMediaWithPlaces(cat)[0].mountedAt, ""); // never taken as plugged in
+
+    std::vector<std::string> asked;
+    auto answer = [&](bool yes) {
+        return [&asked, yes](const std::string& q) {
+            asked.push_back(q);
+            return yes;
+        };
+    };
+    // Without a way to ask: refused, naming the medium; nothing changes.
+    try {
+        StoreScan(cat, media);
+        ADD_FAILURE() << "stored without asking";
+    } catch (const PlatformError& e) {
+        EXPECT_NE(std::string(e.what()).find("\"Films\""), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("--label"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(cat.ListMedia().size(), 1u);
+    // Yes: that medium, updated in place.
+    r = StoreScan(cat, media, {}, answer(true));
+    EXPECT_TRUE(r.rescan);
+    EXPECT_EQ(r.added + r.removed + r.changed, 0);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find("\"Films\""), std::string::npos);
+    // No: a new medium beside it, under a label of its own.
+    r = StoreScan(cat, media, {}, answer(false));
+    EXPECT_FALSE(r.rescan);
+    EXPECT_EQ(r.label, "Films (2)");
+    // The label names the medium: no question.
+    r = StoreScan(cat, media, "Films (2)", answer(false));
+    EXPECT_TRUE(r.rescan);
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(cat.ListMedia().size(), 2u);
+}
+
+// CANCELLA on a list opened from the catalogue deletes only from the medium
+// itself: with another disk where it was, it is refused before the
+// question, naming the medium, and nothing is touched.
+TEST(StoredMedia, DeleteRefusedWhenTheMediumIsNotPluggedIn)
+{
+    const std::string dir = test::FreshTestFolder("vtstored");
+    VT_IDENTIFIABLE_OR_SKIP(disk, dir + "Disco");
+    WriteFile(dir + "Disco/Alien.avi", 40);
+    WriteFile(dir + "Disco/Brazil.avi", 40);
+    Catalog cat(dir + "c.sqlite", CatalogOpen::CreateIfMissing);
+    // "Altro" was scanned at this same folder, from another disk.
+    CatalogMedium other = DescribeMedium(dir + "Disco", "Altro");
+    other.volume = "uuid:un-altro-disco";
+    cat.AddMedium(other, {{StoredTitle("Alien.avi", dir + "Disco/"), 40}});
+    cat.AddMedium(DescribeMedium(dir + "Disco", "Disco"), {{StoredTitle("Brazil.avi", dir + "Disco/"), 40}});
+
+    MediaState media;
+    ASSERT_EQ(OpenStoredMedium(cat, "Altro", media), "");
+    EXPECT_FALSE(ListedMediumPluggedIn(media));
+    RecordingUi ui;
+    ui.replies = {true};
+    EXPECT_EQ(DeleteListedTitle(media, 0, ui, true), DeleteOutcome::Refused);
+    EXPECT_EQ(ui.Count("confirm"), 0);
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_EQ(ui.Messages()[0], PlugInToDeleteText("Altro"));
+    EXPECT_TRUE(fs::exists(dir + "Disco/Alien.avi"));
+    EXPECT_EQ(media.MediaTitles.size(), 1u);
+
+    // The medium itself, plugged in: deleted.
+    ASSERT_FALSE(OpenStoredMedium(cat, "Disco", media).empty());
+    EXPECT_TRUE(ListedMediumPluggedIn(media));
+    ui.replies = {true};
+    EXPECT_EQ(DeleteListedTitle(media, 0, ui, true), DeleteOutcome::Deleted);
+    EXPECT_FALSE(fs::exists(dir + "Disco/Brazil.avi"));
+    EXPECT_TRUE(media.MediaTitles.empty());
 }

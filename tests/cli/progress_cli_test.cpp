@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../selection/TempTree.h"
+#include "support/IdentifiedFolder.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -77,12 +78,17 @@ class ProgressCliTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The catalogue adds "Disco" again and again: its disk must be known.
+        std::string why;
+        catalogue = vt::test::MakeIdentifiable(t.Path("Disco"), disco, why);
         t.Dir("Disco/Serie");
         t.File("Disco/uno.avi", 300000);
         t.File("Disco/Serie/due.avi", 200000);
         t.Dir("Copia");
     }
     TempTree t;
+    std::unique_ptr<vt::test::RealDisk> disco; // where the test folder's disk has no identity
+    bool catalogue = false;
 };
 
 } // namespace
@@ -102,6 +108,8 @@ TEST_F(ProgressCliTest, DrawsOnATerminalOnlyAndNotWithQuiet)
     };
     for (const auto& c : cases) {
         const std::string what = c.args[0];
+        if (what == "catalog" && !catalogue)
+            continue;
         TtyRun r = RunOnTerminal(c.args);
         EXPECT_EQ(r.status, 0) << what << ": " << r.screen;
         // Drawn after a carriage return, and erased again at the end.

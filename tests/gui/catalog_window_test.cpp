@@ -13,6 +13,7 @@
 #include "media/qt/MediaTitlesWindow.h"
 #include "platform/RecordingUi.h"
 #include "platform/qt/QtUiServices.h"
+#include "support/IdentifiedFolder.h"
 #include "support/TestFolder.h"
 #include "support/TestSupport.h"
 
@@ -28,6 +29,9 @@ protected:
     void SetUp() override
     {
         dir = test::FreshTestFolder("vt_gui_catalog");
+        // "Disco" must be found plugged in by its disk's identity.
+        if (std::string why; !test::MakeIdentifiable(dir + "Disco", disco, why))
+            GTEST_SKIP() << why;
         fs::create_directories(dir + "Disco/Sub");
         fs::create_directories(dir + "Nuovi");
         for (const char* f : {"Disco/L'Été.avi", "Disco/Sub/Brazil.avi", "Nuovi/L'Été [DVD].avi", "Nuovi/Dune.avi"}) {
@@ -39,7 +43,7 @@ protected:
         setenv("XDG_DATA_HOME", (dir + "data").c_str(), 1);
         catalogFile = dir + "cat/catalogo.sqlite";
         {
-            Catalog cat(catalogFile);
+            Catalog cat(catalogFile, CatalogOpen::CreateIfMissing);
             MediaState media;
             WalkFlags walk;
             RecordingUi quiet;
@@ -62,6 +66,7 @@ protected:
     void TearDown() override
     {
         form.reset();
+        disco.reset();
         unsetenv("XDG_DATA_HOME");
         fs::remove_all(dir);
     }
@@ -93,6 +98,7 @@ protected:
     }
 
     std::string dir, catalogFile;
+    std::unique_ptr<test::RealDisk> disco; // mounted at "Disco" where the test folder's disk has no identity
     RecordingUi ui;
     std::unique_ptr<MainWindow> form;
     CatalogWindow* w = nullptr;
@@ -161,7 +167,7 @@ TEST_F(CatalogWindowTest, MediaPluggedInSearchEditAndRemove)
         f5->reject();
     });
     f5->ShowAfterScan();
-    EXPECT_EQ(ui.Messages().back(), "Salvato nel catalogo come \"Nuovi\": 2 titoli");
+    EXPECT_EQ(ui.Messages().back().rfind("Salvato nel catalogo come \"Nuovi\": 2 titoli", 0), 0u);
     EXPECT_EQ(Catalog(catalogFile).ListMedia().size(), 2u);
     EXPECT_FALSE(fs::exists(dir + "data/vantaro/catalogo.sqlite"));
 }
@@ -195,6 +201,35 @@ TEST_F(CatalogWindowTest, OpenedInTheTitleListAndPlayed)
     EXPECT_TRUE(f5->StatusPanel1->text().startsWith("Dal catalogo: \"Disco\", collegato in "));
     ASSERT_EQ(spawned.size(), 1u);
     EXPECT_TRUE(fs::exists(spawned[0].args.back()));
+}
+
+// CANCELLA stays disabled on the list of a medium that is not plugged in,
+// and its tooltip says why; on a medium plugged in it acts.
+TEST_F(CatalogWindowTest, DeleteDisabledWhileTheMediumIsNotPluggedIn)
+{
+    MediaTitlesWindow* f5 = form->mediaTitlesWindow;
+    bool enabled = true;
+    QString tip;
+    auto openAndSelect = [&](const QString& label) {
+        InCatalogWindow([&] {
+            QTimer::singleShot(0, f5, [&] {
+                f5->LVSUC->selectionModel()->select(f5->model->index(0, 0),
+                                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                EXPECT_TRUE(f5->SBHDPLAY->isEnabled());
+                enabled = f5->SBHDDEL->isEnabled();
+                tip = f5->SBHDDEL->toolTip();
+                f5->reject();
+            });
+            SelectMedium(label);
+            w->SBCATOPEN->click();
+        });
+    };
+    openAndSelect("Sparito");
+    EXPECT_FALSE(enabled);
+    EXPECT_TRUE(tip.contains("\"Sparito\" non è collegato")) << tip.toStdString();
+    openAndSelect("Disco");
+    EXPECT_TRUE(enabled);
+    EXPECT_EQ(tip, "Preview Filmato / Musica");
 }
 
 // "Controlla su Catalogo": the folder's files against every catalogued

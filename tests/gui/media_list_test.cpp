@@ -344,7 +344,8 @@ TEST_F(MediaListTest, SaveInTheCatalogueAfterAWholeScan)
     });
     f5->ShowAfterScan();
     ASSERT_FALSE(ui.Messages().empty());
-    EXPECT_EQ(ui.Messages().back(), "Salvato nel catalogo come \"Media\": 2 titoli");
+    // (then a line that says so when the disk's identity cannot be read here)
+    EXPECT_EQ(ui.Messages().back().rfind("Salvato nel catalogo come \"Media\": 2 titoli", 0), 0u);
     EXPECT_TRUE(fs::exists(dir + "data/vantaro/catalogo.sqlite"));
 
     s.MediaScanComplete = false; // as after a stopped scan

@@ -3,6 +3,7 @@
 #include "platform/Files.h"
 #include "selection/Volumes.h"
 #include "TempTree.h"
+#include "support/RealDisks.h"
 
 using namespace vt;
 using vt::test::TempTree;
@@ -122,4 +123,15 @@ TEST(Volumes, FreeBytesAndTheRealMountTable)
     auto m = MountOf("/");
     ASSERT_TRUE(m) << "/proc/self/mountinfo should name a mount for /";
     EXPECT_EQ(m->mountPoint, "/");
+}
+
+// The label of a real disk is read from the disk itself: through the
+// kernel and through FUSE, with no udev (and so no by-label folder).
+TEST(Volumes, LabelReadFromTheDiskItself)
+{
+    for (vt::test::DiskKind kind : {vt::test::DiskKind::Ext4, vt::test::DiskKind::ExFat, vt::test::DiskKind::Ntfs}) {
+        SCOPED_TRACE(vt::test::DiskKindName(kind));
+        VT_REAL_DISK_OR_SKIP(disk, kind, "ARCHIVIO2", 32);
+        EXPECT_EQ(GetVolumeLabel(disk->Path() + "/", {"/proc/self/mountinfo", disk->Scratch("no-by-label")}), "ARCHIVIO2");
+    }
 }

@@ -55,8 +55,11 @@ public:
         }
         std::unique_ptr<RealDisk> d(new RealDisk(kind));
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        // Numbered too, so that two disks of one test may share a label.
+        static int made = 0;
         d->dir_ = (std::filesystem::temp_directory_path() /
-                   ("vtdisk_" + std::to_string(getpid()) + "_" + (info ? info->name() : "x") + "_" + label))
+                   ("vtdisk_" + std::to_string(getpid()) + "_" + (info ? info->name() : "x") + "_" + label + "_" +
+                    std::to_string(++made)))
                       .string();
         std::error_code ec;
         std::filesystem::remove_all(d->dir_, ec);

@@ -278,7 +278,13 @@ void MediaTitlesWindow::ShowSorted()
 void MediaTitlesWindow::LVSUCSelectItem(bool selected)
 {
     SBHDPLAY->setEnabled(selected);
-    SBHDDEL->setEnabled(selected);
+    // A title of a medium opened from the catalogue is deleted only from
+    // that medium: not while another disk may sit where it was.
+    const bool reachable = !selected || ListedMediumPluggedIn(media_);
+    SBHDDEL->setEnabled(selected && reachable);
+    SBHDDEL->setToolTip(reachable ? QString::fromUtf8(kPlayHint)
+                                  : ToQ("Il media \"" + media_.FromCatalog.label +
+                                        "\" non è collegato: collegarlo per cancellare i suoi titoli"));
 }
 
 void MediaTitlesWindow::LVSUCDblClick() { SBHDPLAYClick(); }
@@ -298,8 +304,10 @@ void MediaTitlesWindow::PUMDETTTITClick()
 
 void MediaTitlesWindow::SBCATSAVEClick()
 {
-    Catalog catalog(host_.CatalogPath());
-    ui_.Message(MsgIcon::None, StoreSummaryText(StoreScan(catalog, media_)));
+    Catalog catalog(host_.CatalogPath(), CatalogOpen::CreateIfMissing);
+    // A disk that cannot be told apart from a stored medium: the user says.
+    const auto ask = [this](const std::string& question) { return ui_.Confirm(MsgIcon::Warning, question); };
+    ui_.Message(MsgIcon::None, StoreSummaryText(StoreScan(catalog, media_, {}, ask)));
 }
 
 void MediaTitlesWindow::SBSEARCHClick()
@@ -319,8 +327,10 @@ void MediaTitlesWindow::SBHDDELClick()
     const int row = SelectedRow();
     if (row < 0)
         return;
-    if (DeleteMediaTitle(media_, row, ui_, host_.DeletePermanently()) != DeleteOutcome::Deleted)
+    if (DeleteListedTitle(media_, row, ui_, host_.DeletePermanently()) != DeleteOutcome::Deleted) {
+        LVSUCSelectItem(SelectedRow() >= 0); // the medium may have gone meanwhile
         return;
+    }
     model->RowRemoved(row);
     // The title that took the deleted one's place is selected, so PLAY and
     // CANCELLA stay at hand; the list does not scroll.

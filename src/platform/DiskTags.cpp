@@ -1,0 +1,102 @@
+#include "platform/DiskTags.h"
+
+#include <blkid/blkid.h>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <linux/types.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+
+namespace vt {
+
+namespace {
+
+// The by-uuid and by-label names escape bytes as "\xHH" (udev's way).
+std::string UnescapeUdev(const std::string& s)
+{
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] == 'x') {
+            out += static_cast<char>(std::strtol(s.substr(i + 2, 2).c_str(), nullptr, 16));
+            i += 3;
+        } else
+            out += s[i];
+    }
+    return out;
+}
+
+// The entry of /dev/disk/<dir> whose block device is `dev`; empty when none.
+std::string DiskLinkFor(const char* dir, dev_t dev)
+{
+    DIR* d = opendir(dir);
+    if (!d)
+        return {};
+    std::string found;
+    while (dirent* e = readdir(d)) {
+        if (e->d_name[0] == '.')
+            continue;
+        struct stat st {};
+        if (stat((std::string(dir) + "/" + e->d_name).c_str(), &st) == 0 && S_ISBLK(st.st_mode) && st.st_rdev == dev) {
+            found = UnescapeUdev(e->d_name);
+            break;
+        }
+    }
+    closedir(d);
+    return found;
+}
+
+// Debian 12's kernel headers predate it.
+struct FsUuid2 {
+    __u8 len;
+    __u8 uuid[16];
+};
+constexpr unsigned long kGetFsUuid = _IOR(0x15, 0, FsUuid2);
+
+} // namespace
+
+DiskTags ReadDiskTags(const std::string& device)
+{
+    DiskTags tags;
+    if (blkid_probe pr = blkid_new_probe_from_filename(device.c_str())) {
+        blkid_probe_enable_superblocks(pr, 1);
+        blkid_probe_set_superblocks_flags(pr, BLKID_SUBLKS_UUID | BLKID_SUBLKS_LABEL);
+        if (blkid_do_safeprobe(pr) == 0) {
+            const char* v = nullptr;
+            if (blkid_probe_lookup_value(pr, "UUID", &v, nullptr) == 0 && v)
+                tags.uuid = v;
+            if (blkid_probe_lookup_value(pr, "LABEL", &v, nullptr) == 0 && v)
+                tags.label = v;
+        }
+        blkid_free_probe(pr);
+        // A file system made without one (some images) has a UUID of zeros.
+        if (tags.uuid.find_first_not_of("0-") == std::string::npos)
+            tags.uuid.clear();
+        return tags;
+    }
+    struct stat st {};
+    if (stat(device.c_str(), &st) == 0 && S_ISBLK(st.st_mode)) {
+        tags.uuid = DiskLinkFor("/dev/disk/by-uuid", st.st_rdev);
+        tags.label = DiskLinkFor("/dev/disk/by-label", st.st_rdev);
+    }
+    return tags;
+}
+
+std::string KernelFsUuid(int fd)
+{
+    FsUuid2 u{};
+    if (ioctl(fd, kGetFsUuid, &u) != 0 || u.len != 16)
+        return {};
+    bool zero = true;
+    for (__u8 b : u.uuid)
+        zero = zero && b == 0;
+    if (zero)
+        return {};
+    char text[40];
+    std::snprintf(text, sizeof text, "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", u.uuid[0],
+                  u.uuid[1], u.uuid[2], u.uuid[3], u.uuid[4], u.uuid[5], u.uuid[6], u.uuid[7], u.uuid[8], u.uuid[9],
+                  u.uuid[10], u.uuid[11], u.uuid[12], u.uuid[13], u.uuid[14], u.uuid[15]);
+    return text;
+}
+
+} // namespace vt

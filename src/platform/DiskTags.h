@@ -1,0 +1,25 @@
+#pragma once
+// What a disk says of its own file system: its UUID and label, read from
+// the block device with libblkid (no udev needed, FUSE fuseblk disks too),
+// else from udev's /dev/disk/by-uuid and by-label links.
+#include <string>
+
+namespace vt {
+
+struct DiskTags {
+    std::string uuid, label; // empty when not known
+};
+
+// The tags of the file system on the block device `device` ("/dev/sdb1").
+// Where the user may not read the device, udev's links for it are used;
+// a cache of earlier probes is not, since a device node may hold another
+// disk by now.
+DiskTags ReadDiskTags(const std::string& device);
+
+// The UUID the kernel gives for the file system holding the open file or
+// folder `fd` (FS_IOC_GETFSUUID, any user, Linux 6.5 and later), in the
+// form blkid writes it; empty when the kernel or the file system gives none
+// or it is all zeros.
+std::string KernelFsUuid(int fd);
+
+} // namespace vt
