@@ -64,6 +64,7 @@ TEST(Settings, EveryOptionRoundTripsThroughTheFile)
     v.checksumFiles = true;
     v.videoTypes = "avi mkv mp4";
     v.anyFormat = true;
+    v.windowsNames = true;
     WriteSettingsFile(dir + "VT_CFG.cfg", v, ItalianFormat());
     std::string text = ReadWholeFile(dir + "VT_CFG.cfg");
     EXPECT_NE(text.find("Verif_Files_Sel_ON\r\nVerif_Dest_Sel_OFF\r\nSkipFileOnDest\r\n12,5\r\n"), std::string::npos);
@@ -71,7 +72,7 @@ TEST(Settings, EveryOptionRoundTripsThroughTheFile)
 
     auto r = ReadSettingsFile(dir + "VT_CFG.cfg", SettingsValues{}, ItalianFormat());
     ASSERT_TRUE(r.ok()) << r.error;
-    EXPECT_EQ(r.linesApplied, 18);
+    EXPECT_EQ(r.linesApplied, 19);
     EXPECT_EQ(r.values, v);
 
     v.overwrite = true;
@@ -371,4 +372,5 @@ TEST(Settings, AnOlderFileReadsTheNewLinesAsDefaults)
     EXPECT_FALSE(r.values.checksumFiles);
     EXPECT_EQ(r.values.videoTypes, "avi");
     EXPECT_FALSE(r.values.anyFormat);
+    EXPECT_FALSE(r.values.windowsNames);
 }

@@ -225,6 +225,7 @@ public:
     QCheckBox* CBDELPERM;
     QCheckBox* CBVERIFY;
     QCheckBox* CBCHECKSUM;
+    QCheckBox* CBWINNAMES;
     QGroupBox* GroupBox7;
     QLineEdit* EDVIDEOEXT;
     QCheckBox* CBANYFORMAT;
