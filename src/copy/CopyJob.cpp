@@ -83,8 +83,8 @@ std::string JobSummaryText(const SelectionState& lists, const CopyJobResult& r)
         if (!t.renamed.empty())
             out += "; " + Count(static_cast<int>(t.renamed.size()), "nome sostituito", "nomi sostituiti");
         if (t.freedFiles > 0)
-            out += "; liberati " + FormatSize(t.freedBytes, ItalianFormat()) + " da " +
-                   Count(t.freedFiles, "copia interrotta", "copie interrotte") + " di una copia precedente";
+            out += "; liberati " + FormatSize(t.freedBytes, ItalianFormat()) + " lasciati da " +
+                   Count(t.freedFiles, "copia interrotta", "copie interrotte");
         if (t.finished)
             out += "; tempo " + t.time + ", " + t.throughput + " MB/s";
         else
@@ -177,6 +177,18 @@ CopyJobResult RunCopyJob(CopyJobState& job, const SelectionState& lists, const C
             view.SetEntryState(e, kEntryCopying);
             const std::string source = item.Folder + PathDelim + item.Name;
             const std::string target = dir + PathDelim + item.Name;
+            const DestPlan* destPlan = options.plan ? &options.plan->dests[static_cast<std::size_t>(d)] : nullptr;
+            if (destPlan && destPlan->Refused(source)) {
+                // Listed before the start; on a disk blind to letter case its
+                // name may even find the file this job has just written.
+                view.SetEntryState(e, kEntryFailed);
+                ++result.failed;
+                ++tally.failed;
+                ++tally.filesFailed;
+                ++tally.done;
+                doneBytes += item.Size;
+                continue;
+            }
             if (options.skipExisting && FileExists(target)) { // a file, not a folder
                 view.SetEntryState(e, kEntrySkipped);
                 ++result.skipped;
@@ -202,7 +214,7 @@ CopyJobResult RunCopyJob(CopyJobState& job, const SelectionState& lists, const C
             CopyOutcome outcome;
             const std::uint32_t r =
                 ShellCopy(job, source, dir, false, options.hideApi, ui, copier, options.skipExisting, &place, &outcome,
-                          checks, options.plan ? &options.plan->dests[static_cast<std::size_t>(d)] : nullptr);
+                          checks, destPlan);
             doneBytes += item.Size;
             tally.filesCopied += outcome.copiedFiles;
             tally.filesSkipped += static_cast<int>(outcome.skipped.size());

@@ -197,7 +197,9 @@ void WriteFileAtomic(const std::string& path, std::string_view data)
         umask(mask);
         mode &= ~mask;
     }
-    if (fchmod(fd, mode) != 0)
+    // A disk without modes (FAT, exFAT, NTFS through FUSE; fusefat answers
+    // ENOSYS) writes the file all the same.
+    if (fchmod(fd, mode) != 0 && errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != ENOSYS)
         fail(errno);
     if (int err = WriteAll(fd, data); err != 0)
         fail(err);

@@ -40,7 +40,7 @@ public:
             o = outcomes.front();
             outcomes.pop_front();
         }
-        if (!o.failed && !o.aborted && o.copiedFiles == 0 && o.skipped.empty()) {
+        if (!o.failed && (o.complete || !o.aborted) && o.copiedFiles == 0 && o.skipped.empty()) {
             o.copiedFiles = 1;
             o.copiedBytes = bytesOf ? bytesOf(sources.front()) : 0;
         }

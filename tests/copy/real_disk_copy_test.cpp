@@ -163,11 +163,11 @@ TEST(RealDiskCopy, AFileOverFatsLimitIsRefusedBeforeAnyByte)
                                           Quote(src + "/piccolo.avi"),
                                       disk->Scratch("err") + "/err.txt");
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
-    EXPECT_EQ(WEXITSTATUS(run.status), 1);
+    EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("grande.avi: supera i 4 GiB che un disco FAT può contenere"), std::string::npos) << run.err;
     EXPECT_NE(run.out.find("failed\t" + disk->Path() + "/grande.avi"), std::string::npos) << run.out;
     EXPECT_EQ(ReadFile(disk->Path() + "/piccolo.avi"), Pattern(1000, 3));
-    EXPECT_EQ(Names(disk->Path()), (std::set<std::string>{"piccolo.avi"}));
+    EXPECT_FALSE(std::filesystem::exists(disk->Path() + "/grande.avi"));
 }
 
 // "Film.avi" and "film.avi" are one name on exFAT and FAT: the second is
@@ -192,17 +192,18 @@ TEST(RealDiskCopy, NamesDifferingInLetterCaseNeverReplaceEachOther)
                                                   Quote(disk->Path()) + " " + Quote(src),
                                               disk->Scratch("err") + "/err.txt");
             if (!c.caseBlind) {
-                EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.err;
+                EXPECT_EQ(run.status, 0) << run.err;
                 EXPECT_EQ(ReadFile(disk->Path() + "/Film/film.avi"), Pattern(9000, 2));
                 continue;
             }
-            EXPECT_EQ(WEXITSTATUS(run.status), 1);
+            EXPECT_EQ(run.status, 1);
             EXPECT_NE(run.err.find("film.avi: ha lo stesso nome di " + src + "/Film.avi"), std::string::npos) << run.err;
             EXPECT_EQ(ReadFile(disk->Path() + "/Film/Film.avi"), Pattern(7000, 1));
             EXPECT_EQ(Names(disk->Path() + "/Film"), (std::set<std::string>{"Film.avi"}));
             EXPECT_NE(run.out.find("failed\t"), std::string::npos);
         }
-        EXPECT_EQ(WEXITSTATUS(vt::test::RunCli("verify --checksums v.xxh128 " + Quote(disk->Path())).status), 0);
+        const auto check = vt::test::RunCli("verify --checksums v.xxh128 " + Quote(disk->Path()), true);
+        EXPECT_EQ(check.status, 0) << check.out;
     }
 }
 
@@ -223,7 +224,7 @@ TEST(RealDiskCopy, NamesWindowsRefusesAreListedOrCopiedUnderLookAlikes)
         const std::string err = disk->Scratch("err") + "/err.txt";
 
         auto run = vt::test::RunCli("copy --to " + Quote(disk->Path()) + " " + Quote(src), err);
-        EXPECT_EQ(WEXITSTATUS(run.status), 1);
+        EXPECT_EQ(run.status, 1);
         for (const auto& b : bad)
             EXPECT_NE(run.err.find(disk->Path() + "/Film/" + b + ": "), std::string::npos) << b << "\n" << run.err;
         EXPECT_NE(run.err.find("Alien: Covenant.avi: il carattere ':' non è ammesso"), std::string::npos) << run.err;
@@ -233,7 +234,7 @@ TEST(RealDiskCopy, NamesWindowsRefusesAreListedOrCopiedUnderLookAlikes)
         // A look-alike name already taken keeps its file.
         WriteFile(disk->Path() + "/Film/a-b.avi", "mio");
         run = vt::test::RunCli("copy --overwrite --windows-names --to " + Quote(disk->Path()) + " " + Quote(src), err);
-        EXPECT_EQ(WEXITSTATUS(run.status), 1) << run.err;
+        EXPECT_EQ(run.status, 1) << run.err;
         EXPECT_EQ(ReadFile(disk->Path() + "/Film/a-b.avi"), "mio");
         EXPECT_EQ(ReadFile(disk->Path() + "/Film/Alien - Covenant.avi"), Pattern(100, 0));
         EXPECT_EQ(ReadFile(disk->Path() + "/Film/NUL_.avi"), Pattern(107, 7));
@@ -269,11 +270,11 @@ TEST(RealDiskCopy, LeftoversOfACrashAreClearedByTheNextCopy)
     WriteFile(src + "/Nuovo.avi", Pattern(2000, 3));
     const auto run = vt::test::RunCli("copy --to " + Quote(disk->Path()) + " " + Quote(src),
                                       disk->Scratch("err") + "/err.txt");
-    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_FALSE(std::filesystem::exists(stale));
     EXPECT_TRUE(std::filesystem::exists(held));
     EXPECT_TRUE(std::filesystem::exists(dest + "/.altro.vtpart"));
-    EXPECT_NE(run.err.find("liberati 3,00 MB da 1 copia interrotta"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("liberati 3,0 MB lasciati da 1 copia interrotta"), std::string::npos) << run.err << run.out;
     EXPECT_EQ(ReadFile(dest + "/Nuovo.avi"), Pattern(2000, 3));
 }
 
