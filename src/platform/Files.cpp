@@ -495,10 +495,10 @@ int RenameNoReplace(const std::string& from, const std::string& to, const Rename
         // link of the same file under another name is another entry;
         // rename() would "succeed" on it without doing anything.
         const bool sameFile = a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-        const bool caseAlone = DifferByLetterCaseAlone(from, to) && ExtractFileName(from) != ExtractFileName(to);
+        const bool caseAlone = DifferByLetterCaseAlone(from, to);
         if (sameFile && caseAlone && !IsOtherEntry(from, to))
             return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-        if (!sameFile && caseAlone && ListsOldSpellingOnly(from, to))
+        if (!sameFile && caseAlone && from != to && ListsOldSpellingOnly(from, to))
             return RenameCaseThroughTemp(from, to, calls);
         return EEXIST;
     }
