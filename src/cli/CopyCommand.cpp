@@ -10,7 +10,11 @@
 // merged folder gets its own "skipped TAB TARGET". Ctrl-C, SIGTERM and
 // SIGHUP cancel like "Annulla" (exit 130); anything asked for and not done
 // gives exit 1. A terminal on stderr shows a progress line of the whole
-// job while it runs, unless --quiet.
+// job while it runs, unless --quiet. Before the copy, each file a
+// destination cannot take (a name exFAT, FAT or NTFS refuses, a file over
+// FAT's 4 GiB, two names one on a disk blind to letter case) is named on
+// stderr with the reason and left out (exit 1); --windows-names copies
+// refused names under look-alike names instead, listed in the summary.
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
@@ -21,6 +25,7 @@
 #include "cli/Cli.h"
 #include "platform/Text.h"
 #include "copy/ChecksumFile.h"
+#include "copy/CopyPlan.h"
 #include "copy/CopyJob.h"
 #include "copy/CopyProgress.h"
 #include "copy/ShellCopy.h"
@@ -138,9 +143,9 @@ public:
     // Kept for the end of the command: a stopped job's summary is already
     // on stderr as its message, and is not written twice.
     void SetSummary(const std::string& text) override { summary_ = text; }
-    void PrintSummary() const
+    void PrintSummary(bool always) const
     {
-        if (!withSummary_ || summary_.empty())
+        if ((!withSummary_ && !always) || summary_.empty())
             return;
         ProgressLine::ClearActive();
         std::fprintf(stderr, "%s\n", PrintableText(summary_, true).c_str());
@@ -196,7 +201,7 @@ private:
 
 int RunCopy(const std::vector<std::string>& args)
 {
-    bool overwrite = false, quiet = false, verify = false;
+    bool overwrite = false, quiet = false, verify = false, windowsNames = false;
     std::string checksums;
     std::vector<std::string> dests, sources;
     bool optionsEnd = false;
@@ -210,6 +215,8 @@ int RunCopy(const std::vector<std::string>& args)
             quiet = true;
         } else if (!optionsEnd && a == "--verify") {
             verify = true;
+        } else if (!optionsEnd && a == "--windows-names") {
+            windowsNames = true;
         } else if (!optionsEnd && (a == "--checksums" || a.rfind("--checksums=", 0) == 0)) {
             if (a == "--checksums") {
                 if (i + 1 >= args.size())
@@ -318,6 +325,16 @@ int RunCopy(const std::vector<std::string>& args)
     }
     BuildFileListView(state, ItalianFormat()); // TotalBytes, as the window's redisplay leaves it
 
+    // What a destination cannot take is named before any byte is written,
+    // and the rest is copied.
+    PlanOptions planOptions;
+    planOptions.lookAlikeNames = windowsNames;
+    const JobPlan plan = PlanCopyJob(state, planOptions);
+    for (const auto& line : RefusalLines(plan))
+        ui.ShowWarning("non copiato: " + line);
+    if (plan.RefusedCount() > 0)
+        incomplete = true;
+
     TerminalProgress progress(quiet);
     PlacedCopier copier(progress, progress.place);
     CopyJobOptions options;
@@ -326,11 +343,15 @@ int RunCopy(const std::vector<std::string>& args)
     options.stopRequested = &ConsoleUi::Interrupted;
     options.verify = verify;
     options.checksumFile = checksums;
+    options.plan = &plan;
     PrintingView view(state, verify || !checksums.empty());
     CopyJobResult r = RunCopyJob(state, state, options, view, ui, copier);
     ProgressLine::ClearActive();
+    bool news = false; // names replaced, left-overs of a crash cleared: said even without --verify
+    for (const auto& t : r.dests)
+        news = news || !t.renamed.empty() || t.freedFiles > 0;
     if (!r.aborted)
-        view.PrintSummary();
+        view.PrintSummary(news);
     // A job that was stopped never reports success; one that finished
     // never reports a stop, however late the Ctrl-C came.
     if (r.aborted)
@@ -339,7 +360,7 @@ int RunCopy(const std::vector<std::string>& args)
 }
 
 const RegisterSubcommand kCopy({"copy",
-                                 "copy [--overwrite] [--verify] [--checksums NOME] [--quiet] --to DEST [--to DEST...] SOURCE...",
+                                 "copy [--overwrite] [--verify] [--checksums NOME] [--windows-names] [--quiet] --to DEST [--to DEST...] SOURCE...",
                                 "copia file e cartelle in ogni destinazione, come START COPIA", RunCopy});
 
 } // namespace

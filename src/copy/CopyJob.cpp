@@ -64,8 +64,8 @@ std::string JobSummaryText(const SelectionState& lists, const CopyJobResult& r)
             out += "non toccata";
             continue;
         }
-        out += Count(t.copied, "copiato", "copiati") + ", " + Count(t.skipped, "saltato", "saltati") + ", " +
-               Count(t.failed, "non riuscito", "non riusciti");
+        out += Count(t.filesCopied, "file copiato", "file copiati") + ", " + Count(t.filesSkipped, "saltato", "saltati") +
+               ", " + Count(t.filesFailed, "non riuscito", "non riusciti");
         if (r.verify) {
             out += ", " + Count(t.verified, "file verificato", "file verificati");
             if (t.throughCache > 0)
@@ -80,6 +80,11 @@ std::string JobSummaryText(const SelectionState& lists, const CopyJobResult& r)
         if (t.checksumLeftOut > 0)
             out += " (" + Count(t.checksumLeftOut, "file senza riga", "file senza riga") +
                    ": un nome con un a capo non vi si può scrivere)";
+        if (!t.renamed.empty())
+            out += "; " + Count(static_cast<int>(t.renamed.size()), "nome sostituito", "nomi sostituiti");
+        if (t.freedFiles > 0)
+            out += "; liberati " + FormatSize(t.freedBytes, ItalianFormat()) + " lasciati da " +
+                   Count(t.freedFiles, "copia interrotta", "copie interrotte");
         if (t.finished)
             out += "; tempo " + t.time + ", " + t.throughput + " MB/s";
         else
@@ -89,6 +94,9 @@ std::string JobSummaryText(const SelectionState& lists, const CopyJobResult& r)
     if (r.skippedInside > 0)
         out += "\n" + Count(r.skippedInside, "file già presente lasciato", "file già presenti lasciati") +
                " com'era nelle cartelle";
+    for (const auto& t : r.dests)
+        for (const auto& n : t.renamed)
+            out += "\nCopiato con un nome sostitutivo: " + n;
     return out;
 }
 
@@ -143,9 +151,6 @@ CopyJobResult RunCopyJob(CopyJobState& job, const SelectionState& lists, const C
         for (int e = 0; e < lists.FileCount; ++e)
             view.SetEntryState(e, kEntryWaiting);
 
-        // The bytes of the entries that reached this destination: its
-        // throughput is that of the copy that happened, not of the list.
-        std::int64_t destBytes = 0;
         // The files named here, for the checksum file: written when the
         // destination ends, or when the job stops in it.
         std::vector<ChecksumLine> sums;
@@ -172,10 +177,23 @@ CopyJobResult RunCopyJob(CopyJobState& job, const SelectionState& lists, const C
             view.SetEntryState(e, kEntryCopying);
             const std::string source = item.Folder + PathDelim + item.Name;
             const std::string target = dir + PathDelim + item.Name;
+            const DestPlan* destPlan = options.plan ? &options.plan->dests[static_cast<std::size_t>(d)] : nullptr;
+            if (destPlan && destPlan->Refused(source)) {
+                // Listed before the start; on a disk blind to letter case its
+                // name may even find the file this job has just written.
+                view.SetEntryState(e, kEntryFailed);
+                ++result.failed;
+                ++tally.failed;
+                ++tally.filesFailed;
+                ++tally.done;
+                doneBytes += item.Size;
+                continue;
+            }
             if (options.skipExisting && FileExists(target)) { // a file, not a folder
                 view.SetEntryState(e, kEntrySkipped);
                 ++result.skipped;
                 ++tally.skipped;
+                ++tally.filesSkipped;
                 ++tally.done;
                 doneBytes += item.Size;
                 continue;
@@ -196,8 +214,16 @@ CopyJobResult RunCopyJob(CopyJobState& job, const SelectionState& lists, const C
             CopyOutcome outcome;
             const std::uint32_t r =
                 ShellCopy(job, source, dir, false, options.hideApi, ui, copier, options.skipExisting, &place, &outcome,
-                          checks);
+                          checks, destPlan);
             doneBytes += item.Size;
+            tally.filesCopied += outcome.copiedFiles;
+            tally.filesSkipped += static_cast<int>(outcome.skipped.size());
+            // A copier that names no file still failed this entry.
+            tally.filesFailed += std::max(outcome.failedFiles + outcome.leftOut, (r & kCopyFailed) ? 1 : 0);
+            tally.bytesWritten += outcome.copiedBytes;
+            tally.renamed.insert(tally.renamed.end(), outcome.renamed.begin(), outcome.renamed.end());
+            tally.freedFiles += outcome.freedFiles;
+            tally.freedBytes += outcome.freedBytes;
             tally.verified += outcome.verifiedFiles;
             tally.throughCache += outcome.verifiedThroughCache;
             if (checks.hash)
@@ -231,7 +257,6 @@ CopyJobResult RunCopyJob(CopyJobState& job, const SelectionState& lists, const C
                     ++result.copied;
                     ++tally.copied;
                     job.CopiedBytes += item.Size;
-                    destBytes += item.Size;
                 }
                 view.SetProgressPosition(job.CopiedBytes / 1000);
                 if (r == 0)
@@ -252,7 +277,7 @@ CopyJobResult RunCopyJob(CopyJobState& job, const SelectionState& lists, const C
         const std::int32_t secs = elapsedSecs() - startSecs;
         tally.finished = true;
         tally.time = FormatHMS(static_cast<std::uint32_t>(secs));
-        tally.throughput = ThroughputText(destBytes, secs, options.format);
+        tally.throughput = ThroughputText(tally.bytesWritten, secs, options.format);
         view.SetDestState(d, kDestDone);
         view.SetDestTexts(d, tally.time, tally.throughput);
         PlayVoice(ui, options.vocal, options.programFolder, kDestVoice);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "copy/CopyPlan.h"
 #include "copy/ShellCopy.h"
 #include "platform/Regional.h"
 #include "platform/UiServices.h"
@@ -80,11 +81,22 @@ struct CopyJobOptions {
     // destination got are written into it as the destination ends, or as
     // the job stops there.
     std::string checksumFile;
+    // The job's plan (PlanCopyJob), made and shown before the start: what
+    // each destination refuses is left out, look-alike names are used.
+    // Null: no plan, every file under its own name.
+    const JobPlan* plan = nullptr;
 };
 
 // What one destination got.
 struct DestTally {
     int copied = 0, skipped = 0, failed = 0, done = 0; // entries
+    // Files, counted inside folder entries, and the bytes really written:
+    // the summary and the throughput tell what happened on the disk.
+    int filesCopied = 0, filesSkipped = 0, filesFailed = 0;
+    std::int64_t bytesWritten = 0;
+    std::vector<std::string> renamed; // targets under look-alike names
+    int freedFiles = 0;               // left-overs of earlier copies removed
+    std::int64_t freedBytes = 0;
     int verified = 0;     // files read back and found equal
     int throughCache = 0; // of them, read back through the cache (FUSE)
     int checksumLines = 0;     // lines written into the checksum file

@@ -25,6 +25,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "copy/CopyPlan.h"
 #include "platform/Error.h"
 #include "platform/Files.h"
 #include "platform/Regional.h"
@@ -78,11 +79,15 @@ std::string CopyText(const std::string& source, const std::string& target, const
     throw CopyFailure{CopyText(source, target, SystemErrorText(err))};
 }
 
+// A look-alike name is given only where it is free.
+constexpr const char* kRenamedTaken = "il nome sostitutivo è già di un altro file, che resta com'era";
+
 std::string ReadText(int err, const std::string& path) { return "Impossibile leggere " + path + ": " + SystemErrorText(err); }
 
 // Mode and date changes that the file system does not take (FAT, exFAT,
-// NTFS through FUSE, some network shares): the copy is whole without them.
-bool AttributeRefused(int err) { return err == EPERM || err == ENOTSUP || err == EOPNOTSUPP; }
+// NTFS through FUSE, some network shares; fusefat answers ENOSYS): the copy
+// is whole without them.
+bool AttributeRefused(int err) { return err == EPERM || err == ENOTSUP || err == EOPNOTSUPP || err == ENOSYS; }
 
 // Errors of copy_file_range that mean "not here": the read/write loop takes
 // over from the same offset.
@@ -142,6 +147,7 @@ struct Item {
     std::string src, dst;
     struct stat st {};
     std::string linkText; // Link only
+    bool renamed = false; // under a look-alike name: it never replaces anything
 };
 
 // The real path of a folder, or empty.
@@ -161,21 +167,26 @@ std::string RealPath(const std::string& path)
 // be copied is noted and left out; the rest is planned as usual.
 class Planner {
 public:
+    explicit Planner(const DestPlan* plan) : plan_(plan) {}
+
     std::vector<Item> items;
     std::vector<std::string> failures;
     std::int64_t totalBytes = 0;
     int fileCount = 0;
+    int leftOut = 0;
 
     void AddSource(std::string src, const std::string& destFolder)
     {
         while (src.size() > 1 && src.back() == PathDelim)
             src.pop_back();
         const std::string name = NameOf(src);
-        const std::string dst = (destFolder == "/" ? std::string() : destFolder) + PathDelim + name;
+        std::string dst = (destFolder == "/" ? std::string() : destFolder) + PathDelim + name;
         if (name.empty() || name == "." || name == "..") {
             failures.push_back("Impossibile copiare " + src + ": indicare il file o la cartella per nome");
             return;
         }
+        if (!Route(src, dst))
+            return;
         struct stat st {};
         if (stat(src.c_str(), &st) != 0) {
             int err = errno;
@@ -209,9 +220,34 @@ public:
     }
 
 private:
+    // Applies the plan to one source: false when it is left out; a
+    // look-alike name replaces the last part of `dst`.
+    bool Route(const std::string& src, std::string& dst)
+    {
+        renamedNext_ = false;
+        if (!plan_)
+            return true;
+        if (plan_->Refused(src)) {
+            ++leftOut;
+            return false;
+        }
+        if (const std::string* n = plan_->NewName(src)) {
+            dst = FolderOf(dst) + PathDelim + *n;
+            renamedNext_ = true;
+        }
+        return true;
+    }
+
+    void Push(Item item)
+    {
+        item.renamed = renamedNext_;
+        renamedNext_ = false;
+        items.push_back(std::move(item));
+    }
+
     void AddFile(const std::string& src, const std::string& dst, const struct stat& st)
     {
-        items.push_back({Kind::File, src, dst, st, {}});
+        Push({Kind::File, src, dst, st, {}});
         totalBytes += static_cast<std::int64_t>(st.st_size);
         ++fileCount;
     }
@@ -225,12 +261,12 @@ private:
             return;
         }
         text.resize(static_cast<std::size_t>(n));
-        items.push_back({Kind::Link, src, dst, st, std::move(text)});
+        Push({Kind::Link, src, dst, st, std::move(text)});
     }
 
     void AddTree(const std::string& src, const std::string& dst, const struct stat& st)
     {
-        items.push_back({Kind::Folder, src, dst, st, {}});
+        Push({Kind::Folder, src, dst, st, {}});
         DIR* dir = opendir(src.c_str());
         if (!dir) {
             failures.push_back(ReadText(errno, src));
@@ -252,7 +288,9 @@ private:
         std::sort(names.begin(), names.end());
         for (const auto& n : names) {
             const std::string s = src + PathDelim + n;
-            const std::string d = dst + PathDelim + n;
+            std::string d = dst + PathDelim + n;
+            if (!Route(s, d))
+                continue;
             struct stat cst {};
             if (lstat(s.c_str(), &cst) != 0) {
                 failures.push_back(CopyText(s, d, SystemErrorText(errno)));
@@ -274,6 +312,9 @@ private:
             }
         }
     }
+
+    const DestPlan* plan_;
+    bool renamedNext_ = false;
 };
 
 // A complete copy waiting to be made durable and named.
@@ -289,6 +330,7 @@ struct Staged {
     int srcFd = -1;      // the source, still to be hashed where the copy is finished
     bool verified = false, throughCache = false;
     std::string verifyError; // the read-back of a batch found it different
+    bool renamed = false;    // a look-alike name: placed only where the name is free
 };
 
 // Drops a staged copy that will not be named: an unnamed file vanishes
@@ -323,6 +365,25 @@ int LinkUnnamed(int fd, const std::string& path)
     return errno == ENOENT ? err : errno;
 }
 
+// Holds a write lock on a temporary file for as long as the descriptor is
+// open (an open-file-description lock: it tells apart two copies in one
+// process too). False when the name no longer leads to the descriptor's
+// file: another copy removed it as a left-over just before the lock. A
+// file system without locks gives no lock, and its files are then never
+// cleared by another copy.
+bool LockTemp(int fd, const std::string& path)
+{
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    while (fcntl(fd, F_OFD_SETLKW, &lock) != 0)
+        if (errno != EINTR)
+            return true;
+    struct stat mine {}, named {};
+    return fstat(fd, &mine) == 0 && lstat(path.c_str(), &named) == 0 && mine.st_ino == named.st_ino &&
+           mine.st_dev == named.st_dev;
+}
+
 enum class Placed { Named, Skipped };
 
 // Gives a durable copy its final name: in skip mode only where the name is
@@ -344,6 +405,7 @@ Placed Place(Staged& s, bool skip)
             std::string tmp = dir + PathDelim + UniqueTempName(NameOf(s.dst));
             err = LinkUnnamed(s.fd, tmp);
             if (err == 0) {
+                LockTemp(s.fd, tmp);
                 s.tmp = std::move(tmp);
                 break;
             }
@@ -373,14 +435,21 @@ Placed Place(Staged& s, bool skip)
 
 // The outcome of one file, collected where the work happened.
 struct Tally {
+    int freedFiles = 0;
+    std::int64_t freedBytes = 0;
     std::vector<std::string> failures;
     std::vector<std::string> skipped;
     int copied = 0;
+    std::int64_t copiedBytes = 0;
+    std::vector<std::string> renamed;
     std::vector<NamedHash> hashes;
     int verified = 0, throughCache = 0;
     void Named(const Staged& s)
     {
         ++copied;
+        copiedBytes += s.size;
+        if (s.renamed)
+            renamed.push_back(s.dst);
         if (s.hashed)
             hashes.push_back({s.dst, s.hash});
         verified += s.verified ? 1 : 0;
@@ -396,6 +465,9 @@ struct Tally {
         skipped.insert(skipped.end(), std::make_move_iterator(o.skipped.begin()),
                        std::make_move_iterator(o.skipped.end()));
         copied += o.copied;
+        copiedBytes += o.copiedBytes;
+        renamed.insert(renamed.end(), std::make_move_iterator(o.renamed.begin()),
+                       std::make_move_iterator(o.renamed.end()));
     }
 };
 
@@ -548,7 +620,7 @@ private:
                 VerifyStaged(s, tuning_, monitor_, buffer_, &source);
             else if (source.Running())
                 TakeSourceHash(s, source);
-            if (Place(s, skip_) == Placed::Skipped) {
+            if (Place(s, skip_ || s.renamed) == Placed::Skipped) {
                 t.skipped.push_back(s.dst);
             } else {
                 t.Named(s);
@@ -671,6 +743,7 @@ private:
         // bits; the exact bits come at the end.
         if (mkdir(f.dst.c_str(), (f.st.st_mode & 0777) | 0700) == 0) {
             created_.push_back(&f);
+            cleared_.insert(f.dst); // new and empty: nothing of an earlier copy in it
             dirtyDirs_.insert(FolderOf(f.dst));
             return;
         }
@@ -721,16 +794,47 @@ private:
         for (int tries = 0;; ++tries) {
             std::string tmp = dir + PathDelim + UniqueTempName(NameOf(item.dst));
             // O_EXCL with O_NOFOLLOW: nothing that is there already, not even
-            // a link planted under the name, is ever written.
-            s.fd = open(tmp.c_str(), (tuning_.verify ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                        0600);
+            // a link planted under the name, is ever written. A named
+            // temporary file is locked while it exists (O_RDWR: a write lock
+            // needs it), so that the clearing of left-overs by another copy
+            // passes it by.
+            s.fd = open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
             if (s.fd >= 0) {
+                if (!LockTemp(s.fd, tmp)) {
+                    // Another copy's clearing took the fresh file for a
+                    // left-over and removed it before the lock: a new name.
+                    close(s.fd);
+                    s.fd = -1;
+                    continue;
+                }
                 s.tmp = std::move(tmp);
                 return s;
             }
             if (errno != EEXIST || tries > 100)
                 FailCopy(errno, item.src, item.dst);
         }
+    }
+
+    // Clears each folder this copy writes into of the temporary files of
+    // earlier copies that no running copy holds: once per folder of a
+    // mounted disk in this process, since each entry of a job is a copy of
+    // its own and a folder of thousands of films is not listed again each
+    // time; left-overs come from a crash, which ends the process.
+    void ClearLeftovers(const std::string& dir)
+    {
+        if (!cleared_.insert(dir).second)
+            return;
+        struct stat st {};
+        if (stat(dir.c_str(), &st) != 0)
+            return;
+        static std::mutex mutex;
+        static std::set<std::pair<dev_t, std::string>> seen;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!seen.emplace(st.st_dev, dir).second)
+                return;
+        }
+        RemoveStaleTempFiles(dir, tally_.freedFiles, tally_.freedBytes);
     }
 
     dev_t DeviceOf(const std::string& dir)
@@ -759,6 +863,8 @@ private:
                 Skipped(item, static_cast<std::int64_t>(item.st.st_size));
                 return;
             }
+            if (item.renamed)
+                throw CopyFailure{CopyText(item.src, item.dst, kRenamedTaken)};
             oldSize = static_cast<std::int64_t>(t.st_size);
         }
         monitor_.FileStarted(item.src, item.dst);
@@ -776,7 +882,9 @@ private:
         }
 
         const std::string dir = FolderOf(item.dst);
+        ClearLeftovers(dir);
         Staged s = CreateTarget(item, dir);
+        s.renamed = item.renamed;
         Fd out(s.fd);
         s.fd = -1;
         struct TempName { // the hidden name goes with any failure below
@@ -934,6 +1042,8 @@ private:
                 Skipped(item, 0);
                 return;
             }
+            if (item.renamed)
+                throw CopyFailure{CopyText(item.src, item.dst, kRenamedTaken)};
         }
         const std::string dir = FolderOf(item.dst);
         if (pendingDsts_.count(item.dst))
@@ -953,7 +1063,7 @@ private:
         const struct timespec times[2] = {item.st.st_atim, item.st.st_mtim};
         utimensat(AT_FDCWD, s.tmp.c_str(), times, AT_SYMLINK_NOFOLLOW);
         try {
-            if (Place(s, skip_) == Placed::Skipped)
+            if (Place(s, skip_ || item.renamed) == Placed::Skipped)
                 tally_.skipped.push_back(item.dst);
             else
                 ++tally_.copied; // a link: nothing to hash or read back
@@ -1002,7 +1112,7 @@ private:
             try {
                 if (!s.verifyError.empty())
                     throw CopyFailure{s.verifyError};
-                if (Place(s, skip_) == Placed::Skipped) {
+                if (Place(s, skip_ || s.renamed) == Placed::Skipped) {
                     tally_.skipped.push_back(s.dst);
                 } else {
                     tally_.Named(s);
@@ -1094,6 +1204,7 @@ private:
     std::vector<std::string> failedFolders_;
     std::set<std::string> dirtyDirs_;
     std::set<std::string> noUnnamed_;
+    std::set<std::string> cleared_; // folders cleared of left-overs, or made by this copy
     std::string lastDir_;
     dev_t lastDev_ = 0;
     std::unique_ptr<char, FreeDeleter> buffer_;
@@ -1103,6 +1214,36 @@ private:
 };
 
 } // namespace
+
+void RemoveStaleTempFiles(const std::string& folder, int& files, std::int64_t& bytes)
+{
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return;
+    std::vector<std::string> names;
+    while (dirent* de = readdir(dir))
+        if (IsTempName(de->d_name))
+            names.emplace_back(de->d_name);
+    closedir(dir);
+    for (const auto& n : names) {
+        const std::string path = folder + PathDelim + n;
+        Fd fd(open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat st {}, now {};
+        if (fd.get() < 0 || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        if (fcntl(fd.get(), F_OFD_SETLK, &lock) != 0)
+            continue; // a running copy writes it, or locks cannot tell
+        if (lstat(path.c_str(), &now) != 0 || now.st_ino != st.st_ino || now.st_dev != st.st_dev)
+            continue;
+        if (unlink(path.c_str()) == 0) {
+            ++files;
+            bytes += static_cast<std::int64_t>(st.st_size);
+        }
+    }
+}
 
 bool IsTempName(const std::string& fileName)
 {
@@ -1123,7 +1264,7 @@ CopyResult CopyPaths(const std::vector<std::string>& sources, const std::string&
                      CopyMonitor& monitor, const CopyTuning& tuning)
 {
     CopyResult result;
-    Planner plan;
+    Planner plan(tuning.plan);
     for (const auto& s : sources)
         plan.AddSource(s, destFolder);
     monitor.Started(plan.totalBytes, plan.fileCount);
@@ -1146,10 +1287,17 @@ CopyResult CopyPaths(const std::vector<std::string>& sources, const std::string&
     result.failures.insert(result.failures.end(), t.failures.begin(), t.failures.end());
     result.skipped = std::move(t.skipped);
     result.copiedFiles = t.copied;
+    result.copiedBytes = t.copiedBytes;
+    result.renamed = std::move(t.renamed);
+    result.leftOut = plan.leftOut;
+    result.freedFiles = t.freedFiles;
+    result.freedBytes = t.freedBytes;
     result.hashes = std::move(t.hashes);
     result.verifiedFiles = t.verified;
     result.verifiedThroughCache = t.throughCache;
-    result.failed = !result.failures.empty();
+    // What the plan left out was listed before the copy: it makes the copy
+    // incomplete without a message of its own.
+    result.failed = !result.failures.empty() || result.leftOut > 0;
     result.complete = !stoppedEarly && !result.failed;
     for (const auto& f : result.failures) {
         if (!result.error.empty())

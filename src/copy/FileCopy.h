@@ -35,6 +35,8 @@
 
 namespace vt {
 
+struct DestPlan;
+
 // What the copier reports while it runs, and where it asks whether to stop.
 // The calls come from the thread that runs CopyPaths.
 class CopyMonitor {
@@ -88,6 +90,11 @@ struct CopyTuning {
     // descriptor (open for reading and writing), its hidden name (empty for
     // an unnamed file) and its final path: the tests spoil copies here.
     std::function<void(int fd, const std::string& tempName, const std::string& target)> afterFlush;
+    // The destination's part of the job's plan (copy/CopyPlan.h): the
+    // sources it refuses are left out, and those it renames are copied
+    // under their look-alike names, never over an existing file. Null: no
+    // plan, every source under its own name.
+    const DestPlan* plan = nullptr;
 };
 
 // A file that got its name, with its source's hash.
@@ -108,6 +115,13 @@ struct CopyResult {
     std::vector<std::string> failures;
     std::vector<std::string> skipped; // targets left as they were (Existing::Skip)
     int copiedFiles = 0;
+    std::int64_t copiedBytes = 0; // of the files named: what this copy really wrote
+    int leftOut = 0;              // sources the plan refused (listed before the copy)
+    std::vector<std::string> renamed; // targets named under a look-alike name
+    // Temporary files of earlier copies that no running copy held, removed
+    // from the folders this copy wrote into.
+    int freedFiles = 0;
+    std::int64_t freedBytes = 0;
     std::vector<NamedHash> hashes; // with verify or hashSources, in the order of naming
     int verifiedFiles = 0;         // read back and found equal
     int verifiedThroughCache = 0;  // of them, read through the cache (FUSE, pages that would not go)
@@ -126,6 +140,12 @@ struct CopyResult {
 // source's time once their content is in.
 CopyResult CopyPaths(const std::vector<std::string>& sources, const std::string& destFolder, Existing existing,
                      CopyMonitor& monitor, const CopyTuning& tuning = {});
+
+// Removes from `folder` the temporary files of this copier that no running
+// copy holds (a copy keeps a lock on each while it writes it): what a crash,
+// kill -9 or a pulled disk left where unnamed files are not to be had.
+// Adds what it removed to `files` and `bytes`.
+void RemoveStaleTempFiles(const std::string& folder, int& files, std::int64_t& bytes);
 
 // Tells whether `path` names a temporary file of this copier: "." + name +
 // "." + token + ".vtpart" (for the cleaning of a folder and for tests).

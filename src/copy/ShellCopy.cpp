@@ -13,6 +13,13 @@ CopyOutcome OutcomeOf(CopyResult&& r)
     o.hashes = std::move(r.hashes);
     o.verifiedFiles = r.verifiedFiles;
     o.verifiedThroughCache = r.verifiedThroughCache;
+    o.copiedFiles = r.copiedFiles;
+    o.failedFiles = static_cast<int>(r.failures.size());
+    o.copiedBytes = r.copiedBytes;
+    o.leftOut = r.leftOut;
+    o.renamed = std::move(r.renamed);
+    o.freedFiles = r.freedFiles;
+    o.freedBytes = r.freedBytes;
     return o;
 }
 
@@ -22,13 +29,15 @@ CopyOutcome DiskCopier::Copy(const std::vector<std::string>& sources, const std:
     CopyMonitor none;
     CopyMonitor& m = monitor_ ? *monitor_ : none;
     CopyResult r = CopyPaths(sources, destFolder, request.skipExisting ? Existing::Skip : Existing::Replace, m,
-                             TuningFor(tuning_, request.checks));
+                             TuningFor(tuning_, request.checks, request.plan));
     return OutcomeOf(std::move(r));
 }
 
-CopyTuning TuningFor(const CopyTuning& tuning, const CopyChecks& checks)
+CopyTuning TuningFor(const CopyTuning& tuning, const CopyChecks& checks, const DestPlan* plan)
 {
     CopyTuning t = tuning;
+    if (plan)
+        t.plan = plan;
     t.verify = t.verify || checks.verify;
     t.hashSources = t.hashSources || checks.hash;
     return t;
@@ -57,7 +66,7 @@ std::vector<std::string> SplitSources(const std::string& source, bool list)
 
 std::uint32_t ShellCopy(CopyJobState& job, const std::string& source, const std::string& destFolder, bool list,
                         bool hideApi, UiServices& ui, FileCopier& copier, bool skipExisting, const JobPlace* place,
-                        CopyOutcome* outcome, CopyChecks checks)
+                        CopyOutcome* outcome, CopyChecks checks, const DestPlan* plan)
 {
     if (source.size() >= kSourceLimit) {
         ui.ShowError(kSourceTooLongText);
@@ -72,10 +81,11 @@ std::uint32_t ShellCopy(CopyJobState& job, const std::string& source, const std:
     request.skipExisting = skipExisting;
     request.place = place;
     request.checks = checks;
+    request.plan = plan;
     CopyOutcome o = copier.Copy(sources, destFolder, request);
     if (o.failed) {
         result |= kCopyFailed;
-        if (!hideApi)
+        if (!hideApi && !o.error.empty()) // files the plan left out were listed before the copy
             ui.ShowError(o.error);
     }
     if (o.aborted) {

@@ -60,6 +60,7 @@ struct CopyRequest {
     bool skipExisting = false; // existing files stay, also inside merged folders
     const JobPlace* place = nullptr;
     CopyChecks checks;
+    const DestPlan* plan = nullptr; // the destination's part of the job's plan (CopyTuning::plan)
 };
 
 // What a copier reports back. `aborted` only for a cancel by the user.
@@ -71,6 +72,13 @@ struct CopyOutcome {
     bool complete = false; // nothing of the request was left undone (also when aborted late)
     std::vector<NamedHash> hashes; // files named, with their sources' hashes (checks.verify or .hash)
     int verifiedFiles = 0, verifiedThroughCache = 0;
+    // Files, not entries: a folder entry counts what is in it.
+    int copiedFiles = 0, failedFiles = 0;
+    std::int64_t copiedBytes = 0;     // what was written
+    int leftOut = 0;                  // refused by the plan, listed before the copy
+    std::vector<std::string> renamed; // targets under look-alike names
+    int freedFiles = 0;               // left-overs of earlier copies removed
+    std::int64_t freedBytes = 0;
 };
 
 class FileCopier {
@@ -99,8 +107,8 @@ private:
     CopyTuning tuning_;
 };
 
-// A copier's tuning with a request's checks added.
-CopyTuning TuningFor(const CopyTuning& tuning, const CopyChecks& checks);
+// A copier's tuning with a request's checks (and plan) added.
+CopyTuning TuningFor(const CopyTuning& tuning, const CopyChecks& checks, const DestPlan* plan = nullptr);
 
 // The sources of a request: one path, or with `list` the parts between
 // ";" up to the first empty one.
@@ -115,6 +123,7 @@ std::vector<std::string> SplitSources(const std::string& source, bool list);
 // its report.
 std::uint32_t ShellCopy(CopyJobState& job, const std::string& source, const std::string& destFolder, bool list,
                         bool hideApi, UiServices& ui, FileCopier& copier, bool skipExisting = false,
-                        const JobPlace* place = nullptr, CopyOutcome* outcome = nullptr, CopyChecks checks = {});
+                        const JobPlace* place = nullptr, CopyOutcome* outcome = nullptr, CopyChecks checks = {},
+                        const DestPlan* plan = nullptr);
 
 } // namespace vt

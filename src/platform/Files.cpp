@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <new>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -196,7 +197,9 @@ void WriteFileAtomic(const std::string& path, std::string_view data)
         umask(mask);
         mode &= ~mask;
     }
-    if (fchmod(fd, mode) != 0)
+    // A disk without modes (FAT, exFAT, NTFS through FUSE; fusefat answers
+    // ENOSYS) writes the file all the same.
+    if (fchmod(fd, mode) != 0 && errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != ENOSYS)
         fail(errno);
     if (int err = WriteAll(fd, data); err != 0)
         fail(err);
@@ -416,6 +419,61 @@ bool NoHardLinks(int err)
     return err == EPERM || err == EOPNOTSUPP || err == ENOSYS || err == EMLINK;
 }
 
+// True when the folder of `from` lists the name of `from` and not the name
+// of `to`: then `to` found by lstat is the old entry seen through a
+// case-blind lookup, not a file of its own. FUSE drivers of exFAT and FAT
+// give each spelling its own inode number, so only the listing tells.
+bool ListsOldSpellingOnly(const std::string& from, const std::string& to)
+{
+    const std::string fromName = ExtractFileName(from), toName = ExtractFileName(to);
+    std::string folder = ExtractFilePath(from);
+    if (folder.empty())
+        folder = ".";
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return false;
+    bool old = false, other = false;
+    while (dirent* de = readdir(dir)) {
+        old = old || fromName == de->d_name;
+        other = other || toName == de->d_name;
+    }
+    closedir(dir);
+    return old && !other;
+}
+
+int RenameStep(const std::string& from, const std::string& to, const RenameCalls& calls);
+
+// A change of letter case alone where the driver refuses it in one step:
+// the file first takes a hidden name of its own in the same folder, then
+// the new spelling. Each step refuses an existing name; a failure of the
+// second puts the old name back.
+int RenameCaseThroughTemp(const std::string& from, const std::string& to, const RenameCalls& calls)
+{
+    const std::string folder = ExtractFilePath(from);
+    for (int tries = 0; tries < 100; ++tries) {
+        unsigned token = 0;
+        if (getrandom(&token, sizeof token, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof token))
+            token = static_cast<unsigned>(getpid()) * 2654435761u + static_cast<unsigned>(tries);
+        char suffix[24];
+        std::snprintf(suffix, sizeof suffix, ".%08x.vtcase", token);
+        const std::string temp = folder + "." + ExtractFileName(from).substr(0, 200) + suffix;
+        struct stat st {};
+        if (lstat(temp.c_str(), &st) == 0)
+            continue;
+        int err = RenameStep(from, temp, calls);
+        if (err == EEXIST)
+            continue;
+        if (err != 0)
+            return err;
+        err = RenameStep(temp, to, calls);
+        if (err == 0)
+            return 0;
+        RenameStep(temp, from, calls);
+        return err;
+    }
+    return EEXIST;
+}
+
 } // namespace
 
 const RenameCalls& SystemRenameCalls()
@@ -437,10 +495,22 @@ int RenameNoReplace(const std::string& from, const std::string& to, const Rename
         // link of the same file under another name is another entry;
         // rename() would "succeed" on it without doing anything.
         const bool sameFile = a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-        if (sameFile && DifferByLetterCaseAlone(from, to) && !IsOtherEntry(from, to))
+        const bool caseAlone = DifferByLetterCaseAlone(from, to);
+        if (sameFile && caseAlone && !IsOtherEntry(from, to))
             return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+        if (!sameFile && caseAlone && from != to && ListsOldSpellingOnly(from, to))
+            return RenameCaseThroughTemp(from, to, calls);
         return EEXIST;
     }
+    return RenameStep(from, to, calls);
+}
+
+namespace {
+
+// The rename itself, once `to` was found free.
+int RenameStep(const std::string& from, const std::string& to, const RenameCalls& calls)
+{
+    struct stat b {};
     if (calls.renameNoReplace(from.c_str(), to.c_str()) == 0)
         return 0;
     int err = errno;
@@ -465,6 +535,8 @@ int RenameNoReplace(const std::string& from, const std::string& to, const Rename
         return EEXIST;
     return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
+
+} // namespace
 
 int MakeFolder(const std::string& path)
 {

@@ -114,8 +114,11 @@ std::vector<std::string> ListSubfolders(const std::string& folder);
 // Renames `from` to `to` without ever replacing another file: 0 on success,
 // else the errno value (EEXIST when `to` exists). A change of letter case
 // alone on a case-blind file system (where both spellings find the same
-// entry) is a plain rename; any other existing `to`, a hard link of the same
-// file included, is EEXIST.
+// entry) is a plain rename. Where the driver gives each spelling its own
+// inode (exFAT and FAT through FUSE) and the folder lists the old spelling
+// only, the file goes through a unique hidden name in the same folder
+// (".NAME.XXXXXXXX.vtcase"), never replacing anything; any other existing
+// `to`, a hard link of the same file included, is EEXIST.
 //
 // Where the file system refuses RENAME_NOREPLACE (some FUSE mounts), the
 // file gets its new name by link() and loses the old one by unlink(): link()

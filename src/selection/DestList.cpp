@@ -2,7 +2,17 @@
 
 #include <cmath>
 
+#include "selection/DiskType.h"
+
 namespace vt {
+
+namespace {
+std::string Trim(std::string s)
+{
+    s.erase(0, s.find_first_not_of(' '));
+    return s;
+}
+} // namespace
 
 int FindDestItem(const SelectionState& state, const std::string& path, const std::string& label, bool verifyInDest,
                  UiServices& ui)
@@ -34,6 +44,7 @@ bool AddDestination(SelectionState& state, const std::string& folder, UiServices
     d.Directory = folder;
     d.FreeBytes = FreeBytesOf(folder);
     d.Volume = label;
+    d.FsType = DiskFactsOf(folder, options.volumes).type;
     state.DestItems[static_cast<std::size_t>(state.DestCount)] = std::move(d);
     ++state.DestCount;
     return true;
@@ -67,10 +78,25 @@ DestListView BuildDestListView(const SelectionState& state, double minMB, const 
     for (int i = 0; i < state.DestCount; ++i) {
         const auto& d = state.DestItems[static_cast<std::size_t>(i)];
         const int mark = HasEnoughSpace(d, minMB, state.TotalBytes) ? kMarkEnoughSpace : kMarkShortOfSpace;
-        v.ldest2.push_back({d.Volume, {d.Directory, FreeMBText(d.FreeBytes, fs)}, mark, -1});
-        v.ldest.push_back({d.Volume, {d.Directory, "???", "???"}, mark, kStateWaiting});
+        const std::string caption = VolumeCaption(d);
+        v.ldest2.push_back({caption, {d.Directory, FreeMBText(d.FreeBytes, fs)}, mark, -1});
+        v.ldest.push_back({caption, {d.Directory, "???", "???"}, mark, kStateWaiting});
+        const std::string need = Trim(FormatNumber(minMB, minMB == std::floor(minMB) ? 0 : 1, 0, fs)) + " MB di riserva";
+        const std::string list = FreeMBText(state.TotalBytes, fs);
+        v.tooltips.push_back(
+            (mark == kMarkEnoughSpace ? "Spazio sufficiente: " : "Spazio insufficiente: ") +
+            (d.FreeBytes < 0 ? std::string("spazio libero non leggibile")
+                             : Trim(FreeMBText(d.FreeBytes, fs)) + " MB liberi") +
+            " per " + Trim(list) + " MB della lista più " + need);
     }
     return v;
+}
+
+std::string VolumeCaption(const DestItem& d)
+{
+    if (d.FsType.empty())
+        return d.Volume;
+    return d.Volume.empty() ? d.FsType : d.Volume + " (" + d.FsType + ")";
 }
 
 } // namespace vt

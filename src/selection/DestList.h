@@ -58,7 +58,14 @@ std::string FreeMBText(std::int64_t freeBytes, const FormatSettings& fs);
 struct DestListView {
     std::vector<ListRow> ldest2; // caption Volume; Directory, "Spazio MB"; space mark
     std::vector<ListRow> ldest;  // caption Volume; Directory, "???", "???"; state image 0; space mark
+    // Each row's tip on its caption: what the face means, free space
+    // against the list plus the reserve.
+    std::vector<std::string> tooltips;
 };
+
+// The caption of a destination: its label with its file system type beside
+// it, "FILMDISK (exFAT)"; the type alone without a label.
+std::string VolumeCaption(const DestItem& d);
 
 // Rows of both destination views; the marks use TotalBytes as the last
 // BuildFileListView left it.

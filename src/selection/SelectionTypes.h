@@ -33,6 +33,7 @@ struct DestItem {
     std::string Directory;       // FolderPath when added
     std::int64_t FreeBytes = -1; // free bytes of its mount when added, -1 unknown
     std::string Volume;          // label of its file system, empty when none
+    std::string FsType = {};     // its file system as the user knows it ("exFAT", "NTFS", "ext4"), empty unknown
 };
 
 // The short names the program's documents use for the two records.

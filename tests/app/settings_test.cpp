@@ -36,7 +36,7 @@ TEST(Settings, FirstStartDefaultsAreTheLinesOfTheFile)
     EXPECT_EQ(FormatSettingsFile(v, ItalianFormat()),
               "xdg-open\r\nVerif_Files_Sel_ON\r\nVerif_Dest_Sel_ON\r\nSkipFileOnDest\r\n10\r\nFileByFile\r\n"
               "Vocal_ON\r\n/opt/vantaro/\r\n-1\r\nTestDataFile_SI\r\nTestDimFile_SI\r\nTestRis_SI\r\n"
-              "EliminaDefinitivamente_NO\r\n\r\nVerificaCopia_NO\r\nFileChecksum_NO\r\navi\r\nAltroFormato_NO\r\n");
+              "EliminaDefinitivamente_NO\r\n\r\nVerificaCopia_NO\r\nFileChecksum_NO\r\navi\r\nAltroFormato_NO\r\nNomiWindows_NO\r\n");
 }
 
 TEST(Settings, EveryOptionRoundTripsThroughTheFile)
@@ -60,6 +60,7 @@ TEST(Settings, EveryOptionRoundTripsThroughTheFile)
     v.checksumFiles = true;
     v.videoTypes = "avi mkv mp4";
     v.anyFormat = true;
+    v.windowsNames = true;
     WriteSettingsFile(dir + "VT_CFG.cfg", v, ItalianFormat());
     std::string text = ReadWholeFile(dir + "VT_CFG.cfg");
     EXPECT_NE(text.find("Verif_Files_Sel_ON\r\nVerif_Dest_Sel_OFF\r\nSkipFileOnDest\r\n12,5\r\n"), std::string::npos);
@@ -67,7 +68,7 @@ TEST(Settings, EveryOptionRoundTripsThroughTheFile)
 
     auto r = ReadSettingsFile(dir + "VT_CFG.cfg", SettingsValues{}, ItalianFormat());
     ASSERT_TRUE(r.ok()) << r.error;
-    EXPECT_EQ(r.linesApplied, 18);
+    EXPECT_EQ(r.linesApplied, 19);
     EXPECT_EQ(r.values, v);
 
     v.overwrite = true;
@@ -367,4 +368,5 @@ TEST(Settings, AnOlderFileReadsTheNewLinesAsDefaults)
     EXPECT_FALSE(r.values.checksumFiles);
     EXPECT_EQ(r.values.videoTypes, "avi");
     EXPECT_FALSE(r.values.anyFormat);
+    EXPECT_FALSE(r.values.windowsNames);
 }

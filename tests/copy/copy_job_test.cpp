@@ -78,9 +78,14 @@ public:
 
 class CopyJobTest : public ::testing::Test {
 protected:
+    CopyJobTest()
+    {
+        copier.bytesOf = [this](const std::string& source) { return sizes[source]; };
+    }
     void AddEntry(const std::string& name, std::int64_t size, bool folder = false)
     {
         AddCopyEntry(state, src.path(), name, size, folder);
+        sizes[src / name] = size;
     }
     std::string AddDest(const std::string& name)
     {
@@ -112,6 +117,7 @@ protected:
     FakeCopier copier;
     FakeView view_;
     std::uint32_t clock = 5000;
+    std::map<std::string, std::int64_t> sizes;
 };
 
 // One destination; 50,000,000 and 30,000,000 bytes, the second already
@@ -265,7 +271,7 @@ TEST_F(CopyJobTest, LateCancelAndStopEndTheWholeJob)
     EXPECT_EQ(state.CopiedBytes, 4000);
     EXPECT_EQ(view_.total, "?:??:??");
     const std::string expected = "Copia interrotta: nessun altro file è stato iniziato.\n"
-                                 "Destinazione 1 di 2 (" + dst / "A" + "): 1 copiato, 0 saltati, 0 non riusciti; "
+                                 "Destinazione 1 di 2 (" + dst / "A" + "): 1 file copiato, 0 saltati, 0 non riusciti; "
                                  "interrotta dopo 1 di 2 elementi\n"
                                  "Destinazione 2 di 2 (" + dst / "B" + "): non toccata";
     EXPECT_EQ(view_.summary, expected);
@@ -317,7 +323,7 @@ TEST_F(CopyJobTest, RequestsKnowTheirPlaceAndTheBarMovesWithin)
     EXPECT_EQ(view_.skippedInside[0].first, 1);
     EXPECT_EQ(view_.entryState, (std::vector<int>{2, 2}));
     EXPECT_EQ(view_.summary.substr(0, view_.summary.find('\n')), "Copia terminata in 00:00:04.");
-    EXPECT_NE(view_.summary.find("Destinazione 2 di 2 (" + dst / "B" + "): 2 copiati, 0 saltati, 0 non riusciti; "
+    EXPECT_NE(view_.summary.find("Destinazione 2 di 2 (" + dst / "B" + "): 2 file copiati, 0 saltati, 0 non riusciti; "
                                  "tempo 00:00:02, 23.84 MB/s"),
               std::string::npos)
         << view_.summary;
@@ -332,3 +338,42 @@ TEST(CopyJob, ThroughputText)
 }
 
 } // namespace
+
+// With the real copier the summary counts files, inside folder entries
+// too, and a destination's throughput is that of the bytes written: a
+// folder entry that failed in part still wrote its other files, and a run
+// that found everything there wrote nothing.
+TEST_F(CopyJobTest, TheSummaryCountsFilesAndTheSpeedOfWhatWasWritten)
+{
+    WriteFile(src / "Serie/ep1.avi", Pattern(1 << 20, 1));
+    WriteFile(src / "Serie/ep2.avi", Pattern(2 << 20, 2));
+    ASSERT_EQ(mkfifo((src / "Serie/tubo").c_str(), 0644), 0); // cannot be copied
+    AddEntry("Serie", 3 << 20, true);
+    const std::string d = AddDest("D");
+    struct Ticking : vt::DiskCopier {
+        std::uint32_t& clock;
+        explicit Ticking(std::uint32_t& c) : clock(c) {}
+        vt::CopyOutcome Copy(const std::vector<std::string>& s, const std::string& d,
+                             const vt::CopyRequest& r) override
+        {
+            clock += 19; // one second
+            return vt::DiskCopier::Copy(s, d, r);
+        }
+    } disk(clock);
+    vt::CopyJobOptions o = Options();
+    o.hideApi = true;
+
+    vt::CopyJobResult r = vt::RunCopyJob(state, state, o, view_, ui, disk);
+    EXPECT_EQ(r.failed, 1);
+    EXPECT_NE(view_.summary.find("): 2 file copiati, 0 saltati, 1 non riuscito; tempo 00:00:01, 3.00 MB/s"),
+              std::string::npos)
+        << view_.summary;
+    EXPECT_EQ(view_.destTexts[0].second, "3.00");
+
+    std::filesystem::remove(src / "Serie/tubo");
+    r = vt::RunCopyJob(state, state, o, view_, ui, disk);
+    EXPECT_EQ(r.failed, 0);
+    EXPECT_NE(view_.summary.find("): 0 file copiati, 2 saltati, 0 non riusciti; tempo 00:00:01, 0.00 MB/s"),
+              std::string::npos)
+        << view_.summary;
+}

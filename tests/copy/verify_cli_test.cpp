@@ -36,7 +36,7 @@ TEST(VerifyCli, CopiesWithChecksumsThenFindsDamagedAndMissingFiles)
                         Q(src / "Serie"),
                     err);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_NE(r.err.find("2 copiati, 0 saltati, 0 non riusciti, 3 file verificati; 3 righe nel file dei checksum"),
+    EXPECT_NE(r.err.find("3 file copiati, 0 saltati, 0 non riusciti, 3 file verificati; 3 righe nel file dei checksum"),
               std::string::npos)
         << r.err;
     EXPECT_TRUE(XxhsumAccepts(dst / "D", "somme.xxh128")) << ReadFile(dst / "D/somme.xxh128");

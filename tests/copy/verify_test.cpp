@@ -501,9 +501,9 @@ TEST(VerifiedCopyJobTest, GoesOnPastABadCopyAndKeepsEachChecksumFile)
     EXPECT_EQ(r.dests[0].checksumLines, 1);
     EXPECT_EQ(r.dests[1].checksumLines, 2);
     EXPECT_EQ(r.checksumErrors, 0);
-    EXPECT_NE(view.summary.find("1 copiato, 0 saltati, 1 non riuscito, 1 file verificato"), std::string::npos)
+    EXPECT_NE(view.summary.find("1 file copiato, 0 saltati, 1 non riuscito, 1 file verificato"), std::string::npos)
         << view.summary;
-    EXPECT_NE(view.summary.find("2 copiati, 0 saltati, 0 non riusciti, 2 file verificati; 2 righe nel file dei checksum"),
+    EXPECT_NE(view.summary.find("2 file copiati, 0 saltati, 0 non riusciti, 2 file verificati; 2 righe nel file dei checksum"),
               std::string::npos)
         << view.summary;
 

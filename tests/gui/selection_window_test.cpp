@@ -14,6 +14,7 @@
 #include "platform/RecordingUi.h"
 #include "platform/qt/QtUiServices.h"
 #include "selection/FolderCreation.h"
+#include "support/RealDisks.h"
 
 using namespace vt;
 namespace fs = std::filesystem;
@@ -182,6 +183,55 @@ TEST_F(SelectionWindowTest, VerifiedCopyWritesChecksumsAndTheDestinationCheckFin
     for (const char* want : {"2 ok, 1 diverso, 0 mancanti, 2 senza checksum.", "\nsenza checksum: Extra.mkv",
                              "\nsenza checksum: Nuovo.avi"})
         EXPECT_NE(ui.Messages()[2].find(want), std::string::npos) << want << "\n" << ui.Messages()[2];
+}
+
+// An exFAT destination: the list shows its type and what its face means;
+// a name the disk refuses is shown once before the copy, which stops on
+// "No" and goes on without it on "Sì"; with "Nomi compatibili Windows" it
+// is copied under a look-alike name, listed in the summary.
+TEST_F(SelectionWindowTest, ANameTheDestinationRefusesIsShownOnceBeforeTheCopy)
+{
+    VT_REAL_DISK_OR_SKIP(disk, vt::test::DiskKind::ExFat, "FILMDISK", 64);
+    MainWindow& f = *form;
+    std::ofstream(dir + "/films/Che?.avi") << std::string(300, 'q');
+    f.SLV1->SetFolder(dir + "/films");
+    f.SLV1->SetSelected(Row("Che?.avi"), true);
+    f.SLV1->SetSelected(Row("Alien.avi"), true);
+    f.ADDNAMES->click();
+    f.SLV1->SetFolder(disk->Path());
+    f.ADDDEST->click();
+    ASSERT_EQ(f.LDEST->topLevelItemCount(), 1);
+    EXPECT_NE(f.LDEST->topLevelItem(0)->text(0).indexOf(QStringLiteral("exFAT")), -1);
+    EXPECT_NE(f.LDEST->topLevelItem(0)->toolTip(0).indexOf(QStringLiteral("MB della lista più 10 MB di riserva")), -1)
+        << f.LDEST->topLevelItem(0)->toolTip(0).toStdString();
+    f.CBHIDEAPI->setChecked(true);
+    f.VOCAL->setChecked(false);
+
+    f.SBCOPIA->click(); // No
+    ASSERT_EQ(ui.Count("confirm"), 1);
+    std::string asked;
+    for (const auto& e : ui.events)
+        if (e.kind == "confirm")
+            asked = e.text;
+    EXPECT_NE(asked.find(disk->Path() + "/Che?.avi: il carattere '?' non è ammesso su un disco exFAT"),
+              std::string::npos)
+        << asked;
+    EXPECT_FALSE(fs::exists(disk->Path() + "/Alien.avi"));
+
+    ui.replies = {true};
+    f.SBCOPIA->click();
+    EXPECT_EQ(ui.Count("confirm"), 2);
+    EXPECT_TRUE(ui.Messages().empty()); // the list once, no error box after it
+    EXPECT_TRUE(fs::exists(disk->Path() + "/Alien.avi"));
+    EXPECT_NE(f.LRIEPILOGO->text().indexOf(QStringLiteral("1 file copiato, 0 saltati, 1 non riuscito")), -1)
+        << f.LRIEPILOGO->text().toStdString();
+
+    f.CBWINNAMES->setChecked(true);
+    f.SBCOPIA->click();
+    EXPECT_EQ(ui.Count("confirm"), 2);
+    EXPECT_EQ(fs::file_size(disk->Path() + "/Che.avi"), 300u);
+    EXPECT_NE(f.LRIEPILOGO->text().indexOf(PathToQ("Copiato con un nome sostitutivo: " + disk->Path() + "/Che.avi")), -1)
+        << f.LRIEPILOGO->text().toStdString();
 }
 
 TEST_F(SelectionWindowTest, BigFolderOpensWholeAndSelectsAllAtOnce)

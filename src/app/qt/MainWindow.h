@@ -230,6 +230,7 @@ public:
     QCheckBox* CBDELPERM;
     QCheckBox* CBVERIFY;
     QCheckBox* CBCHECKSUM;
+    QCheckBox* CBWINNAMES;
     QGroupBox* GroupBox7;
     QLineEdit* EDVIDEOEXT;
     QCheckBox* CBANYFORMAT;

@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "copy/ChecksumFile.h"
+#include "copy/CopyPlan.h"
 
 namespace vt {
 
@@ -61,6 +62,12 @@ void MainWindow::BuildCopyTab()
     CBCHECKSUM->setToolTip(QStringLiteral("Scrive in ogni destinazione il file vantaro.xxh128, "
                                           "verificabile in seguito con xxhsum -c"));
     startBox->addWidget(CBCHECKSUM);
+    CBWINNAMES = new QCheckBox(QStringLiteral("Nomi compatibili Windows"), TabSheet2);
+    CBWINNAMES->setObjectName(QStringLiteral("CBWINNAMES"));
+    CBWINNAMES->setToolTip(QStringLiteral("Su dischi exFAT, FAT e NTFS i nomi che il disco rifiuta (\"Alien: Covenant.avi\") "
+                                          "sono copiati con un nome simile (\"Alien - Covenant.avi\"), mai al posto di un "
+                                          "file già presente"));
+    startBox->addWidget(CBWINNAMES);
     top->addLayout(startBox);
     v->addLayout(top);
 
@@ -125,6 +132,29 @@ void MainWindow::SBCOPIAClick()
     opt.verify = CBVERIFY->isChecked();
     if (CBCHECKSUM->isChecked())
         opt.checksumFile = kChecksumFileName;
+    if (state_.CopyRunning) {
+        ui_.Beep();
+        return;
+    }
+    // What a destination cannot take is shown once, before any byte is
+    // written; the user goes on without those files or stops here.
+    PlanOptions planOptions;
+    planOptions.lookAlikeNames = CBWINNAMES->isChecked();
+    JobPlan plan;
+    {
+        BusyCursor busy(ui_);
+        plan = PlanCopyJob(state_, planOptions);
+    }
+    if (const int n = plan.RefusedCount(); n > 0) {
+        std::string text = std::to_string(n) + (n == 1 ? " file non può essere copiato" : " file non possono essere copiati") +
+                           ":\n";
+        for (const auto& line : RefusalLines(plan, 20))
+            text += "\n" + line;
+        text += "\n\nCopiare gli altri file senza questi?";
+        if (!ui_.Confirm(MsgIcon::Warning, text))
+            return;
+    }
+    opt.plan = &plan;
     SBVERIFICA->setEnabled(false);
     struct Enable {
         QToolButton* b;

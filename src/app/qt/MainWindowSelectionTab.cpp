@@ -178,6 +178,9 @@ void MainWindow::ShowDestList()
     const QList<QIcon> marks = ImageList1();
     FillListView(LDEST2, v.ldest2, marks);
     FillListView(LDEST, v.ldest, marks, ImageList2());
+    for (QTreeWidget* list : {LDEST2, LDEST})
+        for (int i = 0; i < list->topLevelItemCount() && i < static_cast<int>(v.tooltips.size()); ++i)
+            list->topLevelItem(i)->setToolTip(0, ToQ(v.tooltips[static_cast<std::size_t>(i)]));
 }
 
 void MainWindow::SLV1FillComplete() { LBDFREE->setText(ToQ(FreeSpaceText(SLV1->FolderPath(), ItalianFormat()))); }

@@ -197,7 +197,7 @@ void MainWindow::ConnectSettingHandlers()
     // change while the settings are read therefore leaves SBSAVE alone.
     for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{CBVERINFILE, CBVERINDEST, RBOVERWRITE, RBSKIPFILE,
                                                                      VOCAL, CBDBDATAF, CBDBDIMF, CBDBRIS, CBDELPERM,
-                                                                     CBVERIFY, CBCHECKSUM, CBANYFORMAT})
+                                                                     CBVERIFY, CBCHECKSUM, CBANYFORMAT, CBWINNAMES})
         connect(b, &QAbstractButton::toggled, this, [this] { Guard([&] { CBVERINFILEClick(); }); });
     connect(MINMB, &QDoubleSpinBox::valueChanged, this, [this] { Guard([&] { CBVERINFILEClick(); }); });
     connect(EDVIDEOEXT, &QLineEdit::textEdited, this, [this] { Guard([&] { CBVERINFILEClick(); }); });
@@ -241,6 +241,7 @@ SettingsValues MainWindow::CollectSettings() const
     v.checksumFiles = CBCHECKSUM->isChecked();
     v.videoTypes = EDVIDEOEXT->text().trimmed().isEmpty() ? kDefaultVideoTypes : EDVIDEOEXT->text().trimmed().toStdString();
     v.anyFormat = CBANYFORMAT->isChecked();
+    v.windowsNames = CBWINNAMES->isChecked();
     return v;
 }
 
@@ -287,6 +288,8 @@ void MainWindow::ApplySettings(const SettingsValues& v, int n)
         EDVIDEOEXT->setText(QString::fromStdString(v.videoTypes));
     if (n >= 18)
         CBANYFORMAT->setChecked(v.anyFormat);
+    if (n >= 19)
+        CBWINNAMES->setChecked(v.windowsNames);
 }
 
 void MainWindow::ReadSettings()

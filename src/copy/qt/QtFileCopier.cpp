@@ -13,7 +13,7 @@ QtFileCopier::QtFileCopier(QWidget* owner, CopyTuning tuning, int showDelayMs, M
 {
     if (!mover_)
         mover_ = [this](const std::vector<std::string>& s, const std::string& d, Existing e, SharedProgress& p) {
-            return CopyPaths(s, d, e, p, TuningFor(tuning_, checks_));
+            return CopyPaths(s, d, e, p, TuningFor(tuning_, checks_, plan_));
         };
     jobClock_.start();
 }
@@ -53,6 +53,7 @@ CopyOutcome QtFileCopier::Copy(const std::vector<std::string>& sources, const st
 
     const Existing existing = request.skipExisting ? Existing::Skip : Existing::Replace;
     checks_ = request.checks;
+    plan_ = request.plan;
     std::thread worker([&] {
         result = mover_(sources, destFolder, existing, progress_);
         QMetaObject::invokeMethod(

@@ -41,6 +41,7 @@ private:
     int showDelayMs_;
     Mover mover_;
     CopyChecks checks_; // of the request that runs
+    const DestPlan* plan_ = nullptr; // of the request that runs
     SharedProgress progress_; // one for the job: its cancel stays
     QElapsedTimer jobClock_;
     std::unique_ptr<CopyProgressDialog> dialog_;
