@@ -52,6 +52,9 @@ constexpr std::size_t kReadBackThreads = 4;
 struct Cancelled {};
 struct CopyFailure {
     std::string text;
+    int err = 0;          // the system's error, when one caused it
+    std::string source;   // the file it is about, when known
+    std::string reason;   // the text without the names
 };
 
 std::string FolderOf(const std::string& path)
@@ -73,10 +76,19 @@ std::string CopyText(const std::string& source, const std::string& target, const
     return "Impossibile copiare " + source + " in " + FolderOf(target) + ": " + reason;
 }
 
+CopyFailure Failure(const std::string& source, const std::string& target, const std::string& reason, int err = 0)
+{
+    return {CopyText(source, target, reason), err, source, reason};
+}
+
 [[noreturn]] void FailCopy(int err, const std::string& source, const std::string& target)
 {
-    throw CopyFailure{CopyText(source, target, SystemErrorText(err))};
+    throw Failure(source, target, SystemErrorText(err), err);
 }
+
+// A disk with no room left for the copy (or the user's quota used up):
+// nothing more can be written there.
+bool DiskFull(int err) { return err == ENOSPC || err == EDQUOT; }
 
 std::string ReadText(int err, const std::string& path) { return "Impossibile leggere " + path + ": " + SystemErrorText(err); }
 
@@ -374,6 +386,14 @@ Placed Place(Staged& s, bool skip)
 // The outcome of one file, collected where the work happened.
 struct Tally {
     std::vector<std::string> failures;
+    std::vector<FailedItem> failedItems; // the same failures, file and reason apart
+    bool diskFull = false;
+    void Fail(const CopyFailure& f)
+    {
+        failures.push_back(f.text);
+        failedItems.push_back({f.source, f.reason.empty() ? f.text : f.reason});
+        diskFull = diskFull || DiskFull(f.err);
+    }
     std::vector<std::string> skipped;
     int copied = 0;
     std::vector<NamedHash> hashes;
@@ -393,6 +413,9 @@ struct Tally {
         throughCache += o.throughCache;
         failures.insert(failures.end(), std::make_move_iterator(o.failures.begin()),
                         std::make_move_iterator(o.failures.end()));
+        failedItems.insert(failedItems.end(), std::make_move_iterator(o.failedItems.begin()),
+                           std::make_move_iterator(o.failedItems.end()));
+        diskFull = diskFull || o.diskFull;
         skipped.insert(skipped.end(), std::make_move_iterator(o.skipped.begin()),
                        std::make_move_iterator(o.skipped.end()));
         copied += o.copied;
@@ -440,7 +463,7 @@ void TakeSourceHash(Staged& s, SourceHasher& source)
     if (h.err != 0)
         FailCopy(h.err, s.src, s.dst);
     if (h.bytes != s.size)
-        throw CopyFailure{CopyText(s.src, s.dst, "il file è cambiato durante la copia")};
+        throw Failure(s.src, s.dst, "il file è cambiato durante la copia");
     s.hash = h.hash;
     s.hashed = true;
 }
@@ -557,7 +580,7 @@ private:
                     FailCopy(errno, s.src, s.dst);
             }
         } catch (const CopyFailure& f) {
-            t.failures.push_back(f.text);
+            t.Fail(f);
         }
         Discard(s);
     }
@@ -600,6 +623,10 @@ public:
     void Run(const std::vector<Item>& items)
     {
         for (const auto& item : items) {
+            // A full disk takes nothing more: each further file would only
+            // fail the same way, after reading its source for nothing.
+            if (tally_.diskFull)
+                break;
             if (InFailedFolder(item.dst))
                 continue;
             try {
@@ -609,7 +636,7 @@ public:
                 case Kind::Link: CopyLink(item); break;
                 }
             } catch (const CopyFailure& f) {
-                tally_.failures.push_back(f.text);
+                tally_.Fail(f);
             }
         }
         Complete();
@@ -635,7 +662,7 @@ public:
         try {
             FlushFiles();
         } catch (const CopyFailure& f) {
-            tally_.failures.push_back(f.text);
+            tally_.Fail(f);
         }
         tally_.Merge(finisher_.Drain());
     }
@@ -645,7 +672,7 @@ public:
         try {
             SyncFolders();
         } catch (const CopyFailure& f) {
-            tally_.failures.push_back(f.text);
+            tally_.Fail(f);
         }
     }
 
@@ -695,10 +722,11 @@ private:
         if ((err == ENOSPC || err == EDQUOT) && oldSize >= 0) {
             const FormatSettings fs = ItalianFormat();
             auto sz = [&](std::int64_t n) { return n > 0 ? FormatSize(n, fs) : std::string("0  B"); };
-            throw CopyFailure{CopyText(item.src, item.dst,
-                                       "spazio insufficiente: la sostituzione sicura richiede lo spazio del nuovo "
-                                       "file (" + sz(size) + ") oltre a quello del file da sostituire (" +
-                                           sz(oldSize) + "), che resta intatto fino alla fine della copia")};
+            throw Failure(item.src, item.dst,
+                          "spazio insufficiente: la sostituzione sicura richiede lo spazio del nuovo "
+                          "file (" + sz(size) + ") oltre a quello del file da sostituire (" + sz(oldSize) +
+                              "), che resta intatto fino alla fine della copia",
+                          err);
         }
         FailCopy(err, item.src, item.dst);
     }
@@ -772,7 +800,7 @@ private:
         if (oldSize >= 0) {
             struct stat tf {};
             if (stat(item.dst.c_str(), &tf) == 0 && tf.st_dev == st.st_dev && tf.st_ino == st.st_ino)
-                throw CopyFailure{CopyText(item.src, item.dst, "origine e destinazione sono lo stesso file")};
+                throw Failure(item.src, item.dst, "origine e destinazione sono lo stesso file");
         }
 
         const std::string dir = FolderOf(item.dst);
@@ -814,7 +842,7 @@ private:
                 if (h.err != 0)
                     FailCopy(h.err, item.src, item.dst);
                 if (h.bytes != copied)
-                    throw CopyFailure{CopyText(item.src, item.dst, "il file è cambiato durante la copia")};
+                    throw Failure(item.src, item.dst, "il file è cambiato durante la copia");
                 s.hash = h.hash;
             } else {
                 s.hash = sourceHash_.Digest();
@@ -989,7 +1017,7 @@ private:
             // other programs left dirty: a few files go one by one.
             for (auto& s : batch)
                 if (fsync(s.fd) != 0)
-                    throw CopyFailure{CopyText(s.src, s.dst, SystemErrorText(errno))};
+                    FailCopy(errno, s.src, s.dst);
         } else {
             std::set<dev_t> flushed;
             for (auto& s : batch)
@@ -1009,7 +1037,7 @@ private:
                     dirtyDirs_.insert(FolderOf(s.dst));
                 }
             } catch (const CopyFailure& f) {
-                tally_.failures.push_back(f.text);
+                tally_.Fail(f);
             }
             Discard(s);
         }
@@ -1142,6 +1170,10 @@ CopyResult CopyPaths(const std::vector<std::string>& sources, const std::string&
         result.aborted = true;
 
     Tally& t = exec.tally();
+    for (const auto& f : plan.failures)
+        result.failedItems.push_back({{}, f});
+    result.failedItems.insert(result.failedItems.end(), t.failedItems.begin(), t.failedItems.end());
+    result.diskFull = t.diskFull;
     result.failures = std::move(plan.failures);
     result.failures.insert(result.failures.end(), t.failures.begin(), t.failures.end());
     result.skipped = std::move(t.skipped);

@@ -136,10 +136,7 @@ TEST(CopyProgressWindow, JobViewWritesTheControls)
 TEST(CopyProgressWindow, JobWindowShowsTheWholeJobAndALateCancelEndsIt)
 {
     vt::ProgramState state;
-    state.FileCount = 1;
-    state.FileItems[0].Name = "film.avi";
-    state.FileItems[0].Folder = "/origine";
-    state.FileItems[0].Size = 10 << 20;
+    state.AddFileItem({"film.avi", 10 << 20, 0, "/origine", ".avi", 0});
     state.TotalBytes = 10 << 20;
     state.DestCount = 2;
     state.DestItems[0].Directory = "/nonesiste-A";

@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "copy/ChecksumFile.h"
+#include "copy/DestProblems.h"
 
 namespace vt {
 
@@ -16,7 +17,7 @@ void MainWindow::BuildCopyTab()
     TabSheet2 = new QWidget;
     TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
     PageControl1->addTab(TabSheet2, QStringLiteral("Copia Files"));
-    auto* v = new QVBoxLayout(TabSheet2);
+    auto* v = new QVBoxLayout(ScrolledPage(TabSheet2));
     v->setContentsMargins(4, 4, 4, 4);
 
     auto* top = new QHBoxLayout;
@@ -111,12 +112,44 @@ void MainWindow::BuildCopyTab()
     LRIEPILOGO->setWordWrap(true);
     LRIEPILOGO->setTextInteractionFlags(Qt::TextSelectableByMouse);
     v->addWidget(LRIEPILOGO);
+    // What did not reach a destination in the last job, one row each; shown
+    // only when there is something in it.
+    LNONCOPIATI = MakeListView(TabSheet2, "LNONCOPIATI",
+                               {QStringLiteral("File non copiato"), QStringLiteral("Destinazione"),
+                                QStringLiteral("Motivo")},
+                               false);
+    LNONCOPIATI->header()->resizeSection(0, 320);
+    LNONCOPIATI->header()->resizeSection(1, 200);
+    LNONCOPIATI->setMaximumHeight(120);
+    LNONCOPIATI->hide();
+    v->addWidget(LNONCOPIATI);
 }
 
 void MainWindow::SBCOPIAClick()
 {
-    QtCopyJobView view({LISTASORG, LDEST, PBTOT, TPASSATO, SBCOPIA, LRIEPILOGO});
+    // One job at a time: a press while one runs says so and shows its window.
+    if (state_.CopyRunning) {
+        ui_.ShowWarning(kCopyAlreadyRunningText);
+        if (runningCopier_)
+            runningCopier_->ShowWindow();
+        return;
+    }
+    // The disks as they are now: the faces and the question agree.
+    MeasureDestsAgain(state_);
+    ShowFileList();
+    // The job works on its own copy of the two lists: the window stays
+    // usable meanwhile, and nothing done in it changes the running job.
+    const SelectionState lists = state_;
+    const CopyDecision decision =
+        DecideOnDestProblems(lists, SpaceProblems(lists, MINMB->value(), ItalianFormat()), ui_);
+    if (!decision.go)
+        return;
+    LNONCOPIATI->clear();
+    LNONCOPIATI->hide();
+    QtCopyJobView view({LISTASORG, LDEST, PBTOT, TPASSATO, SBCOPIA, LRIEPILOGO, P100TOT, LNONCOPIATI});
     QtFileCopier copier(this);
+    copier.confirmStop = [this] { return ui_.Confirm(MsgIcon::Warning, kStopCopyQuestion); };
+    view.onFailure = [&copier](const CopyFailureRow& f) { copier.AddFailure(f); };
     CopyJobOptions opt;
     opt.skipExisting = RBSKIPFILE->isChecked();
     opt.hideApi = CBHIDEAPI->isChecked();
@@ -125,12 +158,18 @@ void MainWindow::SBCOPIAClick()
     opt.verify = CBVERIFY->isChecked();
     if (CBCHECKSUM->isChecked())
         opt.checksumFile = kChecksumFileName;
+    opt.leftOut = decision.leftOut;
     SBVERIFICA->setEnabled(false);
-    struct Enable {
-        QToolButton* b;
-        ~Enable() { b->setEnabled(true); }
-    } enable{SBVERIFICA};
-    RunCopyJob(state_, state_, opt, view, ui_, copier);
+    struct Running {
+        MainWindow* w;
+        ~Running()
+        {
+            w->runningCopier_ = nullptr;
+            w->SBVERIFICA->setEnabled(true);
+        }
+    } running{this};
+    runningCopier_ = &copier;
+    RunCopyJob(state_, lists, opt, view, ui_, copier);
 }
 
 namespace {
