@@ -51,10 +51,14 @@ constexpr std::size_t kReadBackThreads = 4;
 
 struct Cancelled {};
 struct CopyFailure {
+    explicit CopyFailure(std::string t, int e = 0, std::string s = {}, std::string r = {})
+        : text(std::move(t)), err(e), source(std::move(s)), reason(std::move(r))
+    {
+    }
     std::string text;
-    int err = 0;          // the system's error, when one caused it
-    std::string source;   // the file it is about, when known
-    std::string reason;   // the text without the names
+    int err = 0;        // the system's error, when one caused it
+    std::string source; // the file it is about, when known
+    std::string reason; // the text without the names
 };
 
 std::string FolderOf(const std::string& path)
@@ -78,7 +82,7 @@ std::string CopyText(const std::string& source, const std::string& target, const
 
 CopyFailure Failure(const std::string& source, const std::string& target, const std::string& reason, int err = 0)
 {
-    return {CopyText(source, target, reason), err, source, reason};
+    return CopyFailure(CopyText(source, target, reason), err, source, reason);
 }
 
 [[noreturn]] void FailCopy(int err, const std::string& source, const std::string& target)

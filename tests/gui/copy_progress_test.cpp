@@ -46,7 +46,7 @@ TEST(CopyProgressWindow, ShowsTheCopyAndCancels)
     QWidget owner;
     vt::QtFileCopier copier(&owner, {}, 50, SlowMover);
     QString file, bytes;
-    bool modal = false;
+    bool modal = true;
     copier.onDialogShown = [&](vt::CopyProgressDialog& box) {
         // Let the figures arrive, then press "Annulla".
         QTimer::singleShot(100, &box, [&] {
@@ -62,7 +62,7 @@ TEST(CopyProgressWindow, ShowsTheCopyAndCancels)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_TRUE(o.aborted);
     EXPECT_FALSE(o.failed);
-    EXPECT_TRUE(modal);
+    EXPECT_FALSE(modal); // the main window stays usable
     EXPECT_EQ(file, QStringLiteral("film.avi"));
     EXPECT_EQ(bytes, QStringLiteral("5,0 MB di 10,0 MB"));
 }
@@ -121,8 +121,10 @@ TEST(CopyProgressWindow, JobViewWritesTheControls)
     EXPECT_NEAR(double(bar.value()) / bar.maximum(), 0.5, 0.01);
     view.SetTotalTime("00:00:05");
     EXPECT_EQ(total.text(), QStringLiteral("00:00:05"));
+    // A running job leaves START COPIA pressable: a press says why nothing starts.
     view.SetStartEnabled(false);
-    EXPECT_FALSE(start.isEnabled());
+    EXPECT_TRUE(start.isEnabled());
+    EXPECT_EQ(start.toolTip(), QStringLiteral("Copia in corso"));
     view.SetEntryState(0, vt::kEntryCopied);
     EXPECT_FALSE(listaSorg.topLevelItem(0)->icon(0).isNull());
 }

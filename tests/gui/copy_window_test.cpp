@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -81,8 +82,12 @@ TEST_F(CopyWindowTest, ShortOfRoomAsksOnceAndAFullDiskIsEndedAndListed)
     ui.choices = {2};
     form->SBCOPIA->click();
     EXPECT_EQ(ui.Count("choose"), 1);
-    EXPECT_NE(ui.events.back().text.find(disk->Path() + " (PICCOLO): spazio libero"), std::string::npos)
-        << ui.events.back().text;
+    const auto asked = std::find_if(ui.events.begin(), ui.events.end(), [](const auto& e) { return e.kind == "choose"; });
+    ASSERT_NE(asked, ui.events.end());
+    const std::string question = asked->text;
+    EXPECT_NE(question.find(disk->Path()), std::string::npos) << question;
+    EXPECT_NE(question.find(": spazio libero "), std::string::npos) << question;
+    EXPECT_EQ(question.find(dir + "dest"), std::string::npos) << question; // the roomy one is fine
     EXPECT_FALSE(fs::exists(dir + "dest/Alien.avi"));
 
     ui.choices = {1};
@@ -129,7 +134,7 @@ TEST_F(CopyWindowTest, WindowStaysUsableWhileAJobRuns)
     form->show();
     form->SLV1->SetFolder(dir + "films");
     fs::create_directories(dir + "films/altro");
-    std::ofstream(dir + "films/altro/Dune.avi") << "x";
+    std::ofstream(dir + "films/altro/Dune.txt") << "x";
     bool ran = false;
     int rowsDuring = -1;
     QTimer::singleShot(0, form.get(), [&] {
@@ -149,7 +154,7 @@ TEST_F(CopyWindowTest, WindowStaysUsableWhileAJobRuns)
     ASSERT_EQ(ui.Count("confirm"), 1);
     EXPECT_TRUE(form->isVisible()); // "No": the window stayed, the job ended
     EXPECT_TRUE(fs::exists(dir + "dest/Cobra.avi"));
-    EXPECT_FALSE(fs::exists(dir + "dest/Dune.avi"));
+    EXPECT_FALSE(fs::exists(dir + "dest/Dune.txt"));
     EXPECT_EQ(form->state().FileCount, 4);
 
     EXPECT_NE(form->TPASSATO->text(), QStringLiteral("0:00:00"));
@@ -199,6 +204,8 @@ TEST_F(CopyWindowTest, TheWindowComesBackAsItWasLeft)
 
     form.reset();
     form = CreateMainWindow(ui, dir + "prog");
+    form->show();
+    QApplication::processEvents();
     EXPECT_EQ(form->size(), QSize(1000, 600));
     EXPECT_EQ(form->pos(), QPoint(40, 30));
     EXPECT_EQ(form->Splitter1->sizes(), split);

@@ -345,8 +345,9 @@ WindowStateValues MainWindow::CurrentWindowState() const
         v.width = normal.width();
         v.height = normal.height();
     }
-    v.splitter1.assign(Splitter1->sizes().begin(), Splitter1->sizes().end());
-    v.splitter2.assign(Splitter2->sizes().begin(), Splitter2->sizes().end());
+    const QList<int> s1 = Splitter1->sizes(), s2 = Splitter2->sizes();
+    v.splitter1.assign(s1.begin(), s1.end());
+    v.splitter2.assign(s2.begin(), s2.end());
     v.folder = SLV1->FolderPath();
     v.mediaSortColumn = state_.MediaSort.column;
     v.mediaSortAscending.assign(state_.MediaSort.ascending.begin(), state_.MediaSort.ascending.end());
