@@ -110,7 +110,8 @@ std::string JobSummaryText(const SelectionState& lists, const CopyJobResult& r)
         out += "\n" + Count(r.skippedInside, "file già presente lasciato", "file già presenti lasciati") +
                " com'era nelle cartelle";
     if (!r.failures.empty())
-        out += "\n" + Count(static_cast<int>(r.failures.size()), "problema", "problemi") + " nella lista dei problemi";
+        out += "\n" + Count(static_cast<int>(r.failures.size()), "file non copiato", "file non copiati") +
+               ", elencati uno per uno";
     return out;
 }
 

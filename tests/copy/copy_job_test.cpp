@@ -386,7 +386,7 @@ TEST_F(CopyJobTest, AFullDiskEndsItsDestinationAndTheOthersGoOn)
     EXPECT_NE(view_.summary.find("1 copiato, 0 saltati, 1 non riuscito; disco pieno: 1 elemento non tentato"),
               std::string::npos)
         << view_.summary;
-    EXPECT_NE(view_.summary.find("2 problemi nella lista dei problemi"), std::string::npos) << view_.summary;
+    EXPECT_NE(view_.summary.find("2 file non copiati, elencati uno per uno"), std::string::npos) << view_.summary;
 }
 
 // A destination that got nothing says so, and so do the rows; a destination

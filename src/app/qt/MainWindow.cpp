@@ -182,9 +182,11 @@ void MainWindow::FormCreate()
     // 5. Caption with the version.
     setWindowTitle(QString::fromLatin1(kCaptionPrefix) + ToQ(GetVersionText()));
     // 6. Browser half 710 wide, the tree 250.
-    // The list gets what its four columns need, the copy list the rest.
+    // The list gets what its four columns need, the copy list the rest:
+    // on a 1366 pixel screen half the width would cut the date column off,
+    // so the browser may take up to five eighths of it.
     const int listWidth = SLV1->header()->length() + SLV1->verticalScrollBar()->sizeHint().width() + 4;
-    const int browser = std::clamp(250 + listWidth, 710, std::max(710, width() / 2));
+    const int browser = std::clamp(250 + listWidth, 710, std::max(710, width() * 5 / 8));
     Splitter1->setSizes({browser, std::max(290, width() - browser)});
     Splitter2->setSizes({250, browser - 250});
     // What the last run left, over the first start's sizing.
@@ -372,10 +374,19 @@ void MainWindow::RestoreWindowState()
     if (v.hasGeometry) {
         // Only a place that is still on a screen (another monitor may be
         // gone): at least a corner of the title bar must be reachable.
-        const QRect want(v.left, v.top, std::max(kMinWindowWidth, v.width), std::max(kMinWindowHeight, v.height));
+        QRect want(v.left, v.top, std::max(kMinWindowWidth, v.width), std::max(kMinWindowHeight, v.height));
         bool reachable = false;
-        for (QScreen* sc : QGuiApplication::screens())
-            reachable = reachable || sc->availableGeometry().intersects(QRect(want.topLeft(), QSize(want.width(), 40)));
+        for (QScreen* sc : QGuiApplication::screens()) {
+            const QRect area = sc->availableGeometry();
+            if (!area.intersects(QRect(want.topLeft(), QSize(want.width(), 40))))
+                continue;
+            reachable = true;
+            // The title bar stays below the top of the screen, where it can
+            // be taken.
+            if (want.top() < area.top())
+                want.moveTop(area.top());
+            break;
+        }
         if (reachable) {
             resize(want.size());
             move(want.topLeft());
