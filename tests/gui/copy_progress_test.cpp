@@ -67,6 +67,28 @@ TEST(CopyProgressWindow, ShowsTheCopyAndCancels)
     EXPECT_EQ(bytes, QStringLiteral("5,0 MB di 10,0 MB"));
 }
 
+// Esc (or the close button) stops the copy only once the user says so.
+TEST(CopyProgressWindow, EscapeAsksBeforeItStops)
+{
+    QWidget owner;
+    vt::QtFileCopier copier(&owner, {}, 50, SlowMover);
+    std::vector<bool> answers = {false, true};
+    int asked = 0;
+    bool stillRunning = false;
+    copier.confirmStop = [&] { return answers[static_cast<std::size_t>(asked++)]; };
+    copier.onDialogShown = [&](vt::CopyProgressDialog& box) {
+        QTimer::singleShot(50, &box, [&] {
+            static_cast<QDialog&>(box).reject(); // Esc, "No": the copy goes on
+            stillRunning = box.isVisible() && box.cancelButton()->isEnabled();
+            static_cast<QDialog&>(box).reject(); // Esc, "Sì"
+        });
+    };
+    vt::CopyOutcome o = copier.Copy({"/origine/film.avi"}, "/destinazione", {});
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(stillRunning);
+    EXPECT_TRUE(o.aborted);
+}
+
 TEST(CopyProgressWindow, HiddenRequestShowsNoWindow)
 {
     QWidget owner;
