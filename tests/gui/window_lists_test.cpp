@@ -293,7 +293,7 @@ TEST_F(WindowListsTest, CopyListTakesAWholeSeasonAndClearingItAsksFirst)
     QElapsedTimer t;
     t.start();
     form->ADDNAMES->click();
-    EXPECT_LT(t.elapsed(), 10000) << "ms"; // well under a second on an idle machine
+    EXPECT_LT(t.elapsed(), 10000) << "ms"; // generous: the machine may be busy with other builds
     EXPECT_EQ(form->state().FileCount, 5000);
     EXPECT_EQ(form->LISTANOMI->topLevelItemCount(), 5000);
     EXPECT_EQ(form->LISTASORG->topLevelItemCount(), 5000);
