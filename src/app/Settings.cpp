@@ -202,4 +202,15 @@ std::string SettingsFilePath(const std::string& programFolder)
     return base + "/vantaro/VT_CFG.cfg";
 }
 
+std::string DefaultArchiveFolder(const std::string& programFolder)
+{
+    if (!IsInstalledProgram(programFolder))
+        return programFolder;
+    const char* home = std::getenv("HOME");
+    std::string folder = home && home[0] == '/' ? home : "/";
+    if (folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
 } // namespace vt

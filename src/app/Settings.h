@@ -90,4 +90,10 @@ void WriteSettingsFile(const std::string& path, const SettingsValues& v, const F
 // ~/.config/vantaro/VT_CFG.cfg), whose folder is made when missing.
 std::string SettingsFilePath(const std::string& programFolder);
 
+// The archive folder (EDDBPOS) before the user chooses one: the program's
+// folder for a build or an unpacked copy (the archive may sit beside it),
+// the user's home folder for an installed program, whose folder holds only
+// the program. Ends with "/".
+std::string DefaultArchiveFolder(const std::string& programFolder);
+
 } // namespace vt

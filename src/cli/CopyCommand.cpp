@@ -151,20 +151,24 @@ public:
         std::fprintf(stderr, "%s\n", PrintableText(summary_, true).c_str());
     }
 
-    void SetEntryState(int row, int st) override
+    void SetEntryState(int, int) override {}
+    // One line per entry and destination, as each ends there.
+    void EntryEnded(int row, int dest, int st) override
     {
         const char* word = st == kEntryCopied ? "copied" : st == kEntrySkipped ? "skipped" : st == kEntryFailed ? "failed" : nullptr;
-        if (!word || dest_ < 0)
+        if (!word)
             return;
         const auto& e = state_.FileItems[static_cast<std::size_t>(row)];
-        Print({word, state_.DestItems[static_cast<std::size_t>(dest_)].Directory + PathDelim + e.Name});
+        Print({word, state_.DestItems[static_cast<std::size_t>(dest)].Directory + PathDelim + e.Name});
+    }
+    // Each failure on stderr as it happens, as the window lists it.
+    void AddFailure(const CopyFailureRow& f) override
+    {
+        ProgressLine::ClearActive();
+        std::fprintf(stderr, "errore: %s\n", f.text.c_str());
     }
     void ScrollEntryIntoView(int) override {}
-    void SetDestState(int row, int st) override
-    {
-        if (st == kDestCopying)
-            dest_ = row;
-    }
+    void SetDestState(int, int) override {}
     void SetDestTexts(int row, const std::string& time, const std::string& throughput) override
     {
         if (time == kUnknownColumnText)
@@ -196,7 +200,6 @@ private:
     const ProgramState& state_;
     const bool withSummary_;
     std::string summary_;
-    int dest_ = -1;
 };
 
 int RunCopy(const std::vector<std::string>& args)
@@ -271,12 +274,7 @@ int RunCopy(const std::vector<std::string>& args)
     // Whatever was asked and cannot be done makes the exit status 1, with
     // one warning that gives the reason.
     bool incomplete = false;
-    std::vector<std::string> notAdded;
     for (const auto& r : rows) {
-        if (state.FileCount >= kFileSlots) {
-            notAdded.push_back(r.folder + PathDelim + r.caption);
-            continue;
-        }
         VectorRows shell(r.folder, {{r.caption, true, -1}});
         const int before = state.FileCount;
         AddSelectedFiles(state, state, shell, ui, AddFilesOptions{});
@@ -295,12 +293,6 @@ int RunCopy(const std::vector<std::string>& args)
                            PathDelim + r.caption);
             incomplete = true;
         }
-    }
-    if (!notAdded.empty()) {
-        ui.ShowWarning("La lista dei files da copiare è piena (" + std::to_string(kFileSlots) + " elementi): " +
-                       std::to_string(notAdded.size()) + " sorgenti non verranno copiate, dalla prima: " +
-                       notAdded.front());
-        incomplete = true;
     }
     std::vector<std::string> destsLeft;
     for (const auto& d : dests) {

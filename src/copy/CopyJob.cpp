@@ -49,6 +49,20 @@ private:
 
 namespace {
 std::string Count(int n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); }
+
+std::vector<std::string> SplitLines(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = text.find('\n', start);
+        out.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return out;
+}
 } // namespace
 
 std::string JobSummaryText(const SelectionState& lists, const CopyJobResult& r)
@@ -60,12 +74,18 @@ std::string JobSummaryText(const SelectionState& lists, const CopyJobResult& r)
         const DestTally& t = r.dests[static_cast<std::size_t>(d)];
         out += "\nDestinazione " + std::to_string(d + 1) + " di " + std::to_string(n) + " (" +
                lists.DestItems[static_cast<std::size_t>(d)].Directory + "): ";
+        if (t.leftOut) {
+            out += "esclusa prima della copia";
+            continue;
+        }
         if (!t.started) {
             out += "non toccata";
             continue;
         }
         out += Count(t.filesCopied, "file copiato", "file copiati") + ", " + Count(t.filesSkipped, "saltato", "saltati") +
                ", " + Count(t.filesFailed, "non riuscito", "non riusciti");
+        if (t.diskFull)
+            out += "; disco pieno: " + Count(t.notTried, "elemento non tentato", "elementi non tentati");
         if (r.verify) {
             out += ", " + Count(t.verified, "file verificato", "file verificati");
             if (t.throughCache > 0)
@@ -97,6 +117,81 @@ std::string JobSummaryText(const SelectionState& lists, const CopyJobResult& r)
     for (const auto& t : r.dests)
         for (const auto& n : t.renamed)
             out += "\nCopiato con un nome sostitutivo: " + n;
+    if (!r.failures.empty())
+        out += "\n" + Count(static_cast<int>(r.failures.size()), "file non copiato", "file non copiati") +
+               ", elencati uno per uno";
+    return out;
+}
+
+int EntryStateOverAll(const CopyJobResult& r, int entry)
+{
+    int took = 0, present = 0, copied = 0;
+    for (std::size_t d = 0; d < r.dests.size(); ++d) {
+        if (r.dests[d].leftOut || !r.dests[d].started)
+            continue;
+        ++took;
+        const EntryOutcome o = r.Outcome(entry, static_cast<int>(d));
+        present += o == EntryOutcome::Copied || o == EntryOutcome::Skipped;
+        copied += o == EntryOutcome::Copied;
+    }
+    if (took == 0)
+        return kEntryWaiting;
+    if (present == 0)
+        return kEntryFailed;
+    if (present < took)
+        return kEntryPartial;
+    return copied > 0 ? kEntryCopied : kEntrySkipped;
+}
+
+std::string EntryHintText(const SelectionState& lists, const CopyJobResult& r, int entry)
+{
+    std::string out;
+    int took = 0, present = 0;
+    for (std::size_t d = 0; d < r.dests.size(); ++d) {
+        const DestTally& t = r.dests[d];
+        if (t.leftOut || !t.started)
+            continue;
+        const EntryOutcome o = r.Outcome(entry, static_cast<int>(d));
+        ++took;
+        present += o == EntryOutcome::Copied || o == EntryOutcome::Skipped;
+        out += "\n" + lists.DestItems[d].Directory + ": ";
+        switch (o) {
+        case EntryOutcome::Copied: out += "copiato"; break;
+        case EntryOutcome::Skipped: out += "già presente, lasciato com'era"; break;
+        case EntryOutcome::Failed: out += "non riuscito"; break;
+        case EntryOutcome::NotTried: out += t.diskFull ? "non tentato (disco pieno)" : "non tentato"; break;
+        }
+    }
+    if (took == 0)
+        return {};
+    const std::string head = present == took ? "Presente in ogni destinazione"
+                             : present == 0  ? "Non copiato in nessuna destinazione"
+                                             : "Copiato solo in " + std::to_string(present) + " di " +
+                                                  std::to_string(took) + " destinazioni";
+    return head + out;
+}
+
+int DestEndState(const DestTally& t)
+{
+    if (t.leftOut)
+        return kDestLeftOut;
+    const int missing = t.failed + t.notTried;
+    if (missing == 0)
+        return kDestDone;
+    return t.copied + t.skipped == 0 ? kDestNone : kDestPartial;
+}
+
+std::string DestHintText(const DestTally& t, int entryCount)
+{
+    if (t.leftOut)
+        return "Esclusa prima della copia";
+    const int missing = t.failed + t.notTried;
+    std::string out = missing == 0                 ? "Tutti gli elementi sono nella destinazione"
+                      : t.copied + t.skipped == 0 ? "Nessun elemento copiato"
+                                                   : std::to_string(missing) + " di " + std::to_string(entryCount) +
+                                                         " elementi non copiati";
+    if (t.diskFull)
+        out += " (disco pieno: " + Count(t.notTried, "elemento non tentato", "elementi non tentati") + ")";
     return out;
 }
 
@@ -106,18 +201,33 @@ CopyJobResult RunCopyJob(CopyJobState& job, const SelectionState& lists, const C
     CopyJobResult result;
     if (job.CopyRunning) {
         ui.Beep();
+        ui.ShowWarning(kCopyAlreadyRunningText);
         return result;
     }
     auto ticks = options.ticks ? options.ticks : std::function<std::uint32_t()>(CurrentTicks);
     auto elapsedSecs = [&] { return SecsFromTicks(ElapsedTicks(job.CopyTimer, ticks())); };
+    auto isLeftOut = [&](int d) {
+        return static_cast<std::size_t>(d) < options.leftOut.size() && options.leftOut[static_cast<std::size_t>(d)];
+    };
 
+    result.dests.resize(static_cast<std::size_t>(lists.DestCount));
+    result.outcomes.assign(static_cast<std::size_t>(lists.FileCount) * result.dests.size(), EntryOutcome::NotTried);
+    int taking = 0; // destinations that take part
     for (int d = 0; d < lists.DestCount; ++d) {
-        view.SetDestState(d, kDestWaiting);
+        result.dests[static_cast<std::size_t>(d)].leftOut = isLeftOut(d);
+        taking += isLeftOut(d) ? 0 : 1;
+        view.SetDestState(d, isLeftOut(d) ? kDestLeftOut : kDestWaiting);
         view.SetDestTexts(d, kUnknownColumnText, kUnknownColumnText);
+        view.SetDestHint(d, isLeftOut(d) ? DestHintText(result.dests[static_cast<std::size_t>(d)], lists.FileCount)
+                                         : std::string());
+    }
+    for (int e = 0; e < lists.FileCount; ++e) {
+        view.SetEntryState(e, kEntryWaiting);
+        view.SetEntryHint(e, {});
     }
     view.SetTotalTime(kUnknownTotalText);
     view.SetSummary("");
-    const std::int64_t jobBytes = lists.TotalBytes * lists.DestCount;
+    const std::int64_t jobBytes = lists.TotalBytes * taking;
     view.SetProgressMax(jobBytes / 1000);
     view.SetProgressPosition(0);
     view.SetStartEnabled(false);
@@ -126,7 +236,6 @@ CopyJobResult RunCopyJob(CopyJobState& job, const SelectionState& lists, const C
     job.CopyRunning = true;
     RunningJob running(job, view);
     job.CopyTimer = ticks();
-    result.dests.resize(static_cast<std::size_t>(lists.DestCount));
     result.verify = options.verify;
     const CopyChecks checks{options.verify, !options.checksumFile.empty()};
 
@@ -138,9 +247,20 @@ CopyJobResult RunCopyJob(CopyJobState& job, const SelectionState& lists, const C
         ui.ShowInfo(text);
         return result;
     };
+    auto fail = [&](int e, int d, std::string file, std::string reason, std::string text) {
+        CopyFailureRow f{e, d, std::move(file), lists.DestItems[static_cast<std::size_t>(d)].Directory,
+                         std::move(reason), std::move(text)};
+        view.AddFailure(f);
+        result.failures.push_back(std::move(f));
+    };
 
-    std::int64_t doneBytes = 0; // entries finished over all destinations, whatever their outcome
+    // The bytes that reached their destinations (copied, or already there)
+    // over the whole job: the bar and the progress window's total follow
+    // them, so a destination that takes nothing never moves them.
+    std::int64_t placedBytes = 0;
     for (int d = 0; d < lists.DestCount; ++d) {
+        if (isLeftOut(d))
+            continue;
         const std::string dir = lists.DestItems[static_cast<std::size_t>(d)].Directory;
         DestTally& tally = result.dests[static_cast<std::size_t>(d)];
         if (options.stopRequested && options.stopRequested())
@@ -148,8 +268,12 @@ CopyJobResult RunCopyJob(CopyJobState& job, const SelectionState& lists, const C
         tally.started = true;
         view.SetDestState(d, kDestCopying);
         const std::int32_t startSecs = elapsedSecs();
-        for (int e = 0; e < lists.FileCount; ++e)
-            view.SetEntryState(e, kEntryWaiting);
+        auto ended = [&](int e, EntryOutcome o, int state) {
+            result.outcomes[static_cast<std::size_t>(e) * result.dests.size() + static_cast<std::size_t>(d)] = o;
+            view.EntryEnded(e, d, state);
+            view.SetEntryState(e, EntryStateOverAll(result, e));
+            view.SetEntryHint(e, EntryHintText(lists, result, e));
+        };
 
         // The files named here, for the checksum file: written when the
         // destination ends, or when the job stops in it.
@@ -169,33 +293,47 @@ CopyJobResult RunCopyJob(CopyJobState& job, const SelectionState& lists, const C
         };
         for (int e = 0; e < lists.FileCount; ++e) {
             const FileItem item = lists.FileItems[static_cast<std::size_t>(e)];
+            const std::string source = item.Folder + PathDelim + item.Name;
+            if (tally.diskFull) {
+                // Nothing more is tried on a full disk; the entry is listed
+                // as not there.
+                ++tally.notTried;
+                ended(e, EntryOutcome::NotTried, kEntryFailed);
+                fail(e, d, source, "non tentato: il disco della destinazione è pieno",
+                     "Non copiato " + source + " in " + dir + ": il disco della destinazione è pieno");
+                continue;
+            }
             if (options.stopRequested && options.stopRequested()) {
                 writeSums();
                 return endAborted();
             }
             view.ScrollEntryIntoView(e);
             view.SetEntryState(e, kEntryCopying);
-            const std::string source = item.Folder + PathDelim + item.Name;
             const std::string target = dir + PathDelim + item.Name;
             const DestPlan* destPlan = options.plan ? &options.plan->dests[static_cast<std::size_t>(d)] : nullptr;
             if (destPlan && destPlan->Refused(source)) {
                 // Listed before the start; on a disk blind to letter case its
                 // name may even find the file this job has just written.
-                view.SetEntryState(e, kEntryFailed);
                 ++result.failed;
                 ++tally.failed;
                 ++tally.filesFailed;
                 ++tally.done;
-                doneBytes += item.Size;
+                std::string reason = "rifiutato dalla destinazione";
+                for (const PlanRefusal& p : destPlan->refused)
+                    if (p.source == source)
+                        reason = p.reason;
+                fail(e, d, source, reason, "Non copiato " + source + " in " + dir + ": " + reason);
+                ended(e, EntryOutcome::Failed, kEntryFailed);
                 continue;
             }
             if (options.skipExisting && FileExists(target)) { // a file, not a folder
-                view.SetEntryState(e, kEntrySkipped);
                 ++result.skipped;
                 ++tally.skipped;
                 ++tally.filesSkipped;
                 ++tally.done;
-                doneBytes += item.Size;
+                placedBytes += item.Size;
+                view.SetProgressPosition(placedBytes / 1000);
+                ended(e, EntryOutcome::Skipped, kEntrySkipped);
                 continue;
             }
             JobPlace place;
@@ -205,17 +343,16 @@ CopyJobResult RunCopyJob(CopyJobState& job, const SelectionState& lists, const C
             place.entryCount = lists.FileCount;
             place.destFolder = dir;
             place.jobBytes = jobBytes;
-            place.doneBytes = doneBytes;
+            place.doneBytes = placedBytes;
             place.copiedBytes = job.CopiedBytes;
-            place.advanced = [&view, copied = job.CopiedBytes, size = item.Size](std::int64_t n) {
+            place.advanced = [&view, placed = placedBytes, size = item.Size](std::int64_t n) {
                 // The bar moves within a large file, never past the entry.
-                view.SetProgressPosition((copied + std::min(n, size)) / 1000);
+                view.SetProgressPosition((placed + std::min(n, size)) / 1000);
             };
             CopyOutcome outcome;
             const std::uint32_t r =
                 ShellCopy(job, source, dir, false, options.hideApi, ui, copier, options.skipExisting, &place, &outcome,
-                          checks, destPlan);
-            doneBytes += item.Size;
+                          checks, destPlan, false);
             tally.filesCopied += outcome.copiedFiles;
             tally.filesSkipped += static_cast<int>(outcome.skipped.size());
             // A copier that names no file still failed this entry.
@@ -244,29 +381,40 @@ CopyJobResult RunCopyJob(CopyJobState& job, const SelectionState& lists, const C
                 ++tally.done;
             if (done) {
                 const bool itselfSkipped = outcome.skipped.size() == 1 && outcome.skipped[0] == target;
+                placedBytes += item.Size;
                 if (itselfSkipped) {
-                    view.SetEntryState(e, kEntrySkipped);
                     ++result.skipped;
                     ++tally.skipped;
+                    ended(e, EntryOutcome::Skipped, kEntrySkipped);
                 } else {
                     if (!outcome.skipped.empty()) {
                         view.EntrySkippedInside(e, outcome.skipped);
                         result.skippedInside += static_cast<int>(outcome.skipped.size());
                     }
-                    view.SetEntryState(e, kEntryCopied);
                     ++result.copied;
                     ++tally.copied;
                     job.CopiedBytes += item.Size;
+                    ended(e, EntryOutcome::Copied, kEntryCopied);
                 }
-                view.SetProgressPosition(job.CopiedBytes / 1000);
+                view.SetProgressPosition(placedBytes / 1000);
                 if (r == 0)
                     continue;
             }
             if (r & kCopyFailed) {
-                view.SetEntryState(e, kEntryFailed);
                 ++result.failed;
                 ++tally.failed;
-                view.SetProgressPosition(job.CopiedBytes / 1000);
+                if (outcome.diskFull)
+                    tally.diskFull = true;
+                if (outcome.failedItems.empty())
+                    fail(e, d, source, outcome.error, outcome.error);
+                const std::vector<std::string> lines = SplitLines(outcome.error);
+                for (std::size_t i = 0; i < outcome.failedItems.size(); ++i) {
+                    const FailedItem& f = outcome.failedItems[i];
+                    fail(e, d, f.source.empty() ? source : f.source, f.reason,
+                         i < lines.size() ? lines[i] : f.reason);
+                }
+                ended(e, EntryOutcome::Failed, kEntryFailed);
+                view.SetProgressPosition(placedBytes / 1000);
             }
             if (!job.CopyRunning) {
                 writeSums();
@@ -278,13 +426,14 @@ CopyJobResult RunCopyJob(CopyJobState& job, const SelectionState& lists, const C
         tally.finished = true;
         tally.time = FormatHMS(static_cast<std::uint32_t>(secs));
         tally.throughput = ThroughputText(tally.bytesWritten, secs, options.format);
-        view.SetDestState(d, kDestDone);
+        view.SetDestState(d, DestEndState(tally));
+        view.SetDestHint(d, DestHintText(tally, lists.FileCount));
         view.SetDestTexts(d, tally.time, tally.throughput);
         PlayVoice(ui, options.vocal, options.programFolder, kDestVoice);
     }
     result.totalTime = FormatHMS(static_cast<std::uint32_t>(elapsedSecs()));
     view.SetTotalTime(result.totalTime);
-    view.SetProgressPosition(jobBytes / 1000);
+    view.SetProgressPosition(placedBytes / 1000);
     view.SetSummary(JobSummaryText(lists, result));
     job.CopyRunning = false;
     view.SetStartEnabled(true);

@@ -27,15 +27,41 @@ constexpr int kEntryCopying = 1;
 constexpr int kEntryCopied = 2;
 constexpr int kEntryFailed = 3;
 constexpr int kEntrySkipped = 4;
+// Of a LISTASORG row after the job, over all destinations: copied to some
+// of them but not to all.
+constexpr int kEntryPartial = 5;
 // ...and of the rows of LDEST.
 constexpr int kDestWaiting = 0;
 constexpr int kDestCopying = 1;
-constexpr int kDestDone = 2;
+constexpr int kDestDone = 2;    // every entry is there (copied or already present)
+constexpr int kDestNone = 3;    // nothing of the list got there
+constexpr int kDestLeftOut = 4; // left out before the job started
+constexpr int kDestPartial = 5; // some entries failed or were not tried
+
+// What one entry became on one destination.
+enum class EntryOutcome : std::uint8_t { NotTried, Copied, Skipped, Failed };
+
+// One thing that did not reach a destination: the file (the entry's path,
+// or a file inside a folder entry), the destination folder, why; `text` is
+// the whole line as a message shows it.
+struct CopyFailureRow {
+    int entry = -1, dest = -1;
+    std::string file, destFolder, reason;
+    std::string text;
+};
 
 // The texts a column or label shows before the job has a figure for it.
 inline constexpr const char* kUnknownColumnText = "???";
 inline constexpr const char* kUnknownTotalText = "?:??:??";
 inline constexpr const char* kNoThroughputText = "na";
+
+// A press of START COPIA while a job runs.
+inline constexpr const char* kCopyAlreadyRunningText =
+    "Una copia è già in corso: la prossima può partire quando questa è finita o interrotta.";
+
+// Asked before Esc, the progress window's close button or closing the
+// program stops a running job.
+inline constexpr const char* kStopCopyQuestion = "Interrompere la copia?";
 
 inline constexpr const char* kDestVoice = "FineDest.wav";
 inline constexpr const char* kJobVoice = "FineJob.wav";
@@ -60,6 +86,15 @@ public:
     virtual void EntrySkippedInside(int /*row*/, const std::vector<std::string>& /*targets*/) {}
     // What the job did, kept on screen after it ends (several lines).
     virtual void SetSummary(const std::string& /*text*/) {}
+    // An entry ended on one destination (kEntryCopied, kEntrySkipped or
+    // kEntryFailed); SetEntryState shows the row's state over all of them.
+    virtual void EntryEnded(int /*row*/, int /*dest*/, int /*state*/) {}
+    // Something did not reach a destination: one row of the list of failures.
+    virtual void AddFailure(const CopyFailureRow& /*failure*/) {}
+    // The hint of a LISTASORG row (where the entry got) and of an LDEST row
+    // (how the destination ended).
+    virtual void SetEntryHint(int /*row*/, const std::string& /*text*/) {}
+    virtual void SetDestHint(int /*row*/, const std::string& /*text*/) {}
 };
 
 struct CopyJobOptions {
@@ -85,6 +120,9 @@ struct CopyJobOptions {
     // each destination refuses is left out, look-alike names are used.
     // Null: no plan, every file under its own name.
     const JobPlan* plan = nullptr;
+    // Destinations left out before the job (the user's answer to what
+    // DestProblems found); indexed like DestItems, missing ones take part.
+    std::vector<bool> leftOut;
 };
 
 // What one destination got.
@@ -102,6 +140,9 @@ struct DestTally {
     int checksumLines = 0;     // lines written into the checksum file
     int checksumLeftOut = 0;   // files whose name (with a line break) no line can hold
     std::string checksumError; // the checksum file could not be written
+    int notTried = 0;          // entries not tried once its disk was full
+    bool diskFull = false;     // its disk filled up: the job went on without it
+    bool leftOut = false;      // left out before the job started
     bool started = false, finished = false;
     std::string time, throughput; // as LDEST shows them once finished
 };
@@ -114,7 +155,25 @@ struct CopyJobResult {
     int checksumErrors = 0;                  // destinations whose checksum file could not be written
     std::vector<DestTally> dests;
     std::string totalTime; // empty when aborted
+    std::vector<CopyFailureRow> failures; // in the order they happened
+    // outcomes[entry * dests.size() + dest]
+    std::vector<EntryOutcome> outcomes;
+    EntryOutcome Outcome(int entry, int dest) const
+    {
+        return outcomes[static_cast<std::size_t>(entry) * dests.size() + static_cast<std::size_t>(dest)];
+    }
 };
+
+// The state of a LISTASORG row over the destinations that took part:
+// copied (or present) everywhere, somewhere (kEntryPartial), nowhere
+// (kEntryFailed); kEntrySkipped when every one already had it.
+int EntryStateOverAll(const CopyJobResult& r, int entry);
+// Its hint: one line per destination that took part.
+std::string EntryHintText(const SelectionState& lists, const CopyJobResult& r, int entry);
+// How a destination ended (kDestDone, kDestPartial, kDestNone, kDestLeftOut)
+// and the hint that says so.
+int DestEndState(const DestTally& t);
+std::string DestHintText(const DestTally& t, int entryCount);
 
 // The lines the job leaves on screen: one per destination, and the outcome.
 std::string JobSummaryText(const SelectionState& lists, const CopyJobResult& r);

@@ -277,4 +277,23 @@ std::vector<std::string> RefusalLines(const JobPlan& plan, std::size_t maxLines)
     return lines;
 }
 
+std::vector<DestProblem> PlanProblems(const JobPlan& plan, std::size_t maxNames)
+{
+    std::vector<DestProblem> problems;
+    for (std::size_t d = 0; d < plan.dests.size(); ++d) {
+        const auto& refused = plan.dests[d].refused;
+        if (refused.empty())
+            continue;
+        const std::size_t n = refused.size();
+        std::string text = std::to_string(n) + (n == 1 ? " file che il disco non accetta, non sarà copiato ("
+                                                       : " file che il disco non accetta, non saranno copiati (");
+        for (std::size_t i = 0; i < n && i < maxNames; ++i)
+            text += (i ? "; " : "") + ExtractFileName(refused[i].target) + ": " + refused[i].reason;
+        if (n > maxNames)
+            text += "; ... e altri " + std::to_string(n - maxNames);
+        problems.push_back({static_cast<int>(d), text + ")"});
+    }
+    return problems;
+}
+
 } // namespace vt

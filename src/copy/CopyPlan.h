@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "copy/DestProblems.h"
 #include "selection/DiskType.h"
 #include "selection/SelectionTypes.h"
 
@@ -92,6 +93,11 @@ struct JobPlan {
 // destination's disk (DiskFactsOf; tests give their own).
 JobPlan PlanCopyJob(const SelectionState& lists, const PlanOptions& options,
                     const std::function<DiskFacts(const std::string&)>& factsOf = {});
+
+// The refusals as problems of their destinations, for the one question
+// asked before a copy (DecideOnDestProblems): each destination names how
+// many files it cannot take and the first `maxNames` of them with why.
+std::vector<DestProblem> PlanProblems(const JobPlan& plan, std::size_t maxNames = 5);
 
 // The refusals as the window shows them (once, before the copy) and the CLI
 // prints them: one line each, "TARGET: REASON", at most `maxLines` lines

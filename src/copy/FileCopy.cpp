@@ -52,7 +52,14 @@ constexpr std::size_t kReadBackThreads = 4;
 
 struct Cancelled {};
 struct CopyFailure {
+    explicit CopyFailure(std::string t, int e = 0, std::string s = {}, std::string r = {})
+        : text(std::move(t)), err(e), source(std::move(s)), reason(std::move(r))
+    {
+    }
     std::string text;
+    int err = 0;        // the system's error, when one caused it
+    std::string source; // the file it is about, when known
+    std::string reason; // the text without the names
 };
 
 std::string FolderOf(const std::string& path)
@@ -74,13 +81,22 @@ std::string CopyText(const std::string& source, const std::string& target, const
     return "Impossibile copiare " + source + " in " + FolderOf(target) + ": " + reason;
 }
 
+CopyFailure Failure(const std::string& source, const std::string& target, const std::string& reason, int err = 0)
+{
+    return CopyFailure(CopyText(source, target, reason), err, source, reason);
+}
+
 [[noreturn]] void FailCopy(int err, const std::string& source, const std::string& target)
 {
-    throw CopyFailure{CopyText(source, target, SystemErrorText(err))};
+    throw Failure(source, target, SystemErrorText(err), err);
 }
 
 // A look-alike name is given only where it is free.
 constexpr const char* kRenamedTaken = "il nome sostitutivo è già di un altro file, che resta com'era";
+
+// A disk with no room left for the copy (or the user's quota used up):
+// nothing more can be written there.
+bool DiskFull(int err) { return err == ENOSPC || err == EDQUOT; }
 
 std::string ReadText(int err, const std::string& path) { return "Impossibile leggere " + path + ": " + SystemErrorText(err); }
 
@@ -438,6 +454,14 @@ struct Tally {
     int freedFiles = 0;
     std::int64_t freedBytes = 0;
     std::vector<std::string> failures;
+    std::vector<FailedItem> failedItems; // the same failures, file and reason apart
+    bool diskFull = false;
+    void Fail(const CopyFailure& f)
+    {
+        failures.push_back(f.text);
+        failedItems.push_back({f.source, f.reason.empty() ? f.text : f.reason});
+        diskFull = diskFull || DiskFull(f.err);
+    }
     std::vector<std::string> skipped;
     int copied = 0;
     std::int64_t copiedBytes = 0;
@@ -462,6 +486,9 @@ struct Tally {
         throughCache += o.throughCache;
         failures.insert(failures.end(), std::make_move_iterator(o.failures.begin()),
                         std::make_move_iterator(o.failures.end()));
+        failedItems.insert(failedItems.end(), std::make_move_iterator(o.failedItems.begin()),
+                           std::make_move_iterator(o.failedItems.end()));
+        diskFull = diskFull || o.diskFull;
         skipped.insert(skipped.end(), std::make_move_iterator(o.skipped.begin()),
                        std::make_move_iterator(o.skipped.end()));
         copied += o.copied;
@@ -512,7 +539,7 @@ void TakeSourceHash(Staged& s, SourceHasher& source)
     if (h.err != 0)
         FailCopy(h.err, s.src, s.dst);
     if (h.bytes != s.size)
-        throw CopyFailure{CopyText(s.src, s.dst, "il file è cambiato durante la copia")};
+        throw Failure(s.src, s.dst, "il file è cambiato durante la copia");
     s.hash = h.hash;
     s.hashed = true;
 }
@@ -629,7 +656,7 @@ private:
                     FailCopy(errno, s.src, s.dst);
             }
         } catch (const CopyFailure& f) {
-            t.failures.push_back(f.text);
+            t.Fail(f);
         }
         Discard(s);
     }
@@ -672,6 +699,10 @@ public:
     void Run(const std::vector<Item>& items)
     {
         for (const auto& item : items) {
+            // A full disk takes nothing more: each further file would only
+            // fail the same way, after reading its source for nothing.
+            if (tally_.diskFull)
+                break;
             if (InFailedFolder(item.dst))
                 continue;
             try {
@@ -681,7 +712,7 @@ public:
                 case Kind::Link: CopyLink(item); break;
                 }
             } catch (const CopyFailure& f) {
-                tally_.failures.push_back(f.text);
+                tally_.Fail(f);
             }
         }
         Complete();
@@ -707,7 +738,7 @@ public:
         try {
             FlushFiles();
         } catch (const CopyFailure& f) {
-            tally_.failures.push_back(f.text);
+            tally_.Fail(f);
         }
         tally_.Merge(finisher_.Drain());
     }
@@ -717,7 +748,7 @@ public:
         try {
             SyncFolders();
         } catch (const CopyFailure& f) {
-            tally_.failures.push_back(f.text);
+            tally_.Fail(f);
         }
     }
 
@@ -768,10 +799,11 @@ private:
         if ((err == ENOSPC || err == EDQUOT) && oldSize >= 0) {
             const FormatSettings fs = ItalianFormat();
             auto sz = [&](std::int64_t n) { return n > 0 ? FormatSize(n, fs) : std::string("0  B"); };
-            throw CopyFailure{CopyText(item.src, item.dst,
-                                       "spazio insufficiente: la sostituzione sicura richiede lo spazio del nuovo "
-                                       "file (" + sz(size) + ") oltre a quello del file da sostituire (" +
-                                           sz(oldSize) + "), che resta intatto fino alla fine della copia")};
+            throw Failure(item.src, item.dst,
+                          "spazio insufficiente: la sostituzione sicura richiede lo spazio del nuovo "
+                          "file (" + sz(size) + ") oltre a quello del file da sostituire (" + sz(oldSize) +
+                              "), che resta intatto fino alla fine della copia",
+                          err);
         }
         FailCopy(err, item.src, item.dst);
     }
@@ -878,7 +910,7 @@ private:
         if (oldSize >= 0) {
             struct stat tf {};
             if (stat(item.dst.c_str(), &tf) == 0 && tf.st_dev == st.st_dev && tf.st_ino == st.st_ino)
-                throw CopyFailure{CopyText(item.src, item.dst, "origine e destinazione sono lo stesso file")};
+                throw Failure(item.src, item.dst, "origine e destinazione sono lo stesso file");
         }
 
         const std::string dir = FolderOf(item.dst);
@@ -922,7 +954,7 @@ private:
                 if (h.err != 0)
                     FailCopy(h.err, item.src, item.dst);
                 if (h.bytes != copied)
-                    throw CopyFailure{CopyText(item.src, item.dst, "il file è cambiato durante la copia")};
+                    throw Failure(item.src, item.dst, "il file è cambiato durante la copia");
                 s.hash = h.hash;
             } else {
                 s.hash = sourceHash_.Digest();
@@ -1099,7 +1131,7 @@ private:
             // other programs left dirty: a few files go one by one.
             for (auto& s : batch)
                 if (fsync(s.fd) != 0)
-                    throw CopyFailure{CopyText(s.src, s.dst, SystemErrorText(errno))};
+                    FailCopy(errno, s.src, s.dst);
         } else {
             std::set<dev_t> flushed;
             for (auto& s : batch)
@@ -1119,7 +1151,7 @@ private:
                     dirtyDirs_.insert(FolderOf(s.dst));
                 }
             } catch (const CopyFailure& f) {
-                tally_.failures.push_back(f.text);
+                tally_.Fail(f);
             }
             Discard(s);
         }
@@ -1283,6 +1315,10 @@ CopyResult CopyPaths(const std::vector<std::string>& sources, const std::string&
         result.aborted = true;
 
     Tally& t = exec.tally();
+    for (const auto& f : plan.failures)
+        result.failedItems.push_back({{}, f});
+    result.failedItems.insert(result.failedItems.end(), t.failedItems.begin(), t.failedItems.end());
+    result.diskFull = t.diskFull;
     result.failures = std::move(plan.failures);
     result.failures.insert(result.failures.end(), t.failures.begin(), t.failures.end());
     result.skipped = std::move(t.skipped);

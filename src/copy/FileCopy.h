@@ -108,11 +108,22 @@ enum class Existing {
     Skip,    // an existing file stays as it is, also inside a merged folder
 };
 
+// One thing that could not be copied: the file (empty when the failure is
+// not about one file) and why, without the names.
+struct FailedItem {
+    std::string source;
+    std::string reason;
+};
+
 struct CopyResult {
     bool failed = false;  // something could not be copied: `failures` says what and why
     bool aborted = false; // the monitor asked to stop
     std::string error;    // the failures, one a line
     std::vector<std::string> failures;
+    std::vector<FailedItem> failedItems; // the same, file and reason apart
+    // The destination's disk was full (ENOSPC, or the quota): the copy
+    // stopped there, nothing after it was tried.
+    bool diskFull = false;
     std::vector<std::string> skipped; // targets left as they were (Existing::Skip)
     int copiedFiles = 0;
     std::int64_t copiedBytes = 0; // of the files named: what this copy really wrote

@@ -8,6 +8,8 @@ CopyOutcome OutcomeOf(CopyResult&& r)
     o.failed = r.failed;
     o.aborted = r.aborted;
     o.error = std::move(r.error);
+    o.failedItems = std::move(r.failedItems);
+    o.diskFull = r.diskFull;
     o.skipped = std::move(r.skipped);
     o.complete = r.complete;
     o.hashes = std::move(r.hashes);
@@ -66,7 +68,7 @@ std::vector<std::string> SplitSources(const std::string& source, bool list)
 
 std::uint32_t ShellCopy(CopyJobState& job, const std::string& source, const std::string& destFolder, bool list,
                         bool hideApi, UiServices& ui, FileCopier& copier, bool skipExisting, const JobPlace* place,
-                        CopyOutcome* outcome, CopyChecks checks, const DestPlan* plan)
+                        CopyOutcome* outcome, CopyChecks checks, const DestPlan* plan, bool errorBox)
 {
     if (source.size() >= kSourceLimit) {
         ui.ShowError(kSourceTooLongText);
@@ -85,7 +87,7 @@ std::uint32_t ShellCopy(CopyJobState& job, const std::string& source, const std:
     CopyOutcome o = copier.Copy(sources, destFolder, request);
     if (o.failed) {
         result |= kCopyFailed;
-        if (!hideApi && !o.error.empty()) // files the plan left out were listed before the copy
+        if (!hideApi && errorBox && !o.error.empty()) // files the plan left out were listed before the copy
             ui.ShowError(o.error);
     }
     if (o.aborted) {

@@ -68,6 +68,8 @@ struct CopyOutcome {
     bool failed = false;
     bool aborted = false;
     std::string error; // every failure, one a line, each naming the item and the reason
+    std::vector<FailedItem> failedItems; // the same, file and reason apart
+    bool diskFull = false; // the destination's disk is full: nothing more was tried on it
     std::vector<std::string> skipped; // targets left as they were
     bool complete = false; // nothing of the request was left undone (also when aborted late)
     std::vector<NamedHash> hashes; // files named, with their sources' hashes (checks.verify or .hash)
@@ -120,10 +122,11 @@ std::vector<std::string> SplitSources(const std::string& source, bool list);
 // adds 1 and its message is shown in an error box unless `hideApi`; a
 // cancel by the user adds 2 and clears CopyRunning. 0: the copy was done.
 // `skipExisting`, `place` and `checks` go to the copier; `outcome` receives
-// its report.
+// its report. Without `errorBox` a failure shows no box at all: the caller
+// lists it.
 std::uint32_t ShellCopy(CopyJobState& job, const std::string& source, const std::string& destFolder, bool list,
                         bool hideApi, UiServices& ui, FileCopier& copier, bool skipExisting = false,
                         const JobPlace* place = nullptr, CopyOutcome* outcome = nullptr, CopyChecks checks = {},
-                        const DestPlan* plan = nullptr);
+                        const DestPlan* plan = nullptr, bool errorBox = true);
 
 } // namespace vt

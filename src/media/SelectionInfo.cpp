@@ -99,4 +99,15 @@ SelectionInfo ComputeSelectionInfo(MediaState& state, const ShellRows& rows, con
     return info;
 }
 
+SelectionInfo NoSelectionInfo()
+{
+    SelectionInfo s;
+    s.label4 = "Path...";
+    s.lbNumSel = "0";
+    s.lbDimSel = "0  B"; // as at start: the bar never goes blank
+    s.sbRenEnabled = false;
+    s.previewEnabled = false;
+    return s;
+}
+
 } // namespace vt

@@ -58,4 +58,8 @@ std::string AviInfoText(MediaState& state, const std::string& folder, const std:
 SelectionInfo ComputeSelectionInfo(MediaState& state, const ShellRows& rows, const std::string& itemCaption,
                                    bool selected, const FormatSettings& fs, const VideoTypes& types = {});
 
+// What the bar says when nothing is selected (a folder just opened): no
+// rows, no bytes, "Path...", rename and preview off.
+SelectionInfo NoSelectionInfo();
+
 } // namespace vt

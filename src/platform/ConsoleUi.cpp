@@ -42,6 +42,16 @@ bool ConsoleUi::Confirm(MsgIcon icon, const std::string& text)
     return assumeYes_;
 }
 
+int ConsoleUi::Choose(MsgIcon icon, const std::string& text, const std::vector<std::string>& buttons,
+                      int escapeButton)
+{
+    ProgressLine::ClearActive();
+    const bool named = escapeButton >= 0 && static_cast<std::size_t>(escapeButton) < buttons.size();
+    std::fprintf(stderr, "%s%s [%s]\n", IconWord(icon), text.c_str(),
+                 named ? buttons[static_cast<std::size_t>(escapeButton)].c_str() : "");
+    return escapeButton;
+}
+
 void ConsoleUi::CatchInterrupt()
 {
     struct sigaction sa {};

@@ -16,6 +16,9 @@ public:
     void Beep() override;
     void Message(MsgIcon icon, const std::string& text) override;
     bool Confirm(MsgIcon icon, const std::string& text) override;
+    // No one answers on a terminal: the escape button, named on stderr.
+    int Choose(MsgIcon icon, const std::string& text, const std::vector<std::string>& buttons,
+               int escapeButton) override;
     void SetBusy(bool) override {}
     // A walk's event turn: after Ctrl-C it raises the flag given to
     // StopOnInterrupt (the StopRequested of the state), so the walk stops

@@ -12,7 +12,7 @@ namespace vt {
 class RecordingUi : public UiServices {
 public:
     struct Event {
-        std::string kind; // "beep", "message", "confirm", "busy", "idle", "events", "sound"
+        std::string kind; // "beep", "message", "confirm", "choose", "busy", "idle", "events", "sound"
         MsgIcon icon = MsgIcon::None;
         std::string text;
         bool operator==(const Event&) const = default;
@@ -30,6 +30,18 @@ public:
             return false;
         bool r = replies.front();
         replies.pop_front();
+        return r;
+    }
+    // Answers of Choose, in order; none left: the escape button.
+    std::deque<int> choices;
+    int Choose(MsgIcon icon, const std::string& text, const std::vector<std::string>& /*buttons*/,
+               int escapeButton) override
+    {
+        events.push_back({"choose", icon, text});
+        if (choices.empty())
+            return escapeButton;
+        const int r = choices.front();
+        choices.pop_front();
         return r;
     }
     void SetBusy(bool busy) override { events.push_back({busy ? "busy" : "idle", MsgIcon::None, {}}); }

@@ -5,6 +5,7 @@
 // with RecordingUi, so that a test can assert "one beep, then this message".
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "platform/Error.h"
 
@@ -21,6 +22,10 @@ public:
     virtual void Message(MsgIcon icon, const std::string& text) = 0;
     // A Yes/No question; true for Yes.
     virtual bool Confirm(MsgIcon icon, const std::string& text) = 0;
+    // A question with its own buttons; the index of the one pressed.
+    // Closing the box (Esc) answers `escapeButton`.
+    virtual int Choose(MsgIcon icon, const std::string& text, const std::vector<std::string>& buttons,
+                       int escapeButton) = 0;
     virtual void SetBusy(bool busy) = 0;
     // One turn of the event loop, so the window repaints and a click on a
     // stop button gets through during a long walk.

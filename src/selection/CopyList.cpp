@@ -183,13 +183,6 @@ bool AddSelectedFiles(SelectionState& state, WalkFlags& walk, const ShellRows& r
         if (rows.Selected(i))
             captions.push_back(rows.Caption(i));
 
-    bool refusedFull = false;
-    // One beep and one warning for all the rows that find the table full.
-    auto refuseFull = [&] {
-        if (!refusedFull)
-            ui.Beep();
-        refusedFull = true;
-    };
     for (const auto& caption : captions) {
         if (walk.Closing)
             break; // the window is gone: the rest is not walked
@@ -200,10 +193,6 @@ bool AddSelectedFiles(SelectionState& state, WalkFlags& walk, const ShellRows& r
         const bool isFolder = S_ISDIR(st.st_mode);
         if (FindFileItem(state, caption, isFolder ? 1 : 0, options.verifyInFile) >= 0) {
             ui.Beep();
-            continue;
-        }
-        if (state.FileCount >= kFileSlots) {
-            refuseFull();
             continue;
         }
         FileItem item;
@@ -220,16 +209,8 @@ bool AddSelectedFiles(SelectionState& state, WalkFlags& walk, const ShellRows& r
         item.Size = m.size;
         // The entry goes after whatever the table holds now: a removal or a
         // clear in one of the walk's event turns has changed FileCount.
-        if (state.FileCount >= kFileSlots) {
-            refuseFull();
-            continue;
-        }
-        state.FileItems[static_cast<std::size_t>(state.FileCount)] = std::move(item);
-        ++state.FileCount;
+        state.AddFileItem(std::move(item));
     }
-    if (refusedFull)
-        ui.ShowWarning("La lista dei files da copiare è piena (" + std::to_string(kFileSlots) +
-                       " elementi): i files in più non sono stati aggiunti.");
     if (walk.Closing)
         return false;
     if (state.FileCount == 0) {

@@ -81,9 +81,8 @@ struct AddFilesOptions {
 
 // ADDNAMES: adds every selected row of the shell list, first to last, to
 // the copy list. A row not found on disk is skipped silently; a duplicate
-// (see FindFileItem) beeps once and is skipped; the rows that find the table
-// full are skipped with one beep in all, and one warning box at the end says
-// the list is full. When the main window closes (state.Closing) the add
+// (see FindFileItem) beeps once and is skipped. The list takes any number
+// of entries. When the main window closes (state.Closing) the add
 // ends there: no further row is measured or added.
 // The rows and the folder are read once at the start, so browsing elsewhere
 // during a walk does not change what is added. A press while an earlier

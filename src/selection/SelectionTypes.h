@@ -11,8 +11,8 @@
 
 namespace vt {
 
-// Slots of the two tables: 1001 entries, 11 destinations.
-constexpr int kFileSlots = 1001;
+// Slots of the destination table. The copy list has no limit: it holds
+// whatever the user selects (a season of 5,000 episodes included).
 constexpr int kDestSlots = 11;
 
 // Value of FileItem::IsFolder for a folder (the directory attribute bit).
@@ -71,10 +71,44 @@ void ClearTable(std::array<T, N>& table, std::int32_t& count)
     count = 0;
 }
 
+// The same for a table that grows: it keeps exactly `count` entries.
+template <class T>
+void RemoveTableRows(std::vector<T>& table, std::int32_t& count, const std::vector<int>& selectedRows)
+{
+    std::vector<bool> drop(static_cast<std::size_t>(count), false);
+    for (int r : selectedRows)
+        if (r >= 0 && r < count)
+            drop[static_cast<std::size_t>(r)] = true;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(count) && i < table.size(); ++i) {
+        if (drop[i])
+            continue;
+        if (kept != i)
+            table[kept] = std::move(table[i]);
+        ++kept;
+    }
+    table.resize(kept);
+    count = static_cast<std::int32_t>(kept);
+}
+
+template <class T>
+void ClearTable(std::vector<T>& table, std::int32_t& count)
+{
+    table.clear();
+    count = 0;
+}
+
 // The copy list with its totals, and the destination list.
 struct SelectionState {
-    std::array<FileItem, kFileSlots> FileItems{}; // entries 0..FileCount-1 in use
+    std::vector<FileItem> FileItems; // entries 0..FileCount-1, FileCount of them
     std::int32_t FileCount = 0;
+    // Puts an entry at the end of the copy list.
+    void AddFileItem(FileItem item)
+    {
+        FileItems.resize(static_cast<std::size_t>(FileCount));
+        FileItems.push_back(std::move(item));
+        ++FileCount;
+    }
     std::int64_t TotalBytes = 0;
     std::int64_t FolderBytes = 0; // the last folder walk's total
     std::array<DestItem, kDestSlots> DestItems{}; // entries 0..DestCount-1 in use

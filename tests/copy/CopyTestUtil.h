@@ -80,11 +80,12 @@ inline time_t Mtime(const std::string& path)
 inline void AddCopyEntry(ProgramState& state, const std::string& folder, const std::string& name, std::int64_t size,
                          bool isFolder = false)
 {
-    auto& e = state.FileItems[static_cast<std::size_t>(state.FileCount++)];
+    FileItem e;
     e.Name = name;
     e.Folder = folder;
     e.Size = size;
     e.IsFolder = isFolder ? kFolderAttr : 0;
+    state.AddFileItem(std::move(e));
     state.TotalBytes += size;
 }
 

@@ -257,7 +257,8 @@ TEST(CopyCli, DroppedWorkFails)
     EXPECT_EQ(count(r.err, "attenzione: "), 1) << r.err;
     EXPECT_EQ(count(r.err, "La lista delle destinazioni è piena"), 1) << r.err;
 
-    // 1,005 sources, all already at the destination (so the job is quick).
+    // 1,005 sources, all already at the destination (so the job is quick):
+    // the copy list takes them all, nothing is dropped.
     std::string sources;
     for (int i = 0; i < 1005; ++i) {
         const std::string name = "s" + std::to_string(i);
@@ -266,11 +267,9 @@ TEST(CopyCli, DroppedWorkFails)
         sources += " " + Q(s / ("Tanti/" + name));
     }
     r = RunCli("copy --to " + Q(d / "T") + sources, errFile);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(count(r.out, "skipped\t"), 1001);
-    EXPECT_EQ(count(r.err, "attenzione: "), 1) << r.err.substr(0, 2000);
-    EXPECT_EQ(count(r.err, "La lista dei files da copiare è piena"), 1);
-    EXPECT_EQ(count(r.err, "già presente"), 0);
+    EXPECT_EQ(r.status, 0) << r.err.substr(0, 2000);
+    EXPECT_EQ(count(r.out, "skipped\t"), 1005);
+    EXPECT_EQ(count(r.err, "attenzione: "), 0) << r.err.substr(0, 2000);
 
     // A folder into a folder of its own.
     std::filesystem::create_directories(s / "Film/backup");

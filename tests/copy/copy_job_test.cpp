@@ -34,6 +34,9 @@ public:
     std::vector<std::pair<int, std::vector<std::string>>> skippedInside;
     bool startEnabled = true;
     int disabledCount = 0;
+    std::vector<vt::CopyFailureRow> failures;
+    std::vector<std::string> entryHint, destHint;
+    std::vector<std::string> ended; // "row@dest=state", as each entry ends on a destination
 
     template <class T>
     static T& At(std::vector<T>& v, int row, T blank = T())
@@ -73,6 +76,13 @@ public:
     {
         startEnabled = e;
         disabledCount += !e;
+    }
+    void AddFailure(const vt::CopyFailureRow& f) override { failures.push_back(f); }
+    void SetEntryHint(int row, const std::string& t) override { At(entryHint, row) = t; }
+    void SetDestHint(int row, const std::string& t) override { At(destHint, row) = t; }
+    void EntryEnded(int row, int dest, int s) override
+    {
+        ended.push_back(std::to_string(row) + "@" + std::to_string(dest) + "=" + std::to_string(s));
     }
 };
 
@@ -143,8 +153,9 @@ TEST_F(CopyJobTest, SkipsAnExistingFileAndMeasuresWhatWasCopied)
     EXPECT_TRUE(copier.calls[0].showProgress);
 
     EXPECT_EQ(view_.barMax, 80000);
-    EXPECT_EQ(view_.positions, (std::vector<std::int64_t>{0, 50000, 80000}));
-    EXPECT_EQ(view_.log, (std::vector<std::string>{"d0=0", "d0=1", "e0=0", "e1=0", "e0=1", "e0=2", "e1=1", "e1=4",
+    // The file already there counts as placed: the bar is full at the end.
+    EXPECT_EQ(view_.positions, (std::vector<std::int64_t>{0, 50000, 80000, 80000}));
+    EXPECT_EQ(view_.log, (std::vector<std::string>{"d0=0", "e0=0", "e1=0", "d0=1", "e0=1", "e0=2", "e1=1", "e1=4",
                                                   "d0=2"}));
     EXPECT_EQ(view_.scrolled, (std::vector<int>{0, 1}));
     // 50,000,000 bytes in one second: the skipped file is not counted.
@@ -157,8 +168,9 @@ TEST_F(CopyJobTest, SkipsAnExistingFileAndMeasuresWhatWasCopied)
     EXPECT_EQ(Sounds(), (std::vector<std::string>{"FineDest.wav", "FineJob.wav"}));
 }
 
-// RBOVERWRITE: nothing is tested, a failed entry is marked and the job goes
-// on; a folder is never skipped, since the skip test looks for files only.
+// RBOVERWRITE: nothing is tested, a failed entry is marked and listed (no
+// box) and the job goes on; a folder is never skipped, since the skip test
+// looks for files only.
 TEST_F(CopyJobTest, OverwriteFailuresAndFolders)
 {
     AddEntry("uno.avi", 1000);
@@ -173,8 +185,10 @@ TEST_F(CopyJobTest, OverwriteFailuresAndFolders)
     EXPECT_EQ(r.failed, 1);
     EXPECT_EQ(view_.entryState, (std::vector<int>{3, 2}));
     EXPECT_EQ(state.CopiedBytes, 2000);
-    EXPECT_EQ(ui.Messages(), std::vector<std::string>{"errore"}); // shown by the request
-    EXPECT_EQ(view_.destState[0], 2);
+    EXPECT_TRUE(ui.Messages().empty());
+    ASSERT_EQ(view_.failures.size(), 1u);
+    EXPECT_EQ(view_.failures[0].text, "errore");
+    EXPECT_EQ(view_.destState[0], vt::kDestPartial);
 
     vt::ProgramState folders;
     state = folders;
@@ -206,7 +220,8 @@ TEST_F(CopyJobTest, AbortDuringTheSecondDestination)
     EXPECT_EQ(view_.destTexts[0].first, "00:00:04");
     EXPECT_EQ(view_.destTexts[1], (std::pair<std::string, std::string>{"???", "???"}));
     EXPECT_EQ(view_.destTexts[2], (std::pair<std::string, std::string>{"???", "???"}));
-    EXPECT_EQ(view_.entryState, (std::vector<int>{1, 0})); // the cancelled row stays "being copied"
+    // The cancelled row stays "being copied"; the next keeps what it got so far.
+    EXPECT_EQ(view_.entryState, (std::vector<int>{1, 2}));
     EXPECT_EQ(view_.total, "?:??:??");
     EXPECT_EQ(view_.barMax, 30);
     EXPECT_EQ(view_.barPos, 10); // where the bar was, not full
@@ -328,6 +343,104 @@ TEST_F(CopyJobTest, RequestsKnowTheirPlaceAndTheBarMovesWithin)
               std::string::npos)
         << view_.summary;
     EXPECT_NE(view_.summary.find("1 file già presente lasciato com'era"), std::string::npos) << view_.summary;
+}
+
+vt::CopyOutcome DiskFull(const std::string& source)
+{
+    vt::CopyOutcome o = Outcome(true, false, "Impossibile copiare " + source + " in /A: Spazio esaurito sul device");
+    o.failedItems = {{source, "Spazio esaurito sul device"}};
+    o.diskFull = true;
+    return o;
+}
+
+// A destination whose disk fills up is ended there: nothing more is tried
+// on it, no box is shown, and the other destination gets the whole list.
+// Each failure is one row (file, destination, reason); each row and each
+// destination says where things got.
+TEST_F(CopyJobTest, AFullDiskEndsItsDestinationAndTheOthersGoOn)
+{
+    AddEntry("uno.avi", 1000);
+    AddEntry("due.avi", 2000);
+    AddEntry("tre.avi", 3000);
+    const std::string a = AddDest("A");
+    const std::string b = AddDest("B");
+    copier.outcomes = {{}, DiskFull(src / "due.avi")};
+    vt::CopyJobResult r = vt::RunCopyJob(state, state, Options(), view_, ui, copier);
+
+    ASSERT_EQ(copier.calls.size(), 5u); // two on A, three on B
+    EXPECT_EQ(copier.calls[2].destFolder, b);
+    EXPECT_TRUE(ui.Messages().empty()); // no box per file
+    EXPECT_EQ(view_.ended, (std::vector<std::string>{"0@0=2", "1@0=3", "2@0=3", "0@1=2", "1@1=2", "2@1=2"}));
+    ASSERT_EQ(r.failures.size(), 2u);
+    EXPECT_EQ(view_.failures.size(), 2u);
+    EXPECT_EQ(r.failures[0].file, src / "due.avi");
+    EXPECT_EQ(r.failures[0].destFolder, a);
+    EXPECT_EQ(r.failures[0].reason, "Spazio esaurito sul device");
+    EXPECT_EQ(r.failures[1].file, src / "tre.avi");
+    EXPECT_EQ(r.failures[1].reason, "non tentato: il disco della destinazione è pieno");
+
+    EXPECT_EQ(view_.destState, (std::vector<int>{vt::kDestPartial, vt::kDestDone}));
+    EXPECT_EQ(view_.destHint[0], "2 di 3 elementi non copiati (disco pieno: 1 elemento non tentato)");
+    EXPECT_EQ(view_.destHint[1], "Tutti gli elementi sono nella destinazione");
+    EXPECT_EQ(view_.entryState, (std::vector<int>{vt::kEntryCopied, vt::kEntryPartial, vt::kEntryPartial}));
+    EXPECT_EQ(view_.entryHint[0], "Presente in ogni destinazione\n" + a + ": copiato\n" + b + ": copiato");
+    EXPECT_EQ(view_.entryHint[2], "Copiato solo in 1 di 2 destinazioni\n" + a + ": non tentato (disco pieno)\n" + b +
+                                      ": copiato");
+    // The bar counts what got somewhere: the full disk's share never fills it.
+    EXPECT_EQ(view_.barMax, 12);
+    EXPECT_EQ(view_.barPos, 7);
+    EXPECT_NE(view_.summary.find("1 copiato, 0 saltati, 1 non riuscito; disco pieno: 1 elemento non tentato"),
+              std::string::npos)
+        << view_.summary;
+    EXPECT_NE(view_.summary.find("2 file non copiati, elencati uno per uno"), std::string::npos) << view_.summary;
+}
+
+// A destination that got nothing says so, and so do the rows; a destination
+// left out before the job is not touched and counts for nothing.
+TEST_F(CopyJobTest, NothingCopiedAndLeftOutDestinations)
+{
+    AddEntry("uno.avi", 1000);
+    const std::string a = AddDest("A");
+    const std::string b = AddDest("B");
+    copier.outcomes = {Outcome(true, false, "Impossibile copiare x in y: Permesso negato")};
+    vt::CopyJobOptions o = Options();
+    vt::CopyJobResult r = vt::RunCopyJob(state, state, o, view_, ui, copier);
+    EXPECT_EQ(view_.destState, (std::vector<int>{vt::kDestNone, vt::kDestDone}));
+    EXPECT_EQ(view_.destHint[0], "Nessun elemento copiato");
+    EXPECT_EQ(view_.entryState, (std::vector<int>{vt::kEntryPartial}));
+    ASSERT_EQ(r.failures.size(), 1u);
+    EXPECT_EQ(r.failures[0].reason, "Impossibile copiare x in y: Permesso negato");
+
+    copier.calls.clear();
+    copier.outcomes = {Outcome(true, false, "no")};
+    o.leftOut = {false, true};
+    FakeView v;
+    r = vt::RunCopyJob(state, state, o, v, ui, copier);
+    ASSERT_EQ(copier.calls.size(), 1u);
+    EXPECT_EQ(copier.calls[0].destFolder, a);
+    EXPECT_EQ(v.destState, (std::vector<int>{vt::kDestNone, vt::kDestLeftOut}));
+    EXPECT_EQ(v.destHint[1], "Esclusa prima della copia");
+    EXPECT_EQ(v.entryState, (std::vector<int>{vt::kEntryFailed})); // nowhere among those that took part
+    EXPECT_EQ(v.barMax, 1);
+    EXPECT_EQ(v.barPos, 0);
+    EXPECT_NE(v.summary.find("Destinazione 2 di 2 (" + b + "): esclusa prima della copia"), std::string::npos);
+
+    // Skipped everywhere: the row says so, not "copied".
+    WriteFile(a + "/uno.avi", "");
+    WriteFile(b + "/uno.avi", "");
+    FakeView w;
+    vt::RunCopyJob(state, state, Options(), w, ui, copier);
+    EXPECT_EQ(w.entryState, (std::vector<int>{vt::kEntrySkipped}));
+    EXPECT_EQ(w.destState, (std::vector<int>{vt::kDestDone, vt::kDestDone}));
+}
+
+// A second start while one runs is refused with a message.
+TEST_F(CopyJobTest, SecondStartIsRefusedWithAMessage)
+{
+    state.CopyRunning = true;
+    vt::RunCopyJob(state, state, Options(), view_, ui, copier);
+    EXPECT_EQ(ui.Messages(), std::vector<std::string>{vt::kCopyAlreadyRunningText});
+    EXPECT_TRUE(copier.calls.empty());
 }
 
 TEST(CopyJob, ThroughputText)

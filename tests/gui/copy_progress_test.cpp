@@ -47,7 +47,7 @@ TEST(CopyProgressWindow, ShowsTheCopyAndCancels)
     QWidget owner;
     vt::QtFileCopier copier(&owner, {}, 50, SlowMover);
     QString file, bytes;
-    bool modal = false;
+    bool modal = true;
     copier.onDialogShown = [&](vt::CopyProgressDialog& box) {
         // Let the figures arrive, then press "Annulla".
         QTimer::singleShot(100, &box, [&] {
@@ -63,9 +63,31 @@ TEST(CopyProgressWindow, ShowsTheCopyAndCancels)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_TRUE(o.aborted);
     EXPECT_FALSE(o.failed);
-    EXPECT_TRUE(modal);
+    EXPECT_FALSE(modal); // the main window stays usable
     EXPECT_EQ(file, QStringLiteral("film.avi"));
     EXPECT_EQ(bytes, QStringLiteral("5,0 MB di 10,0 MB"));
+}
+
+// Esc (or the close button) stops the copy only once the user says so.
+TEST(CopyProgressWindow, EscapeAsksBeforeItStops)
+{
+    QWidget owner;
+    vt::QtFileCopier copier(&owner, {}, 50, SlowMover);
+    std::vector<bool> answers = {false, true};
+    int asked = 0;
+    bool stillRunning = false;
+    copier.confirmStop = [&] { return answers[static_cast<std::size_t>(asked++)]; };
+    copier.onDialogShown = [&](vt::CopyProgressDialog& box) {
+        QTimer::singleShot(50, &box, [&] {
+            static_cast<QDialog&>(box).reject(); // Esc, "No": the copy goes on
+            stillRunning = box.isVisible() && box.cancelButton()->isEnabled();
+            static_cast<QDialog&>(box).reject(); // Esc, "Sì"
+        });
+    };
+    vt::CopyOutcome o = copier.Copy({"/origine/film.avi"}, "/destinazione", {});
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(stillRunning);
+    EXPECT_TRUE(o.aborted);
 }
 
 TEST(CopyProgressWindow, HiddenRequestShowsNoWindow)
@@ -122,8 +144,10 @@ TEST(CopyProgressWindow, JobViewWritesTheControls)
     EXPECT_NEAR(double(bar.value()) / bar.maximum(), 0.5, 0.01);
     view.SetTotalTime("00:00:05");
     EXPECT_EQ(total.text(), QStringLiteral("00:00:05"));
+    // A running job leaves START COPIA pressable: a press says why nothing starts.
     view.SetStartEnabled(false);
-    EXPECT_FALSE(start.isEnabled());
+    EXPECT_TRUE(start.isEnabled());
+    EXPECT_EQ(start.toolTip(), QStringLiteral("Copia in corso"));
     view.SetEntryState(0, vt::kEntryCopied);
     EXPECT_FALSE(listaSorg.topLevelItem(0)->icon(0).isNull());
 }
@@ -137,10 +161,7 @@ TEST(CopyProgressWindow, JobViewWritesTheControls)
 TEST(CopyProgressWindow, JobWindowShowsTheWholeJobAndALateCancelEndsIt)
 {
     vt::ProgramState state;
-    state.FileCount = 1;
-    state.FileItems[0].Name = "film.avi";
-    state.FileItems[0].Folder = "/origine";
-    state.FileItems[0].Size = 10 << 20;
+    state.AddFileItem({"film.avi", 10 << 20, 0, "/origine", ".avi", 0});
     state.TotalBytes = 10 << 20;
     state.DestCount = 2;
     state.DestItems[0].Directory = "/nonesiste-A";

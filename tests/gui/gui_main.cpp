@@ -21,6 +21,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantaro"));
     vt::InstallItalianTranslation(app);
+    // The window's state of one test never reaches the next; the tests of
+    // that state point it at a folder of their own.
+    vt::MainWindow::RememberWindowState = false;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -281,18 +281,34 @@ TEST_F(WindowListsTest, SelectAllOfTenThousandFilesIsOneQuickSummary)
     EXPECT_TRUE(form->SBREN->isEnabled());
 }
 
-TEST_F(WindowListsTest, CopyListFullGivesOneBeepForAWholeSelection)
+TEST_F(WindowListsTest, CopyListTakesAWholeSeasonAndClearingItAsksFirst)
 {
     const std::string big = dir + "many/";
     fs::create_directories(big);
-    for (int i = 0; i < 1100; ++i)
-        std::ofstream(big + "f" + std::to_string(i)) << "x";
+    // 5,000 episodes, Ctrl+A and "+": every one goes in, at once.
+    for (int i = 0; i < 5000; ++i)
+        std::ofstream(big + "Episodio " + std::to_string(i) + ".mkv") << "x";
     ASSERT_TRUE(form->SLV1->OpenFolder(big));
     form->SLV1->selectAll();
+    QElapsedTimer t;
+    t.start();
     form->ADDNAMES->click();
-    EXPECT_EQ(form->state().FileCount, kFileSlots);
-    EXPECT_EQ(ui.Count("beep"), 1);
-    EXPECT_EQ(ui.Messages().size(), 1u);
+    EXPECT_LT(t.elapsed(), 10000) << "ms"; // generous: the machine may be busy with other builds
+    EXPECT_EQ(form->state().FileCount, 5000);
+    EXPECT_EQ(form->LISTANOMI->topLevelItemCount(), 5000);
+    EXPECT_EQ(form->LISTASORG->topLevelItemCount(), 5000);
+    EXPECT_EQ(ui.Count("beep"), 0);
+    EXPECT_TRUE(ui.Messages().empty());
+
+    // A long list is cleared only after a question; "No" keeps it.
+    ui.replies = {false};
+    form->CLEARNAMES->click();
+    EXPECT_EQ(ui.Count("confirm"), 1);
+    EXPECT_EQ(form->state().FileCount, 5000);
+    ui.replies = {true};
+    form->CLEARNAMES->click();
+    EXPECT_EQ(form->state().FileCount, 0);
+    EXPECT_EQ(form->LISTANOMI->topLevelItemCount(), 0);
 }
 
 TEST_F(WindowListsTest, ClosingDuringAddStopsEveryFolderWalk)

@@ -107,5 +107,8 @@ TEST(ProgramFiles, InstalledProgramWritesNoSettingsBesideItselfEvenForRoot)
     EXPECT_EQ(SettingsFilePath(p.bin), p.root + "config/vantaro/VT_CFG.cfg");
     EXPECT_EQ(SettingsFilePath(build), build + "VT_CFG.cfg");
     unsetenv("XDG_CONFIG_HOME");
+    // Nor does it look for the archive beside itself: the user's home.
+    EXPECT_EQ(DefaultArchiveFolder(p.bin), std::string(std::getenv("HOME")) + "/");
+    EXPECT_EQ(DefaultArchiveFolder(build), build);
     fs::remove_all(build);
 }

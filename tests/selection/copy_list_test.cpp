@@ -163,33 +163,26 @@ TEST(CopyList, EmptyResultBeepsOnceNonEmptyRedisplays)
     EXPECT_EQ(ui.Count("beep"), 1);
 }
 
-TEST(CopyList, FullTableRefusesWithOneBeepAndOneWarning)
+TEST(CopyList, TakesAnyNumberOfEntries)
 {
+    // The list of old stopped at 1,001 entries; a season of episodes does not.
     TwoFolders t;
     ProgramState st;
-    for (int i = 0; i < kFileSlots; ++i)
-        st.FileItems[static_cast<std::size_t>(i)] = {"f" + std::to_string(i), i, 0, "/x", "", 0};
-    st.FileCount = kFileSlots;
+    for (int i = 0; i < 1500; ++i)
+        st.AddFileItem({"f" + std::to_string(i), i, 0, "/x", "", 0});
     RecordingUi ui;
     VectorRows rows(t.a, {{"Serie", true}, {"film.avi", true}});
     EXPECT_TRUE(AddSelectedFiles(st, st, rows, ui, {}));
-    EXPECT_EQ(st.FileCount, kFileSlots);
-    EXPECT_EQ(st.FileItems[0].Name, "f0");
-    EXPECT_EQ(st.FileItems[kFileSlots - 1].Name, "f1000");
-    EXPECT_EQ(ui.Count("beep"), 1); // not one per refused row
-    EXPECT_EQ(ui.eventTurns, 0); // the folder of a refused row is not walked
-    ASSERT_EQ(ui.Messages().size(), 1u);
-    EXPECT_EQ(ui.events.back().icon, MsgIcon::Warning);
-    EXPECT_NE(ui.Messages()[0].find("1001"), std::string::npos);
-
-    // One slot free: the first row fits, the second is refused.
-    st.FileCount = kFileSlots - 1;
-    RecordingUi ui2;
-    EXPECT_TRUE(AddSelectedFiles(st, st, rows, ui2, {}));
-    EXPECT_EQ(st.FileCount, kFileSlots);
-    EXPECT_EQ(st.FileItems[kFileSlots - 1].Name, "Serie");
-    EXPECT_EQ(ui2.Count("beep"), 1);
-    EXPECT_EQ(ui2.Messages().size(), 1u);
+    EXPECT_EQ(st.FileCount, 1502);
+    EXPECT_EQ(st.FileItems[1500].Name, "Serie");
+    EXPECT_EQ(st.FileItems[1501].Name, "film.avi");
+    EXPECT_EQ(ui.Count("beep"), 0);
+    EXPECT_TRUE(ui.Messages().empty());
+    RemoveSelected(st, {0, 1501});
+    EXPECT_EQ(st.FileCount, 1500);
+    EXPECT_EQ(st.FileItems.size(), 1500u);
+    EXPECT_EQ(st.FileItems[0].Name, "f1");
+    EXPECT_EQ(st.FileItems[1499].Name, "Serie");
 }
 
 TEST(CopyList, ClosingTheWindowStopsTheWholeAdd)
@@ -220,9 +213,8 @@ TEST(CopyList, WhatTheUserDoesDuringAWalk)
     // an entry and browses elsewhere; the running add goes on unharmed.
     TwoFolders t;
     ProgramState st;
-    st.FileItems[0] = {"p", 1, 0, "/x", "", 0};
-    st.FileItems[1] = {"q", 2, 0, "/x", "", 0};
-    st.FileCount = 2;
+    st.AddFileItem({"p", 1, 0, "/x", "", 0});
+    st.AddFileItem({"q", 2, 0, "/x", "", 0});
     HookUi ui;
     VectorRows rows(t.a, {{"Serie", true}, {"film.avi", true}});
     bool nestedResult = true;
@@ -248,8 +240,7 @@ TEST(CopyList, RemoveKeepsOrderAndClearEmptiesLabels)
 {
     ProgramState st;
     for (int i = 0; i < 4; ++i)
-        st.FileItems[static_cast<std::size_t>(i)] = {"r" + std::to_string(i), 1000 * (i + 1), 0, "/x", "", 0};
-    st.FileCount = 4;
+        st.AddFileItem({"r" + std::to_string(i), 1000 * (i + 1), 0, "/x", "", 0});
     RemoveSelected(st, {2, 0, 7});
     EXPECT_EQ(Names(st), (std::vector<std::string>{"r1@/x", "r3@/x"}));
     FileListView v = BuildFileListView(st, PeriodFormat());

@@ -124,8 +124,7 @@ TEST(DestList, MarksFollowTheCopyListTotal)
     // The marks use the TotalBytes that the copy list's redisplay computes.
     ProgramState st;
     SetDests(st, {{"/mnt/Film", 10485760 + 100, "V"}});
-    st.FileItems[0] = {"a", 100, 0, "/x", "", 0};
-    st.FileCount = 1;
+    st.AddFileItem({"a", 100, 0, "/x", "", 0});
     BuildFileListView(st, ItalianFormat());
     EXPECT_EQ(BuildDestListView(st, 10, ItalianFormat()).ldest2[0].imageIndex, kMarkShortOfSpace);
     ClearList(st);

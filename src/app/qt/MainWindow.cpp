@@ -49,9 +49,17 @@ MainWindow::MainWindow(UiServices& ui, std::string programFolder, QWidget* paren
     archiveWatch = new ArchiveWatcher(this);
     connect(archiveWatch, &ArchiveWatcher::changed, this, [this] { ArchiveFileChanged(); });
     STV1->SetShellList(SLV1);
+    if (RememberWindowState)
+        remembered_ = ReadWindowState(WindowStatePath());
+    // The folder shown when the program was last closed, else the home
+    // folder.
     const char* home = getenv("HOME");
-    if (!SLV1->OpenFolder(home && *home ? home : "/"))
-        SLV1->OpenFolder("/");
+    if (remembered_.folder.empty() || !DirectoryExists(remembered_.folder) || !SLV1->OpenFolder(remembered_.folder))
+        if (!SLV1->OpenFolder(home && *home ? home : "/"))
+            SLV1->OpenFolder("/");
+    // Nothing selected in a folder just opened: the counters of the bar say
+    // so instead of keeping the last folder's selection.
+    connect(SLV1, &ShellList::FolderChanged, this, [this] { Guard([&] { ShowNoSelection(); }); });
 
     FormCreate();
 }
@@ -190,13 +198,18 @@ void MainWindow::FormCreate()
     // 5. Caption with the version.
     setWindowTitle(QString::fromLatin1(kCaptionPrefix) + ToQ(GetVersionText()));
     // 6. Browser half 710 wide, the tree 250.
-    // The list gets what its four columns need, the copy list the rest.
+    // The list gets what its four columns need, the copy list the rest:
+    // on a 1366 pixel screen half the width would cut the date column off,
+    // so the browser may take up to five eighths of it.
     const int listWidth = SLV1->header()->length() + SLV1->verticalScrollBar()->sizeHint().width() + 4;
-    const int browser = std::clamp(250 + listWidth, 710, std::max(710, width() / 2));
+    const int browser = std::clamp(250 + listWidth, 710, std::max(710, width() * 5 / 8));
     Splitter1->setSizes({browser, std::max(290, width() - browser)});
     Splitter2->setSizes({250, browser - 250});
-    // 7. Default archive folder.
-    EDDBPOS->SetPath(state_.ProgramFolder);
+    // What the last run left, over the first start's sizing.
+    RestoreWindowState();
+    // 7. Default archive folder: an installed program's own folder holds
+    // no archive; the user's home does.
+    EDDBPOS->SetPath(DefaultArchiveFolder(state_.ProgramFolder));
     // 8. Settings; an error ends the start-up here, the window still opens.
     if (!RunGuarded(ui_, [&] { ReadSettings(); }))
         return;
@@ -280,6 +293,8 @@ void MainWindow::PlaceAgainWhenFramed(int triesLeft)
     // is mapped; until then the inner area would take the whole work area
     // and the title bar would stand above the screen.
     const QSize extra(frameGeometry().width() - width(), frameGeometry().height() - height());
+    if (restoredGeometry_)
+        return; // the remembered size and place are the frame's already
     if (extra != placedFrame_ && !extra.isEmpty()) {
         ApplyPlacement(placement_);
         return;
@@ -296,11 +311,115 @@ void MainWindow::SBUP1LClick() { SLV1->GoUp(1); }
 
 void MainWindow::closeEvent(QCloseEvent* e)
 {
+    // A running copy is stopped only when the user says so.
+    if (state_.CopyRunning && !ui_.Confirm(MsgIcon::Warning, kStopCopyQuestion)) {
+        e->ignore();
+        return;
+    }
+    if (!SettingsSavedOrDropped()) {
+        e->ignore();
+        return;
+    }
+    if (runningCopier_)
+        runningCopier_->RequestCancel();
+    SaveWindowState();
     // A folder walk still running ends with the window, and so does the
     // whole add or scan it belongs to: no further walk starts.
     state_.StopRequested = true;
     state_.Closing = true;
     QWidget::closeEvent(e);
+}
+
+bool MainWindow::SettingsSavedOrDropped()
+{
+    if (!SBSAVE->isEnabled())
+        return true;
+    const int answer = ui_.Choose(MsgIcon::Warning, "Le impostazioni sono state modificate e non salvate. Salvarle?",
+                                  {"Salva", "Non salvare", "Annulla"}, 2);
+    if (answer == 2)
+        return false;
+    if (answer == 0)
+        return RunGuarded(ui_, [&] { WriteSettings(); }); // a failed save keeps the window open
+    return true;
+}
+
+// ------------------------------------------------------------------ window state
+
+std::string MainWindow::WindowStatePath() const
+{
+    return WindowStateFile.empty() ? DefaultWindowStatePath() : WindowStateFile;
+}
+
+WindowStateValues MainWindow::CurrentWindowState() const
+{
+    WindowStateValues v = remembered_;
+    v.maximized = isMaximized();
+    // A maximised window keeps the place it had before, for its way back.
+    const QRect normal = isMaximized() ? normalGeometry() : QRect(pos(), size());
+    if (normal.isValid()) {
+        v.hasGeometry = true;
+        v.left = isMaximized() ? normal.x() : pos().x();
+        v.top = isMaximized() ? normal.y() : pos().y();
+        v.width = normal.width();
+        v.height = normal.height();
+    }
+    const QList<int> s1 = Splitter1->sizes(), s2 = Splitter2->sizes();
+    v.splitter1.assign(s1.begin(), s1.end());
+    v.splitter2.assign(s2.begin(), s2.end());
+    v.folder = SLV1->FolderPath();
+    v.mediaSortColumn = state_.MediaSort.column;
+    v.mediaSortAscending.assign(state_.MediaSort.ascending.begin(), state_.MediaSort.ascending.end());
+    return v;
+}
+
+void MainWindow::SaveWindowState()
+{
+    if (!RememberWindowState)
+        return;
+    // Not being able to keep the window's state costs the next start its
+    // sizing, nothing more: no message while the program closes.
+    try {
+        WriteWindowState(WindowStatePath(), CurrentWindowState());
+    } catch (const PlatformError&) {
+    }
+}
+
+void MainWindow::RestoreWindowState()
+{
+    const WindowStateValues& v = remembered_;
+    if (v.hasGeometry) {
+        // Only a place that is still on a screen (another monitor may be
+        // gone): at least a corner of the title bar must be reachable.
+        QRect want(v.left, v.top, std::max(kMinWindowWidth, v.width), std::max(kMinWindowHeight, v.height));
+        bool reachable = false;
+        for (QScreen* sc : QGuiApplication::screens()) {
+            const QRect area = sc->availableGeometry();
+            if (!area.intersects(QRect(want.topLeft(), QSize(want.width(), 40))))
+                continue;
+            reachable = true;
+            // The title bar stays below the top of the screen, where it can
+            // be taken.
+            if (want.top() < area.top())
+                want.moveTop(area.top());
+            break;
+        }
+        if (reachable) {
+            resize(want.size());
+            move(want.topLeft());
+            restoredGeometry_ = true;
+        }
+    }
+    if (v.maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+    if (v.splitter1.size() == 2)
+        Splitter1->setSizes({v.splitter1[0], v.splitter1[1]});
+    if (v.splitter2.size() == 2)
+        Splitter2->setSizes({v.splitter2[0], v.splitter2[1]});
+    if (v.mediaSortColumn >= 0 && v.mediaSortColumn < kMediaColumnCount) {
+        state_.MediaSort.column = v.mediaSortColumn;
+        for (std::size_t i = 0; i < state_.MediaSort.ascending.size() && i < v.mediaSortAscending.size(); ++i)
+            state_.MediaSort.ascending[i] = v.mediaSortAscending[i];
+    }
 }
 
 // ------------------------------------------------------------------ copy list
@@ -453,8 +572,14 @@ void MainWindow::ConnectMediaHandlers()
 
 void MainWindow::SLV1SelectItem(int row, bool selected)
 {
-    SelectionInfo s = ComputeSelectionInfo(state_, *SLV1, SLV1->Caption(row), selected, ItalianFormat(),
-                                           selected ? VideoTypesSetting() : VideoTypes());
+    ShowSelectionInfo(ComputeSelectionInfo(state_, *SLV1, SLV1->Caption(row), selected, ItalianFormat(),
+                                           selected ? VideoTypesSetting() : VideoTypes()));
+}
+
+void MainWindow::ShowNoSelection() { ShowSelectionInfo(NoSelectionInfo()); }
+
+void MainWindow::ShowSelectionInfo(const SelectionInfo& s)
+{
     if (s.label4)
         Label4->setText(PathToQ(*s.label4));
     if (s.lbNumSel)

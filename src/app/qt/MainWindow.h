@@ -24,12 +24,14 @@
 #include "app/ProgramState.h"
 #include "app/Settings.h"
 #include "app/WindowSize.h"
+#include "app/WindowState.h"
 #include "app/qt/ArchiveWatcher.h"
 #include "archive/TitleCheck.h"
 #include "archive/qt/ComparisonWindow.h"
 #include "catalog/qt/CatalogWindow.h"
 #include "media/qt/MediaTitlesWindow.h"
 #include "media/PlayerLaunch.h"
+#include "media/SelectionInfo.h"
 #include "platform/UiServices.h"
 #include "platform/qt/ShellBrowser.h"
 #include "platform/qt/Widgets.h"
@@ -41,6 +43,7 @@ class ComparisonWindow;
 class TitleDetailsWindow;
 class MediaTitlesWindow;
 class AssistedRenameWindow;
+class QtFileCopier;
 
 class MainWindow : public QWidget, public ComparisonHost, public MediaTitlesHost, public CatalogHost {
     Q_OBJECT
@@ -57,6 +60,13 @@ public:
     // archive never leaves the screen without a window while it loads; a
     // smaller one is loaded before the window opens. Window tests lower it.
     static inline std::int64_t LoadArchiveAfterPaintFrom = 4 << 20;
+    // Where the window's size, place, splitters, last folder and sorts are
+    // kept between runs; empty: the per-user state folder. Window tests
+    // turn the keeping off, or point it at a folder of their own.
+    static inline bool RememberWindowState = true;
+    static inline std::string WindowStateFile;
+    // The window as it is now, as the next start would get it back.
+    WindowStateValues CurrentWindowState() const;
     UiServices& ui() { return ui_; }
 
     // The secondary windows, created hidden after this one.
@@ -88,6 +98,8 @@ public:
     // ---- copy list, destination list, folder creation
     void ADDNAMESClick();
     void SBREMOVEClck();
+    // "Pulisci lista" asks first when the list holds more than this many.
+    static constexpr int kClearWithoutAsking = 5;
     void CLEARNAMESClic();
     void ShowFileList();
     void ShowDestList();
@@ -109,6 +121,7 @@ public:
 
     // ---- selection info, media scan, player
     void SLV1SelectItem(int row, bool selected);
+    void ShowNoSelection(); // a folder was opened: nothing is selected in it
     void PUMHDSELMEDIAClick();
     void PUMHDEXECClick();
     void PUMHDSHOWLISTClick();
@@ -199,6 +212,7 @@ public:
     QProgressBar* PBTOT;
     QLabel* P100TOT;
     QLabel* LRIEPILOGO; // what the last copy job did, kept after it ends
+    QTreeWidget* LNONCOPIATI; // what the last copy job could not copy: file, destination, reason
 
     // ---- tab 3 "Setting"
     QWidget* TabSheet3;
@@ -298,9 +312,16 @@ private:
     void ConnectTitleCheckHandlers();
     void ConnectMediaHandlers();
     void ShowWalkPath(const std::string& path);
+    void ShowSelectionInfo(const SelectionInfo& s);
     void ShowScanProgress(const std::string& folder);
     void ShowScanRunning(bool running);
     void ApplyPlacement(WindowPlacement p);
+    void RestoreWindowState();
+    void SaveWindowState();
+    std::string WindowStatePath() const;
+    // Asks whether to save changed settings before the window closes;
+    // false: the user chose to stay.
+    bool SettingsSavedOrDropped();
     void PlaceAgainWhenFramed(int triesLeft);
     // Runs a handler inside the error guard.
     template <class F>
@@ -319,6 +340,9 @@ private:
     QSize placedFrame_; // frame size the last placement allowed for
     bool placedOnce_ = false;
     bool archiveLoadPending_ = false; // start-up's archive load waits for the first paint
+    QtFileCopier* runningCopier_ = nullptr; // the copy job's, while one runs
+    WindowStateValues remembered_;          // read at start
+    bool restoredGeometry_ = false;         // the start took the remembered place
     void RunPendingArchiveLoad();
     QTimer scanCountTimer_;
 };

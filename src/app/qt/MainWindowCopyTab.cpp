@@ -7,6 +7,7 @@
 
 #include "copy/ChecksumFile.h"
 #include "copy/CopyPlan.h"
+#include "copy/DestProblems.h"
 
 namespace vt {
 
@@ -17,7 +18,7 @@ void MainWindow::BuildCopyTab()
     TabSheet2 = new QWidget;
     TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
     PageControl1->addTab(TabSheet2, QStringLiteral("Copia Files"));
-    auto* v = new QVBoxLayout(TabSheet2);
+    auto* v = new QVBoxLayout(ScrolledPage(TabSheet2));
     v->setContentsMargins(4, 4, 4, 4);
 
     auto* top = new QHBoxLayout;
@@ -118,12 +119,55 @@ void MainWindow::BuildCopyTab()
     LRIEPILOGO->setWordWrap(true);
     LRIEPILOGO->setTextInteractionFlags(Qt::TextSelectableByMouse);
     v->addWidget(LRIEPILOGO);
+    // What did not reach a destination in the last job, one row each; shown
+    // only when there is something in it.
+    LNONCOPIATI = MakeListView(TabSheet2, "LNONCOPIATI",
+                               {QStringLiteral("File non copiato"), QStringLiteral("Destinazione"),
+                                QStringLiteral("Motivo")},
+                               false);
+    LNONCOPIATI->header()->resizeSection(0, 320);
+    LNONCOPIATI->header()->resizeSection(1, 200);
+    LNONCOPIATI->setMaximumHeight(120);
+    LNONCOPIATI->hide();
+    v->addWidget(LNONCOPIATI);
 }
 
 void MainWindow::SBCOPIAClick()
 {
-    QtCopyJobView view({LISTASORG, LDEST, PBTOT, TPASSATO, SBCOPIA, LRIEPILOGO});
+    // One job at a time: a press while one runs says so and shows its window.
+    if (state_.CopyRunning) {
+        ui_.ShowWarning(kCopyAlreadyRunningText);
+        if (runningCopier_)
+            runningCopier_->ShowWindow();
+        return;
+    }
+    // The disks as they are now: the faces and the question agree.
+    MeasureDestsAgain(state_);
+    ShowFileList();
+    // The job works on its own copy of the two lists: the window stays
+    // usable meanwhile, and nothing done in it changes the running job.
+    const SelectionState lists = state_;
+    // What a destination cannot take (room, names, sizes) is asked about
+    // once, before any byte is written.
+    PlanOptions planOptions;
+    planOptions.lookAlikeNames = CBWINNAMES->isChecked();
+    JobPlan plan;
+    {
+        BusyCursor busy(ui_);
+        plan = PlanCopyJob(lists, planOptions);
+    }
+    std::vector<DestProblem> problems = SpaceProblems(lists, MINMB->value(), ItalianFormat());
+    for (auto& p : PlanProblems(plan))
+        problems.push_back(std::move(p));
+    const CopyDecision decision = DecideOnDestProblems(lists, problems, ui_);
+    if (!decision.go)
+        return;
+    LNONCOPIATI->clear();
+    LNONCOPIATI->hide();
+    QtCopyJobView view({LISTASORG, LDEST, PBTOT, TPASSATO, SBCOPIA, LRIEPILOGO, P100TOT, LNONCOPIATI});
     QtFileCopier copier(this);
+    copier.confirmStop = [this] { return ui_.Confirm(MsgIcon::Warning, kStopCopyQuestion); };
+    view.onFailure = [&copier](const CopyFailureRow& f) { copier.AddFailure(f); };
     CopyJobOptions opt;
     opt.skipExisting = RBSKIPFILE->isChecked();
     opt.hideApi = CBHIDEAPI->isChecked();
@@ -132,35 +176,19 @@ void MainWindow::SBCOPIAClick()
     opt.verify = CBVERIFY->isChecked();
     if (CBCHECKSUM->isChecked())
         opt.checksumFile = kChecksumFileName;
-    if (state_.CopyRunning) {
-        ui_.Beep();
-        return;
-    }
-    // What a destination cannot take is shown once, before any byte is
-    // written; the user goes on without those files or stops here.
-    PlanOptions planOptions;
-    planOptions.lookAlikeNames = CBWINNAMES->isChecked();
-    JobPlan plan;
-    {
-        BusyCursor busy(ui_);
-        plan = PlanCopyJob(state_, planOptions);
-    }
-    if (const int n = plan.RefusedCount(); n > 0) {
-        std::string text = std::to_string(n) + (n == 1 ? " file non può essere copiato" : " file non possono essere copiati") +
-                           ":\n";
-        for (const auto& line : RefusalLines(plan, 20))
-            text += "\n" + line;
-        text += "\n\nCopiare gli altri file senza questi?";
-        if (!ui_.Confirm(MsgIcon::Warning, text))
-            return;
-    }
+    opt.leftOut = decision.leftOut;
     opt.plan = &plan;
     SBVERIFICA->setEnabled(false);
-    struct Enable {
-        QToolButton* b;
-        ~Enable() { b->setEnabled(true); }
-    } enable{SBVERIFICA};
-    RunCopyJob(state_, state_, opt, view, ui_, copier);
+    struct Running {
+        MainWindow* w;
+        ~Running()
+        {
+            w->runningCopier_ = nullptr;
+            w->SBVERIFICA->setEnabled(true);
+        }
+    } running{this};
+    runningCopier_ = &copier;
+    RunCopyJob(state_, lists, opt, view, ui_, copier);
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include <QLocale>
 #include <QTranslator>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QStyle>
@@ -68,5 +69,23 @@ inline QWidget* Pair(QWidget* parent, const QString& caption, QLabel* value)
     return w;
 }
 
+// The content of a tab page, inside a scroll area that fills the page: a
+// window at its smallest size scrolls the page instead of pressing its
+// controls on top of each other. The page keeps its name (tests and the
+// tab bar know it); the controls go into the returned widget's layout.
+inline QWidget* ScrolledPage(QWidget* page)
+{
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* area = new QScrollArea(page);
+    area->setObjectName(page->objectName() + QStringLiteral("Scroll"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    auto* content = new QWidget(area);
+    content->setObjectName(page->objectName() + QStringLiteral("Content"));
+    area->setWidget(content);
+    outer->addWidget(area);
+    return content;
+}
 
 } // namespace vt::mainwindow

@@ -153,6 +153,11 @@ void MainWindow::SBREMOVEClck()
 
 void MainWindow::CLEARNAMESClic()
 {
+    // A long list is work: it goes only when the user says so.
+    if (state_.FileCount > kClearWithoutAsking &&
+        !ui_.Confirm(MsgIcon::Warning, "Togliere tutti i " + std::to_string(state_.FileCount) +
+                                           " elementi dalla lista dei files da copiare?"))
+        return;
     ClearList(state_);
     ShowFileList();
 }
@@ -162,13 +167,21 @@ void MainWindow::ShowFileList()
     FileListView v = BuildFileListView(state_, ItalianFormat());
     const QList<QIcon> files = ImageList3();
     FillListView(LISTANOMI, v.listaNomi, files);
-    FillListView(LISTASORG, v.listaSorg, files, ImageList2());
     if (v.selectFirstRow && LISTANOMI->topLevelItemCount() > 0)
         LISTANOMI->topLevelItem(0)->setSelected(true);
     LBNUM->setText(ToQ(v.lbNum));
-    NFDC->setText(ToQ(v.nfdc));
     LBDIM->setText(ToQ(v.lbDim));
-    MBDC->setText(ToQ(v.mbdc));
+    // While a copy runs, the copy tab shows that job (it works on its own
+    // copy of the lists); the list being built shows there afterwards.
+    if (!state_.CopyRunning) {
+        FillListView(LISTASORG, v.listaSorg, files, ImageList2());
+        NFDC->setText(ToQ(v.nfdc));
+        MBDC->setText(ToQ(v.mbdc));
+        // The last job's figures belonged to the list it copied.
+        TPASSATO->setText(QStringLiteral("0:00:00"));
+        PBTOT->setValue(PBTOT->minimum());
+        P100TOT->setText(QStringLiteral("0%"));
+    }
     ShowDestList();
 }
 
@@ -177,10 +190,13 @@ void MainWindow::ShowDestList()
     DestListView v = BuildDestListView(state_, MINMB->value(), ItalianFormat());
     const QList<QIcon> marks = ImageList1();
     FillListView(LDEST2, v.ldest2, marks);
-    FillListView(LDEST, v.ldest, marks, ImageList2());
-    for (QTreeWidget* list : {LDEST2, LDEST})
-        for (int i = 0; i < list->topLevelItemCount() && i < static_cast<int>(v.tooltips.size()); ++i)
-            list->topLevelItem(i)->setToolTip(0, ToQ(v.tooltips[static_cast<std::size_t>(i)]));
+    if (!state_.CopyRunning) {
+        FillListView(LDEST, v.ldest, marks, ImageList2());
+        for (int i = 0; i < LDEST->topLevelItemCount() && i < static_cast<int>(v.tooltips.size()); ++i)
+            LDEST->topLevelItem(i)->setToolTip(0, ToQ(v.tooltips[static_cast<std::size_t>(i)]));
+    }
+    for (int i = 0; i < LDEST2->topLevelItemCount() && i < static_cast<int>(v.tooltips.size()); ++i)
+        LDEST2->topLevelItem(i)->setToolTip(0, ToQ(v.tooltips[static_cast<std::size_t>(i)]));
 }
 
 void MainWindow::SLV1FillComplete() { LBDFREE->setText(ToQ(FreeSpaceText(SLV1->FolderPath(), ItalianFormat()))); }

@@ -29,7 +29,7 @@ void MainWindow::BuildSettingTab()
     TabSheet4 = new QWidget;
     TabSheet4->setObjectName(QStringLiteral("TabSheet4"));
     PageControl2->addTab(TabSheet4, QStringLiteral("   Varie   "));
-    auto* v4 = new QVBoxLayout(TabSheet4);
+    auto* v4 = new QVBoxLayout(ScrolledPage(TabSheet4));
     GroupBox2 = new QGroupBox(QStringLiteral("  Player filmati associato  "), TabSheet4);
     GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
     auto* g2 = new QHBoxLayout(GroupBox2);
@@ -82,7 +82,7 @@ void MainWindow::BuildSettingTab()
     TabSheet5 = new QWidget;
     TabSheet5->setObjectName(QStringLiteral("TabSheet5"));
     PageControl2->addTab(TabSheet5, QStringLiteral("   DataBase e Media   "));
-    auto* v5 = new QVBoxLayout(TabSheet5);
+    auto* v5 = new QVBoxLayout(ScrolledPage(TabSheet5));
     GroupBox5 = new QGroupBox(QStringLiteral("   Database di controllo presenza titoli (Cinarca)   "), TabSheet5);
     GroupBox5->setObjectName(QStringLiteral("GroupBox5"));
     // A form: each caption beside its control.
@@ -155,7 +155,7 @@ void MainWindow::BuildSettingTab()
     TabSheet6 = new QWidget;
     TabSheet6->setObjectName(QStringLiteral("TabSheet6"));
     PageControl2->addTab(TabSheet6, QStringLiteral("   Avanzate   "));
-    auto* v6 = new QVBoxLayout(TabSheet6);
+    auto* v6 = new QVBoxLayout(ScrolledPage(TabSheet6));
     GroupBox4 = new QGroupBox(QStringLiteral("  Avanzate  "), TabSheet6);
     GroupBox4->setObjectName(QStringLiteral("GroupBox4"));
     auto* g4 = new QFormLayout(GroupBox4);

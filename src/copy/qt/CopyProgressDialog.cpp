@@ -2,7 +2,10 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
+#include <QMessageBox>
+#include <QTreeWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -16,7 +19,9 @@ CopyProgressDialog::CopyProgressDialog(SharedProgress& progress, QWidget* parent
 {
     setObjectName(QStringLiteral("CopyProgressDialog"));
     setWindowTitle(QStringLiteral("Copia in corso"));
-    setWindowModality(Qt::ApplicationModal);
+    // Not modal: the main window stays usable for browsing and the next
+    // list while the job, which works on its own copy of the lists, runs.
+    setWindowModality(Qt::NonModal);
     setMinimumWidth(480);
 
     place_ = new QLabel(this);
@@ -58,6 +63,19 @@ CopyProgressDialog::CopyProgressDialog(SharedProgress& progress, QWidget* parent
     cancel_->setObjectName(QStringLiteral("Annulla"));
     connect(cancel_, &QPushButton::clicked, this, [this] { RequestCancel(); });
 
+    failuresCaption_ = new QLabel(QStringLiteral("Non copiati:"), this);
+    failures_ = new QTreeWidget(this);
+    failures_->setObjectName(QStringLiteral("problemi"));
+    failures_->setHeaderLabels({QStringLiteral("File"), QStringLiteral("Destinazione"), QStringLiteral("Motivo")});
+    failures_->setRootIsDecorated(false);
+    failures_->setAllColumnsShowFocus(true);
+    failures_->setMinimumHeight(90);
+    failures_->header()->setStretchLastSection(true);
+    failures_->header()->resizeSection(0, 220);
+    failures_->header()->resizeSection(1, 140);
+    failuresCaption_->hide();
+    failures_->hide();
+
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(cancel_);
@@ -66,6 +84,8 @@ CopyProgressDialog::CopyProgressDialog(SharedProgress& progress, QWidget* parent
     main->addLayout(grid);
     main->addWidget(bar_);
     main->addWidget(jobBar_);
+    main->addWidget(failuresCaption_);
+    main->addWidget(failures_, 1);
     main->addLayout(buttons);
 
     clock_.start();
@@ -122,10 +142,39 @@ void CopyProgressDialog::RequestCancel()
 
 void CopyProgressDialog::reject()
 {
-    if (finished_)
+    if (finished_) {
         QDialog::reject();
-    else
+        return;
+    }
+    if (!cancel_->isEnabled())
+        return; // already stopping
+    // Esc is one key away from any other: a stop is confirmed first.
+    bool stop = false;
+    if (confirmStop) {
+        stop = confirmStop();
+    } else {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Conferma"), ToQ(kStopCopyQuestion),
+                        QMessageBox::Yes | QMessageBox::No, this);
+        box.setDefaultButton(QMessageBox::No);
+        stop = box.exec() == QMessageBox::Yes;
+    }
+    if (stop && !finished_)
         RequestCancel();
+}
+
+void CopyProgressDialog::AddFailure(const CopyFailureRow& f)
+{
+    auto* item = new QTreeWidgetItem(QStringList{PathToQ(f.file), PathToQ(f.destFolder), ToQ(f.reason)});
+    item->setToolTip(0, PathToQ(f.text));
+    item->setToolTip(2, ToQ(f.reason));
+    failures_->addTopLevelItem(item);
+    failures_->scrollToItem(item);
+    failuresCaption_->setText(QStringLiteral("Non copiati: %1").arg(failures_->topLevelItemCount()));
+    if (failures_->isHidden()) {
+        failuresCaption_->show();
+        failures_->show();
+        resize(width(), std::max(height(), sizeHint().height()));
+    }
 }
 
 void CopyProgressDialog::Finish()

@@ -3,18 +3,25 @@
 // "Elemento 3 di 10"), the file being copied, from where to where, the bytes
 // done of the request and of the whole job, throughput and time left over
 // the job, two bars and "Annulla". It shows what the copier's SharedProgress
-// and the job's place say; a click on "Annulla" (or closing the window) asks
-// the copier to stop. The window stays from one request of the job to the
-// next; the copier closes it when the job is over.
+// and the job's place say; a click on "Annulla" asks the copier to stop,
+// and so do Esc and the window's close button once the user confirms
+// ("Interrompere la copia?"). Whatever did not reach a destination is listed
+// under the bars as it happens. The window is not modal: the main window
+// stays usable while the job runs. It stays from one request of the job to
+// the next; the copier closes it when the job is over.
 #include <QDialog>
 #include <QElapsedTimer>
 
+#include <functional>
+
+#include "copy/CopyJob.h"
 #include "copy/CopyProgress.h"
 #include "copy/ShellCopy.h"
 
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QTreeWidget;
 
 namespace vt {
 
@@ -31,6 +38,11 @@ public:
     void Refresh();
     // The job is over: the window closes.
     void Finish();
+    // One row of the list of what did not reach a destination.
+    void AddFailure(const CopyFailureRow& failure);
+    // Asked before Esc or the close button stop the copy; true goes on to
+    // stop it. Unset: a question box of the window's own.
+    std::function<bool()> confirmStop;
 
     QLabel* placeLabel() const { return place_; }
     QLabel* fileLabel() const { return file_; }
@@ -40,6 +52,7 @@ public:
     QProgressBar* fileBar() const { return bar_; }
     QProgressBar* jobBar() const { return jobBar_; }
     QPushButton* cancelButton() const { return cancel_; }
+    QTreeWidget* failureList() const { return failures_; }
 
 protected:
     void reject() override; // Esc or the window's close button: a cancel
@@ -62,6 +75,8 @@ private:
     QProgressBar* bar_;
     QProgressBar* jobBar_;
     QPushButton* cancel_;
+    QLabel* failuresCaption_;
+    QTreeWidget* failures_;
     bool finished_ = false;
 };
 

@@ -13,6 +13,8 @@ namespace {
 // Columns of LDEST: "Volume", "Directory", "Tempo", "MB/s".
 constexpr int kTimeColumn = 2;
 constexpr int kThroughputColumn = 3;
+// Where a LISTASORG row keeps the hint of files left as they were inside it.
+constexpr int kSkippedInsideRole = Qt::UserRole + 40;
 } // namespace
 
 QtCopyJobView::QtCopyJobView(const CopyJobWidgets& w)
@@ -40,6 +42,7 @@ void QtCopyJobView::SetDestTexts(int row, const std::string& time, const std::st
 
 void QtCopyJobView::SetProgressMax(std::int64_t max)
 {
+    max_ = max;
     scale_ = max > INT_MAX ? max / INT_MAX + 1 : 1;
     // A range of 0..0 would turn the bar into a busy indicator.
     w_.PBTOT->setRange(0, std::max(1, static_cast<int>(max / scale_)));
@@ -48,13 +51,20 @@ void QtCopyJobView::SetProgressMax(std::int64_t max)
 void QtCopyJobView::SetProgressPosition(std::int64_t position)
 {
     w_.PBTOT->setValue(static_cast<int>(std::min<std::int64_t>(position / scale_, w_.PBTOT->maximum())));
+    // The figure says what the bar shows; an empty job is whole at once.
+    if (w_.P100TOT) {
+        const std::int64_t pct = max_ > 0 ? std::min<std::int64_t>(100, position * 100 / max_) : 100;
+        w_.P100TOT->setText(QString::number(pct) + QLatin1Char('%'));
+    }
 }
 
 void QtCopyJobView::SetTotalTime(const std::string& text) { w_.TPASSATO->setText(ToQ(text)); }
 
 void QtCopyJobView::SetStartEnabled(bool enabled)
 {
-    w_.SBCOPIA->setEnabled(enabled);
+    // The button stays pressable while a job runs: a press then says why no
+    // second copy starts, instead of a button that does nothing.
+    w_.SBCOPIA->setToolTip(enabled ? QString() : QStringLiteral("Copia in corso"));
 }
 
 void QtCopyJobView::EntrySkippedInside(int row, const std::vector<std::string>& targets)
@@ -67,6 +77,8 @@ void QtCopyJobView::EntrySkippedInside(int row, const std::vector<std::string>& 
             tip += QLatin1Char('\n') + PathToQ(targets[i]);
         if (shown < targets.size())
             tip += QStringLiteral("\n...");
+        // Kept apart: the row's hint of where the entry got comes after.
+        item->setData(0, kSkippedInsideRole, tip);
         item->setToolTip(0, tip);
     }
 }
@@ -75,6 +87,41 @@ void QtCopyJobView::SetSummary(const std::string& text)
 {
     if (w_.summary)
         w_.summary->setText(ToQ(text));
+}
+
+void QtCopyJobView::AddFailure(const CopyFailureRow& f)
+{
+    if (w_.failures) {
+        auto* item = new QTreeWidgetItem(QStringList{PathToQ(f.file), PathToQ(f.destFolder), ToQ(f.reason)});
+        item->setToolTip(0, PathToQ(f.text));
+        item->setToolTip(2, ToQ(f.reason));
+        w_.failures->addTopLevelItem(item);
+        w_.failures->show();
+    }
+    if (onFailure)
+        onFailure(f);
+}
+
+void QtCopyJobView::SetEntryHint(int row, const std::string& text)
+{
+    QTreeWidgetItem* item = w_.LISTASORG->topLevelItem(row);
+    if (!item)
+        return;
+    if (text.empty())
+        item->setData(0, kSkippedInsideRole, QVariant());
+    QString tip = PathToQ(text);
+    const QString inside = item->data(0, kSkippedInsideRole).toString();
+    if (!inside.isEmpty())
+        tip += (tip.isEmpty() ? QString() : QStringLiteral("\n\n")) + inside;
+    for (int c = 0; c < w_.LISTASORG->columnCount(); ++c)
+        item->setToolTip(c, tip);
+}
+
+void QtCopyJobView::SetDestHint(int row, const std::string& text)
+{
+    if (QTreeWidgetItem* item = w_.LDEST->topLevelItem(row))
+        for (int c = 0; c < w_.LDEST->columnCount(); ++c)
+            item->setToolTip(c, PathToQ(text));
 }
 
 } // namespace vt

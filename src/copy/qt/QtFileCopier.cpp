@@ -24,6 +24,21 @@ QtFileCopier::~QtFileCopier()
         dialog_->Finish();
 }
 
+void QtFileCopier::AddFailure(const CopyFailureRow& failure)
+{
+    failures_.push_back(failure);
+    if (dialog_)
+        dialog_->AddFailure(failure);
+}
+
+void QtFileCopier::ShowWindow()
+{
+    if (!dialog_ || !dialog_->isVisible())
+        return;
+    dialog_->raise();
+    dialog_->activateWindow();
+}
+
 void QtFileCopier::Tick(const CopyRequest& request)
 {
     if (request.place && request.place->advanced)
@@ -74,21 +89,24 @@ CopyOutcome QtFileCopier::Copy(const std::vector<std::string>& sources, const st
     const bool withWindow = request.showProgress && dialog_ && dialog_->isVisible();
     if (!withWindow) {
         // Until the window shows, and for a request without a window, the
-        // program repaints but takes no clicks or keys: the job's tables must
-        // not change under it.
+        // program goes on as usual: the job works on its own copy of the
+        // lists, so nothing done meanwhile changes it.
         QEventLoop loop;
         activeLoop = &loop;
         const int wait = std::max(0, showDelayMs_ - static_cast<int>(jobClock_.elapsed()));
         if (request.showProgress)
             QTimer::singleShot(wait, &loop, &QEventLoop::quit);
         if (!finished)
-            loop.exec(QEventLoop::ExcludeUserInputEvents);
+            loop.exec();
         activeLoop = nullptr;
     }
     if (!finished && request.showProgress) {
         if (!dialog_) {
             dialog_ = std::make_unique<CopyProgressDialog>(progress_, owner_.data());
+            dialog_->confirmStop = confirmStop;
             dialog_->SetJobClock(jobClock_);
+            for (const auto& f : failures_)
+                dialog_->AddFailure(f);
             dialog_->SetPlace(request.place ? *request.place : JobPlace{});
         }
         if (!dialog_->isVisible()) {
@@ -99,7 +117,6 @@ CopyOutcome QtFileCopier::Copy(const std::vector<std::string>& sources, const st
                         onDialogShown(*dialog_);
                 });
         }
-        // The window is modal to the whole program: only it takes input.
         QEventLoop loop;
         activeLoop = &loop;
         if (!finished)

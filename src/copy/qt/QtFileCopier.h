@@ -4,13 +4,16 @@
 // second the progress window shows, with "Annulla", and stays until the
 // job is over (unless the requests hide it). Each call returns when its
 // copy is over, as the copy job expects. One copier serves one job: a
-// cancel ends every later request of it at once.
+// cancel ends every later request of it at once. While a request runs the
+// program takes clicks and keys as usual (the job works on its own copy of
+// the lists), and the progress window is not modal.
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
 
+#include "copy/CopyJob.h"
 #include "copy/CopyProgress.h"
 #include "copy/ShellCopy.h"
 
@@ -32,6 +35,14 @@ public:
     // Called with the window once it shows (tests drive it from there).
     std::function<void(CopyProgressDialog&)> onDialogShown;
     CopyProgressDialog* dialog() const { return dialog_.get(); }
+    // Asked before Esc or the window's close button stop the job.
+    std::function<bool()> confirmStop;
+    // Stops the job as "Annulla" does (the main window closing).
+    void RequestCancel() { progress_.RequestCancel(); }
+    // Lists a failure in the progress window (kept for it until it shows).
+    void AddFailure(const CopyFailureRow& failure);
+    // Brings the progress window to the front, where there is one.
+    void ShowWindow();
 
 private:
     void Tick(const CopyRequest& request);
@@ -45,6 +56,7 @@ private:
     SharedProgress progress_; // one for the job: its cancel stays
     QElapsedTimer jobClock_;
     std::unique_ptr<CopyProgressDialog> dialog_;
+    std::vector<CopyFailureRow> failures_; // every one, for a window shown later
 };
 
 } // namespace vt

@@ -13,7 +13,8 @@ QIcon VtIcon(const QString& name);
 // shell list: 2 found in the archive, 3 differs from the archive, 4 found on
 // the medium, 5 differs from the medium, 6 not found (missing).
 QList<QIcon> ImageList3();
-// Copy states: 0 waiting, 1 being copied, 2 copied, 3 failed, 4 skipped.
+// Copy states: 0 waiting, 1 being copied, 2 copied (everywhere), 3 failed
+// (nowhere), 4 skipped (or a destination left out), 5 only in part.
 QList<QIcon> ImageList2();
 // Space marks of the destination lists: 0 enough room, 1 not enough.
 QList<QIcon> ImageList1();

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSoundEffect>
 #include <QUrl>
 
@@ -81,6 +82,31 @@ bool QtUiServices::Confirm(MsgIcon icon, const std::string& text)
     if (busy)
         QApplication::restoreOverrideCursor();
     return yes;
+}
+
+int QtUiServices::Choose(MsgIcon icon, const std::string& text, const std::vector<std::string>& buttons,
+                         int escapeButton)
+{
+    bool busy = busyDepth_ > 0;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+    QMessageBox box(icon == MsgIcon::None ? QMessageBox::Question : BoxIcon(icon), QStringLiteral("Conferma"),
+                    BoxText(text), QMessageBox::NoButton, parent_.data());
+    std::vector<QPushButton*> pushed;
+    for (const auto& b : buttons)
+        pushed.push_back(box.addButton(ToQ(b), QMessageBox::ActionRole));
+    if (escapeButton >= 0 && static_cast<std::size_t>(escapeButton) < pushed.size()) {
+        box.setEscapeButton(pushed[static_cast<std::size_t>(escapeButton)]);
+        box.setDefaultButton(pushed[static_cast<std::size_t>(escapeButton)]);
+    }
+    box.exec();
+    int answer = escapeButton;
+    for (std::size_t i = 0; i < pushed.size(); ++i)
+        if (box.clickedButton() == pushed[i])
+            answer = static_cast<int>(i);
+    if (busy)
+        QApplication::restoreOverrideCursor();
+    return answer;
 }
 
 void QtUiServices::SetBusy(bool busy)

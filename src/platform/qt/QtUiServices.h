@@ -21,6 +21,8 @@ public:
     void Beep() override;
     void Message(MsgIcon icon, const std::string& text) override;
     bool Confirm(MsgIcon icon, const std::string& text) override;
+    int Choose(MsgIcon icon, const std::string& text, const std::vector<std::string>& buttons,
+               int escapeButton) override;
     void SetBusy(bool busy) override;
     void ProcessEvents() override;
     void PlaySound(const std::string& path) override;
