@@ -39,6 +39,7 @@ std::vector<std::string> FormatSettingsLines(const SettingsValues& v, const Form
         OnOff(v.checksumFiles, "FileChecksum_SI", "FileChecksum_NO"),
         v.videoTypes,
         OnOff(v.anyFormat, "AltroFormato_SI", "AltroFormato_NO"),
+        OnOff(v.buttonText, "PulsantiConTesto", "PulsantiSoloIcone"),
     };
 }
 
@@ -87,6 +88,8 @@ SettingsReadResult ParseSettingsLines(const std::vector<std::string>& lines, con
             case 16: v.checksumFiles = line == "FileChecksum_SI"; break;
             case 17: v.videoTypes = line.empty() ? kDefaultVideoTypes : line; break;
             case 18: v.anyFormat = line == "AltroFormato_SI"; break;
+            // Older files end before this line: their buttons get the text.
+            case 19: v.buttonText = line != "PulsantiSoloIcone"; break;
             }
         } catch (const PlatformError& e) {
             r.error = e.what();

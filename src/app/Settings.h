@@ -35,11 +35,12 @@ struct SettingsValues {
     bool checksumFiles = false;          // line 16, CBCHECKSUM: a checksum file in each destination folder
     std::string videoTypes = kDefaultVideoTypes; // line 17, EDVIDEOEXT: extensions of video files, blank-separated
     bool anyFormat = false;              // line 18, CBANYFORMAT: a title matches in another container
+    bool buttonText = true;              // line 19, ACTBTNTEXT: toolbar buttons show their text beside the icon
 
     bool operator==(const SettingsValues&) const = default;
 };
 
-inline constexpr int kSettingsLines = 18;
+inline constexpr int kSettingsLines = 19;
 // Items of CBXTIPOCONTR: "Nessuno", "Titolo Smart".
 inline constexpr int kCheckTypeItems = 2;
 

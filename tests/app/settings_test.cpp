@@ -64,6 +64,7 @@ TEST(Settings, EveryOptionRoundTripsThroughTheFile)
     v.checksumFiles = true;
     v.videoTypes = "avi mkv mp4";
     v.anyFormat = true;
+    v.buttonText = false;
     WriteSettingsFile(dir + "VT_CFG.cfg", v, ItalianFormat());
     std::string text = ReadWholeFile(dir + "VT_CFG.cfg");
     EXPECT_NE(text.find("Verif_Files_Sel_ON\r\nVerif_Dest_Sel_OFF\r\nSkipFileOnDest\r\n12,5\r\n"), std::string::npos);
@@ -71,8 +72,9 @@ TEST(Settings, EveryOptionRoundTripsThroughTheFile)
 
     auto r = ReadSettingsFile(dir + "VT_CFG.cfg", SettingsValues{}, ItalianFormat());
     ASSERT_TRUE(r.ok()) << r.error;
-    EXPECT_EQ(r.linesApplied, 18);
+    EXPECT_EQ(r.linesApplied, kSettingsLines);
     EXPECT_EQ(r.values, v);
+    EXPECT_NE(text.find("AltroFormato_SI\r\nPulsantiSoloIcone\r\n"), std::string::npos);
 
     v.overwrite = true;
     v.verifInFile = false;
@@ -359,6 +361,7 @@ TEST(Settings, AnOlderFileReadsTheNewLinesAsDefaults)
     SettingsValues start;
     start.videoTypes = "mkv";
     start.verifyCopy = true;
+    start.buttonText = false;
     auto r = ParseSettingsLines(Lines({"p", "Verif_Files_Sel_ON", "Verif_Dest_Sel_ON", "OverWrite", "10", "FileByFile",
                                        "Vocal_ON", "/arch", "1", "TestDataFile_SI", "TestDimFile_SI", "TestRis_SI",
                                        "EliminaDefinitivamente_SI"}),
@@ -368,6 +371,7 @@ TEST(Settings, AnOlderFileReadsTheNewLinesAsDefaults)
     EXPECT_TRUE(r.values.deletePermanently);
     EXPECT_EQ(r.values.catalogFile, "");
     EXPECT_FALSE(r.values.verifyCopy);
+    EXPECT_TRUE(r.values.buttonText);
     EXPECT_FALSE(r.values.checksumFiles);
     EXPECT_EQ(r.values.videoTypes, "avi");
     EXPECT_FALSE(r.values.anyFormat);

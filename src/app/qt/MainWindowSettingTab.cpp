@@ -236,6 +236,7 @@ SettingsValues MainWindow::CollectSettings() const
     v.checksumFiles = CBCHECKSUM->isChecked();
     v.videoTypes = EDVIDEOEXT->text().trimmed().isEmpty() ? kDefaultVideoTypes : EDVIDEOEXT->text().trimmed().toStdString();
     v.anyFormat = CBANYFORMAT->isChecked();
+    v.buttonText = ACTBTNTEXT->isChecked();
     return v;
 }
 
@@ -282,6 +283,11 @@ void MainWindow::ApplySettings(const SettingsValues& v, int n)
         EDVIDEOEXT->setText(QString::fromStdString(v.videoTypes));
     if (n >= 18)
         CBANYFORMAT->setChecked(v.anyFormat);
+    if (n >= 19) {
+        const QSignalBlocker quiet(ACTBTNTEXT); // read, not changed by the user
+        ACTBTNTEXT->setChecked(v.buttonText);
+        ApplyButtonText(v.buttonText);
+    }
 }
 
 void MainWindow::ReadSettings()
