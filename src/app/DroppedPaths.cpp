@@ -25,7 +25,7 @@ bool AddDroppedPaths(SelectionState& state, WalkFlags& walk, const std::vector<s
         }
         auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == folder; });
         if (it == groups.end())
-            it = groups.insert(groups.end(), {folder, {}});
+            it = groups.emplace(groups.end(), folder, std::unordered_set<std::string>{});
         it->second.insert(name);
     }
     bool added = false;

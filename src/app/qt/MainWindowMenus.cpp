@@ -131,7 +131,9 @@ void MainWindow::BuildMenuBar()
     PUMHDSHOWLIST->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
     for (QAction* a : {PUMHDSELMEDIA, PUMHDEXEC})
         MNMEDIA->addAction(a);
-    Mirror(MNMEDIA, SBMAPDISK, QStringLiteral("Ferma la scansione titoli"));
+    QAction* stop = Mirror(MNMEDIA, SBMAPDISK, QStringLiteral("Ferma la scansione titoli"));
+    // The button is always there; stopping means something only while a scan runs.
+    connect(MNMEDIA, &QMenu::aboutToShow, stop, [this, stop] { stop->setEnabled(state_.MediaScanRunning); });
     for (QAction* a : {PUMHDSHOWLIST, PUMHDTEST})
         MNMEDIA->addAction(a);
     // The popup's hint (the medium chosen) shows in this menu too.

@@ -96,7 +96,7 @@ PlacesList::PlacesList(QWidget* parent) : QTreeWidget(parent)
 PlacesList::~PlacesList()
 {
     if (mountsFd_ >= 0)
-        close(mountsFd_);
+        ::close(mountsFd_);
 }
 
 void PlacesList::Watch()
@@ -104,7 +104,7 @@ void PlacesList::Watch()
     delete notifier_;
     notifier_ = nullptr;
     if (mountsFd_ >= 0)
-        close(mountsFd_);
+        ::close(mountsFd_);
     mountsFd_ = open(src_.mountInfoPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (mountsFd_ >= 0) {
         notifier_ = new QSocketNotifier(mountsFd_, QSocketNotifier::Exception, this);
