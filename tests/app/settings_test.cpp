@@ -40,7 +40,7 @@ TEST(Settings, FirstStartDefaultsAreTheLinesOfTheFile)
     EXPECT_EQ(FormatSettingsFile(v, ItalianFormat()),
               "xdg-open\r\nVerif_Files_Sel_ON\r\nVerif_Dest_Sel_ON\r\nSkipFileOnDest\r\n10\r\nFileByFile\r\n"
               "Vocal_ON\r\n/opt/vantaro/\r\n-1\r\nTestDataFile_SI\r\nTestDimFile_SI\r\nTestRis_SI\r\n"
-              "EliminaDefinitivamente_NO\r\n\r\nVerificaCopia_NO\r\nFileChecksum_NO\r\navi\r\nAltroFormato_NO\r\n");
+              "EliminaDefinitivamente_NO\r\n\r\nVerificaCopia_NO\r\nFileChecksum_NO\r\navi\r\nAltroFormato_NO\r\nPulsantiConTesto\r\n");
 }
 
 TEST(Settings, EveryOptionRoundTripsThroughTheFile)

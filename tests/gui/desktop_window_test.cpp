@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QClipboard>
+#include <QCompleter>
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QTest>
@@ -87,6 +89,9 @@ protected:
         QMimeData data;
         data.setUrls(urls);
         QWidget* vp = static_cast<QAbstractScrollArea*>(list)->viewport();
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(vp, &enter);
+        EXPECT_TRUE(enter.isAccepted());
         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(vp, &drop);
         EXPECT_TRUE(drop.isAccepted());
@@ -129,7 +134,7 @@ TEST_F(DesktopWindowTest, PlacesShowHomeAndOpenWhatIsClicked)
     QTreeWidgetItem* home = f.PLACES->topLevelItem(0);
     QTest::mouseClick(f.PLACES->viewport(), Qt::LeftButton, {}, f.PLACES->visualItemRect(home).center());
     EXPECT_EQ(f.SLV1->FolderPath(), dir + "films");
-    EXPECT_EQ(f.STV1->model().Path(f.STV1->currentIndex()), dir + "films");
+    EXPECT_EQ(f.STV1->folders().Path(f.STV1->currentIndex()), dir + "films");
 
     // The scan's disk dialog says what it chooses and opens on the external disk.
     std::string start;
@@ -176,12 +181,18 @@ TEST_F(DesktopWindowTest, TypedPathHistoryAndHiddenFiles)
     ASSERT_FALSE(f.EDCURPATH->isReadOnly());
     f.EDCURPATH->clear();
     QTest::keyClicks(f.EDCURPATH, QString::fromStdString(dir + "nowhere"));
-    Key(Qt::Key_Return);
+    f.EDCURPATH->completer()->popup()->hide();
+    QTest::keyClick(f.EDCURPATH, Qt::Key_Return);
     EXPECT_TRUE(f.LBPATHERR->isVisible());
     EXPECT_EQ(f.SLV1->FolderPath(), dir + "films");
     f.EDCURPATH->clear();
-    QTest::keyClicks(f.EDCURPATH, QString::fromStdString(dir + "films/Serie/"));
-    Key(Qt::Key_Return);
+    QTest::keyClicks(f.EDCURPATH, QString::fromStdString(dir + "films/Se"));
+    // The completion offers the folder.
+    EXPECT_EQ(f.EDCURPATH->completer()->completionModel()->index(0, 0).data().toString().toStdString(),
+              dir + "films/Serie/");
+    QTest::keyClicks(f.EDCURPATH, "rie/");
+    f.EDCURPATH->completer()->popup()->hide();
+    QTest::keyClick(f.EDCURPATH, Qt::Key_Return);
     EXPECT_EQ(f.SLV1->FolderPath(), dir + "films/Serie");
     EXPECT_TRUE(f.EDCURPATH->isReadOnly());
     EXPECT_FALSE(f.LBPATHERR->isVisible());
@@ -226,7 +237,7 @@ TEST_F(DesktopWindowTest, KeysOnTheFileList)
     // F2 renames in place, through the journal; a taken name is refused.
     Select("note.txt");
     Key(Qt::Key_F2);
-    ASSERT_EQ(f.SLV1->state(), QAbstractItemView::EditingState);
+    ASSERT_TRUE(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
     auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     ASSERT_TRUE(editor);
     editor->setText("Alien.avi");
@@ -299,7 +310,7 @@ TEST_F(DesktopWindowTest, ContextMenuOfRowsAndOfTheTree)
     EXPECT_TRUE(shown.back().second.contains("Tipo: Cartella"));
 
     // The tree's menu makes its folder a destination.
-    f.STV1->setCurrentIndex(f.STV1->model().IndexOf(dir + "dest"));
+    f.STV1->setCurrentIndex(f.STV1->folders().IndexOf(dir + "dest"));
     f.ACTTREEDEST->trigger();
     EXPECT_EQ(f.LDEST2->topLevelItemCount(), 2);
 }

@@ -74,7 +74,7 @@ void MainWindow::BuildDesktop()
     auto showDisks = [this] {
         const auto mounts = DiskMountPoints(PLACES->Places());
         SLV1->SetMountPoints(mounts);
-        STV1->model().SetMountPoints(mounts);
+        STV1->folders().SetMountPoints(mounts);
     };
     connect(PLACES, &PlacesList::Changed, this, showDisks);
     showDisks();
@@ -176,7 +176,7 @@ void MainWindow::BuildDesktop()
         Guard([&] {
             const QModelIndex idx = STV1->currentIndex();
             if (idx.isValid())
-                SLV1->OpenFolder(STV1->model().Path(idx));
+                SLV1->OpenFolder(STV1->folders().Path(idx));
         });
     });
     connect(ACTTREEDEST, &QAction::triggered, this, [this] { Guard([&] { TreeAddAsDestinationClick(); }); });
@@ -275,7 +275,7 @@ void MainWindow::GoForward()
 void MainWindow::ShowHiddenClick(bool show)
 {
     SLV1->SetShowHidden(show);
-    STV1->model().SetShowHidden(show);
+    STV1->folders().SetShowHidden(show);
     ShowStatus(show ? QStringLiteral("File nascosti mostrati") : QStringLiteral("File nascosti non mostrati"));
 }
 
@@ -468,7 +468,7 @@ void MainWindow::TreeAddAsDestinationClick()
         return;
     AddDestOptions opt;
     opt.verifyInDest = CBVERINDEST->isChecked();
-    if (AddDestination(state_, STV1->model().Path(idx), ui_, opt))
+    if (AddDestination(state_, STV1->folders().Path(idx), ui_, opt))
         ShowDestList();
 }
 

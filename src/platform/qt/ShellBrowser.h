@@ -219,7 +219,7 @@ class ShellTree : public QTreeView {
 public:
     explicit ShellTree(QWidget* parent = nullptr);
     void SetShellList(ShellList* list);
-    FolderTreeModel& model() { return model_; }
+    FolderTreeModel& folders() { return model_; }
 
 private:
     void ShowPath(const QString& path);
