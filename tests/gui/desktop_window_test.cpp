@@ -209,7 +209,7 @@ TEST_F(DesktopWindowTest, TypedPathHistoryAndHiddenFiles)
     // A click on the path bar makes it editable too; Escape gives it back.
     QTest::mouseClick(f.EDCURPATH, Qt::LeftButton);
     EXPECT_FALSE(f.EDCURPATH->isReadOnly());
-    Key(Qt::Key_Escape);
+    QTest::keyClick(f.EDCURPATH, Qt::Key_Escape);
     EXPECT_TRUE(f.EDCURPATH->isReadOnly());
 }
 
