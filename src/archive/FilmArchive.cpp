@@ -375,18 +375,55 @@ void SetArchivePaths(ArchiveState& state, const std::string& archiveFolder)
     state.PostersFolder = DirectoryExists(posters) ? posters : std::string();
 }
 
+namespace {
+
+ArchiveState::FileStamp StampOf(const std::string& file)
+{
+    ArchiveState::FileStamp s;
+    s.file = file;
+    struct stat st {};
+    if (stat(file.c_str(), &st) == 0) {
+        s.size = st.st_size;
+        s.mtimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+        s.inode = static_cast<long long>(st.st_ino);
+    }
+    return s;
+}
+
+} // namespace
+
 bool LoadFilmArchive(ArchiveState& state)
 {
     if (!FileExists(state.FilmsFile))
         return false;
+    // Taken before the read: a change made while it reads is seen as a
+    // change by the next reload.
+    ArchiveState::FileStamp stamp = StampOf(state.FilmsFile);
     FilmArchive fresh = ReadFilmArchive(state.FilmsFile, ItalianFormat());
     // Everything that can fail is done; from here on the state only takes
     // the new values.
     std::string user = fresh.Count() > 0 ? ArchiveUserOf(fresh[1].posizione) : state.ArchiveUser;
     state.FilmArchive = std::move(fresh);
     state.ArchiveUser = std::move(user);
+    state.LoadedStamp = std::move(stamp);
     return true;
 }
+
+ArchiveReload ReloadFilmArchiveIfChanged(ArchiveState& state)
+{
+    if (!FileExists(state.FilmsFile))
+        return ArchiveReload::Missing;
+    if (StampOf(state.FilmsFile) == state.LoadedStamp)
+        return ArchiveReload::Unchanged;
+    return LoadFilmArchive(state) ? ArchiveReload::Reloaded : ArchiveReload::Missing;
+}
+
+std::string ArchiveLoadedText(std::int32_t count, DateTime at, const FormatSettings& fs)
+{
+    return "Archivio films: " + std::to_string(count) + " record caricati alle " + FormatDateTime("hh:nn:ss", at, fs);
+}
+
+std::string ArchiveReloadFailedText(const std::string& error) { return "films.txt non ricaricato: " + error; }
 
 std::string ArchiveStatusHint(const ArchiveState& state)
 {

@@ -190,6 +190,13 @@ struct ArchiveState {
     // Both replaced only by a load that read the whole films.txt.
     vt::FilmArchive FilmArchive;
     std::string ArchiveUser; // empty before the first load
+    // The films.txt the archive was read from, as it stood when read: a
+    // reload that finds it unchanged reads nothing.
+    struct FileStamp {
+        std::string file;
+        long long size = -1, mtimeNs = 0, inode = 0;
+        bool operator==(const FileStamp&) const = default;
+    } LoadedStamp;
 };
 
 // FilmsFile := folder + "/films.txt"; CoversFolder := folder + "/copertine/"
@@ -204,6 +211,23 @@ void SetArchivePaths(ArchiveState& state, const std::string& archiveFolder);
 // were. On success the new archive replaces the old one and ArchiveUser
 // comes from its first line; a file without lines keeps the previous user.
 bool LoadFilmArchive(ArchiveState& state);
+
+// What a reload of films.txt found.
+enum class ArchiveReload { Unchanged, Reloaded, Missing };
+
+// Loads state.FilmsFile again when it differs (size, last write, or a new
+// file put in its place) from the file the archive was read from: an edited
+// films.txt reaches the title check without a restart. Missing when the
+// file is not there (the archive loaded before stays). On a read or
+// conversion error PlatformError is thrown and the archive is as it was;
+// the next change of the file is read again.
+ArchiveReload ReloadFilmArchiveIfChanged(ArchiveState& state);
+
+// What the status bar says after a load: "Archivio films: 164 record
+// caricati alle 10:32:05".
+std::string ArchiveLoadedText(std::int32_t count, DateTime at, const FormatSettings& fs);
+// After a reload that failed: "films.txt non ricaricato: " and the error.
+std::string ArchiveReloadFailedText(const std::string& error);
 
 // Hint text of the title check button: kArchiveHintBeforeLoad until an
 // archive was loaded, then the status text of the archive in the state.

@@ -385,7 +385,7 @@ bool RunTitleCheck(CheckMode mode, const TitleCheckOptions& opt, ShellRows& rows
             }
             m = MatchInMedia(media, mediaIndex, file, opt, mediaPixels);
         }
-        rows.SetStateImage(i, m.outcome);
+        rows.SetStateImage(i, m.outcome < 0 && opt.markMissing ? kOutcomeMissing : m.outcome);
         rows.SetSelected(i, m.outcome < 0);
         if (sink.examined)
             sink.examined(i, m);
@@ -451,11 +451,29 @@ void RelateCD2(ShellRows& rows)
         if (next == candidates.size())
             continue;
         const int j = candidates[next];
-        if (rows.Selected(i))
+        if (rows.Selected(i)) {
             rows.SetSelected(j, true);
-        else if (rows.StateImage(i) >= 0)
+            if (rows.StateImage(i) == kOutcomeMissing)
+                rows.SetStateImage(j, kOutcomeMissing);
+        } else if (rows.StateImage(i) >= 0)
             rows.SetStateImage(j, rows.StateImage(i));
     }
+}
+
+bool IsSecondPartName(std::string_view name) { return Contains(UpperAscii(std::string(name)), "CD2"); }
+
+std::string CheckStateHint(int stateImage, bool secondPart)
+{
+    std::string hint;
+    switch (stateImage) {
+    case kOutcomeArchiveEqual: hint = "Nell'archivio, con gli stessi dettagli"; break;
+    case kOutcomeArchiveDiffers: hint = "Nell'archivio, con dettagli diversi (vedi Dettagli comparazione)"; break;
+    case kOutcomeMediaEqual: hint = "Sul media, con gli stessi dettagli"; break;
+    case kOutcomeMediaDiffers: hint = "Sul media, con dettagli diversi (vedi Dettagli comparazione)"; break;
+    case kOutcomeMissing: hint = "Mancante: non trovato, selezionato per la copia"; break;
+    default: return {};
+    }
+    return secondPart ? "Seconda parte (CD2), come la prima: " + hint : hint;
 }
 
 } // namespace vt

@@ -32,6 +32,10 @@ constexpr int kOutcomeArchiveEqual = 2;
 constexpr int kOutcomeArchiveDiffers = 3;
 constexpr int kOutcomeMediaEqual = 4;
 constexpr int kOutcomeMediaDiffers = 5;
+// Not an outcome: the state image a window may ask for (markMissing) on the
+// files the check did not find, so that they keep a mark of their own once
+// their selection is gone.
+constexpr int kOutcomeMissing = 6;
 
 // Images of the comparison list (its own image list).
 constexpr int kImgCD = 0, kImgLess = 1, kImgEqual = 2, kImgGreater = 3, kImgDatabase = 4, kImgUnknown = 5;
@@ -44,6 +48,9 @@ struct TitleCheckOptions {
     bool testResolution = true; // CBDBRIS (media check only)
     VideoTypes types = {};      // EDVIDEOEXT: the files examined
     bool anyFormat = false;     // CBANYFORMAT: keys compared without their extension
+    // A file not found gets the state image kOutcomeMissing instead of none
+    // (it is selected all the same); its second part ("CD2") gets it too.
+    bool markMissing = false;
 };
 
 struct MatchResult {
@@ -166,7 +173,28 @@ bool RunTitleCheck(CheckMode mode, const TitleCheckOptions& opt, ShellRows& rows
                    const ComparisonSink& sink, const std::vector<LookedRow>* looked = nullptr);
 
 // Gives each "CD2" file the result of its "CD1" file: selected when the
-// first is, else the first's state image.
+// first is (with the first's kOutcomeMissing mark, when it has one), else
+// the first's state image.
 void RelateCD2(ShellRows& rows);
+
+// What a state image of the shell list says, for the row's tooltip: found
+// on the archive or the medium, with the same or different details, or not
+// found; `secondPart` for a "CD2" file, which takes its first part's mark.
+// Empty for a row without a mark.
+std::string CheckStateHint(int stateImage, bool secondPart);
+// True when the name is a second part the check relates to its first
+// ("CD2" anywhere, in any letter case).
+bool IsSecondPartName(std::string_view name);
+
+// The check examined no file of the folder (no video file of the chosen
+// types), so there is nothing to compare.
+inline constexpr const char* kNothingCheckedText =
+    "Nessun file video da controllare in questa cartella: niente da confrontare";
+// "Mostra dettagli" before any check, and after one that found no title
+// with different details.
+inline constexpr const char* kNoCheckYetText =
+    "Nessun controllo titoli eseguito: eseguire prima il controllo dei titoli";
+inline constexpr const char* kNoDifferencesText =
+    "L'ultimo controllo non ha trovato titoli con dettagli diversi: nessuna comparazione da mostrare";
 
 } // namespace vt

@@ -47,9 +47,6 @@ int ParsePathArgs(const std::string& subcommand, const std::vector<std::string>&
 int ParseOnePathArg(const std::string& subcommand, const std::vector<std::string>& args,
                     const std::string& missingText, std::string& path);
 
-// "cartella non letta: PATH (reason)" for a folder a walk could not read.
-std::string SkippedFolderText(const std::string& folder, int err);
-
 // A field of a record: backslash, TAB, LF and CR written as "\\", "\t",
 // "\n" and "\r" (as PostgreSQL's text format does); every other byte as
 // it is, so a name that is not valid UTF-8 keeps its bytes.

@@ -94,11 +94,6 @@ int ParsePathArgs(const std::string& subcommand, const std::vector<std::string>&
     return -1;
 }
 
-std::string SkippedFolderText(const std::string& folder, int err)
-{
-    return "cartella non letta: " + folder + " (" + vt::SystemErrorText(err) + ")";
-}
-
 int ParseOnePathArg(const std::string& subcommand, const std::vector<std::string>& args,
                     const std::string& missingText, std::string& path)
 {

@@ -291,4 +291,13 @@ void RequestMediaScanStop(const MediaState& state, WalkFlags& walk)
         walk.StopRequested = true;
 }
 
+std::string ScanEndText(std::size_t titles, int unreadFolders, bool stopped)
+{
+    std::string text = (stopped ? "Scansione fermata: " : "Scansione finita: ") + std::to_string(titles) +
+                       (titles == 1 ? " titolo" : " titoli");
+    if (unreadFolders > 0)
+        text += ", " + std::to_string(unreadFolders) + (unreadFolders == 1 ? " cartella non letta" : " cartelle non lette");
+    return text;
+}
+
 } // namespace vt

@@ -98,6 +98,11 @@ bool StartMediaScan(MediaState& state, WalkFlags& walk, const FilmArchive& archi
 // After the list window of a scan closed: MediaScanRunning := false.
 void FinishMediaScan(MediaState& state);
 
+// The scan's last message in the list window: how it ended, with the count
+// of the folders it could not read ("Scansione finita: 12 titoli, 2
+// cartelle non lette"); a stopped scan says so.
+std::string ScanEndText(std::size_t titles, int unreadFolders, bool stopped);
+
 // SBMAPDISK: asks a running scan to stop at the next folder boundary.
 void RequestMediaScanStop(const MediaState& state, WalkFlags& walk);
 

@@ -51,9 +51,15 @@ std::string SideBySidePlayerIn(const std::string& programFolder);
 // shell reports that for the program.
 pid_t SpawnDetached(const PlayerCommand& cmd);
 
+// Why the chosen player did not start, in Italian, naming the field of the
+// Setting tab where another is chosen: none chosen, not found (ENOENT),
+// not executable (EACCES), or the system's reason.
+std::string PlayerNotStartedText(const std::string& player, int err);
+
 // PlayVideo: starts the player on `first`, or the side-by-side launcher
 // beside the executable (or on the search path) on both files. `spawn`
-// defaults to SpawnDetached.
+// defaults to SpawnDetached; there a player that does not start throws
+// PlatformError with PlayerNotStartedText.
 void PlayVideo(const std::string& player, const std::string& first, const std::string& second = {},
                const Spawner& spawn = {});
 

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/Error.h"
 #include "platform/Files.h"
 
 namespace vt {
@@ -123,6 +124,11 @@ bool WalkFolders(const std::string& path, UiServices& ui, const bool& stop, cons
     if (top < 0)
         top = -errno;
     return WalkOpenFolder(top, path, ui, stop, steps);
+}
+
+std::string SkippedFolderText(const std::string& folder, int err)
+{
+    return "cartella non letta: " + folder + " (" + SystemErrorText(err) + ")";
 }
 
 } // namespace vt

@@ -28,6 +28,9 @@ int ForEachFolderEntry(int dirFd, const std::function<void(int dirFd, const char
 // value of the failure (EACCES, ENAMETOOLONG, EMFILE...).
 using SkippedFolderSink = std::function<void(const std::string& path, int err)>;
 
+// "cartella non letta: PATH (reason)" for a folder a walk could not read.
+std::string SkippedFolderText(const std::string& folder, int err);
+
 // What the program's folder walks share (the copy list's folder sizes and
 // the media scan): one walk at a time, the stop asked of the running one,
 // and the main window's closing.

@@ -34,22 +34,23 @@ void AppendMarker(std::string& title, std::string_view marker)
     std::string text;
     const std::size_t at = CarriedMarker(title, marker, text);
     if (at == std::string::npos)
-        title += marker;
+        title = DropTrailingBlanks(title) + std::string(marker);
     else
         title.replace(at, text.size(), text);
 }
 
 } // namespace
 
-std::vector<TRenameRow> RenameRowsOf(const ShellRows& shell)
+std::vector<TRenameRow> RenameRowsOf(const ShellRows& shell, const VideoTypes& types)
 {
     std::vector<TRenameRow> rows;
     for (int i = 0; i < shell.RowCount(); ++i) {
         std::string caption = shell.Caption(i);
         NameExt parts = SplitNameExt(caption);
-        if (LowerAscii(parts.ext) != ".avi")
+        if (!types.MatchesExtension(parts.ext))
             continue;
         TRenameRow row;
+        row.Ext = LowerAscii(parts.ext);
         row.NewTitle = parts.name;
         row.OldTitle = parts.name;
         row.FileName = std::move(caption);
@@ -70,6 +71,8 @@ void ApplyAutoFunctions(std::vector<TRenameRow>& rows, const AutoOptions& o)
         case TitleCase::Upper: text = UpperAscii(text); break;
         case TitleCase::Lower: text = LowerAscii(text); break;
         }
+        // «Titolo.» gives «Titolo », which would be written «Titolo .avi».
+        text = DropTrailingBlanks(text);
         // Any "DVD" of the old title counts ("dvdrip" too); a title that
         // carries the marker already keeps the one it has.
         if (o.markDvd && UpperAscii(row.OldTitle).find("DVD") != std::string::npos) {
@@ -92,13 +95,13 @@ void ApplyAutoFunctions(std::vector<TRenameRow>& rows, const AutoOptions& o)
                 row.CDMark = marker;
             }
         }
-        row.NewTitle = std::move(text);
+        row.NewTitle = DropTrailingBlanks(text);
     }
 }
 
 void ComposeFromSelection(TRenameRow& row, const std::string& selected, const AutoOptions& o)
 {
-    std::string text = selected;
+    std::string text = DropTrailingBlanks(selected);
     if (o.markDvd && !row.DVDMark.empty()) {
         if (o.dvdMarking == DvdMarking::Capitals)
             text = UpperAscii(text);

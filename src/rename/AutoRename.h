@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "media/VideoTypes.h"
 #include "platform/ShellRows.h"
 #include "rename/RenameJournal.h"
 
@@ -40,9 +41,11 @@ struct AutoOptions {
     bool markCd = true;
 };
 
-// A row for every item of the shell list whose extension is ".avi" in any
-// letter case, in the list's order; other items are left out.
-std::vector<TRenameRow> RenameRowsOf(const ShellRows& shell);
+// A row for every item of the shell list whose extension is one of the
+// video types (".avi" alone by default) in any letter case, in the list's
+// order; other items are left out. A row's Ext is the file's extension in
+// lower case.
+std::vector<TRenameRow> RenameRowsOf(const ShellRows& shell, const VideoTypes& types = VideoTypes());
 
 // The automatic pass: every unticked row gets its proposal from OldTitle;
 // ticked rows are left whole. Ticks never change. A marker the title

@@ -69,4 +69,10 @@ std::string CDTitlePart(std::string_view s)
     return std::string(before);
 }
 
+std::string DropTrailingBlanks(std::string_view s)
+{
+    const std::size_t end = s.find_last_not_of(' ');
+    return end == std::string_view::npos ? std::string() : std::string(s.substr(0, end + 1));
+}
+
 } // namespace vt

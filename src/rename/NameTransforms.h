@@ -35,6 +35,11 @@ Replaced ReplaceChar(std::string_view s, char find, char put);
 // Every "." and "_" becomes a blank.
 std::string DotsToSpaces(std::string_view s);
 
+// The title without the blanks at its end: a name never ends in a blank
+// before its extension («punto.nel.nome.finale.» becomes «punto nel nome
+// finale», not «punto nel nome finale »).
+std::string DropTrailingBlanks(std::string_view s);
+
 // 0, 1 or 2: the CD number carried by the first "CD" of the text (any
 // letter case), read from the two characters after it; a "1" in either
 // place wins over a "2".

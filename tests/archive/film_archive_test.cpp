@@ -398,6 +398,40 @@ TEST(FilmArchiveState, LoadReplacesTheArchiveOnlyWhenTheWholeFileWasRead)
     EXPECT_EQ(st.ArchiveUser, "?");
 }
 
+// An edited films.txt is read again; an untouched one is not, and a
+// failed reload keeps the archive and is tried again at the next change.
+TEST(FilmArchiveState, ReloadReadsTheFileOnlyWhenItChanged)
+{
+    TempFolder t;
+    ProgramState st;
+    SetArchivePaths(st, t.path.string());
+    EXPECT_EQ(ReloadFilmArchiveIfChanged(st), ArchiveReload::Missing);
+
+    // A films.txt that appears later counts as a change.
+    WriteBytes(st.FilmsFile, Line("X.avi") + "\r\n");
+    EXPECT_EQ(ReloadFilmArchiveIfChanged(st), ArchiveReload::Reloaded);
+    EXPECT_EQ(st.FilmArchive.Count(), 1);
+    EXPECT_EQ(ReloadFilmArchiveIfChanged(st), ArchiveReload::Unchanged);
+
+    // Saved by an editor as a new file renamed over the old one.
+    WriteBytes(st.FilmsFile + ".new", Line("X.avi") + "\r\n" + Line("Y.avi") + "\r\n");
+    fs::rename(st.FilmsFile + ".new", st.FilmsFile);
+    EXPECT_EQ(ReloadFilmArchiveIfChanged(st), ArchiveReload::Reloaded);
+    EXPECT_EQ(st.FilmArchive.Count(), 2);
+
+    fs::copy_file(kData + "/broken/films.txt", st.FilmsFile, fs::copy_options::overwrite_existing);
+    EXPECT_THROW(ReloadFilmArchiveIfChanged(st), PlatformError);
+    EXPECT_EQ(st.FilmArchive.Count(), 2);
+    EXPECT_THROW(ReloadFilmArchiveIfChanged(st), PlatformError); // still the broken file: still said
+
+    fs::remove(st.FilmsFile);
+    EXPECT_EQ(ReloadFilmArchiveIfChanged(st), ArchiveReload::Missing);
+    EXPECT_EQ(st.FilmArchive.Count(), 2);
+
+    EXPECT_EQ(ArchiveLoadedText(164, EncodeDateTime({2026, 12, 13, 10, 32, 5, 0}), ItalianFormat()),
+              "Archivio films: 164 record caricati alle 10:32:05");
+}
+
 TEST(FilmArchiveState, ReadErrorKeepsTheArchive)
 {
     TempFolder t;

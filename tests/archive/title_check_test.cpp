@@ -146,6 +146,39 @@ TEST_F(TitleCheckTest, RelateCD2FollowsTheFirstPart)
     ASSERT_TRUE(Run(CheckMode::Archive, check));
     EXPECT_TRUE(check.Selected(0));
     EXPECT_TRUE(check.Selected(1));
+
+    // Asked for, the missing files carry a mark of their own, the second
+    // part with the first; a file found keeps its outcome.
+    File("Trovato.avi", 1000000, 2009, 1, 1);
+    AddTitle(archive, "Trovato.avi", 2009, 1, 1, 1);
+    VectorRows marked = Rows({"Film - CD1.avi", "Film - CD2.avi", "Trovato.avi"});
+    TitleCheckOptions opt{1, true, true, true};
+    opt.markMissing = true;
+    ASSERT_TRUE(Run(CheckMode::Archive, marked, opt));
+    EXPECT_EQ(marked.StateImage(0), kOutcomeMissing);
+    EXPECT_EQ(marked.StateImage(1), kOutcomeMissing);
+    EXPECT_TRUE(marked.Selected(1));
+    EXPECT_EQ(marked.StateImage(2), kOutcomeArchiveEqual);
+    EXPECT_FALSE(marked.Selected(2));
+    // Checked again, the mark is the new outcome's.
+    AddTitle(archive, "Film - CD1.avi", 2000, 1, 1, 1);
+    ASSERT_TRUE(Run(CheckMode::Archive, marked, opt));
+    EXPECT_EQ(marked.StateImage(0), kOutcomeArchiveDiffers);
+}
+
+// Each mark, and a second part's, says what it means; a row without a
+// mark has no hint.
+TEST(CheckStateHint, NamesWhereFoundAndHow)
+{
+    EXPECT_EQ(CheckStateHint(kOutcomeArchiveEqual, false), "Nell'archivio, con gli stessi dettagli");
+    EXPECT_EQ(CheckStateHint(kOutcomeMediaDiffers, false),
+              "Sul media, con dettagli diversi (vedi Dettagli comparazione)");
+    EXPECT_EQ(CheckStateHint(kOutcomeMissing, true),
+              "Seconda parte (CD2), come la prima: Mancante: non trovato, selezionato per la copia");
+    EXPECT_EQ(CheckStateHint(-1, false), "");
+    EXPECT_EQ(CheckStateHint(1, false), ""); // a folder picture of the other lists
+    EXPECT_TRUE(IsSecondPartName("Film - cd2.avi"));
+    EXPECT_FALSE(IsSecondPartName("Film - CD1.avi"));
 }
 
 namespace {
@@ -164,9 +197,11 @@ void RelateCD2Pairwise(VectorRows& rows)
         for (int j = 0; j < n; ++j) {
             if (rows.Selected(j) || rows.StateImage(j) != -1 || UpperAscii(rows.Caption(j)) != u)
                 continue;
-            if (rows.Selected(i))
+            if (rows.Selected(i)) {
                 rows.SetSelected(j, true);
-            else if (rows.StateImage(i) >= 0)
+                if (rows.StateImage(i) == kOutcomeMissing)
+                    rows.SetStateImage(j, kOutcomeMissing);
+            } else if (rows.StateImage(i) >= 0)
                 rows.SetStateImage(j, rows.StateImage(i));
             break;
         }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QLabel>
+
 #include <QApplication>
 
 #include <filesystem>
@@ -7,6 +9,7 @@
 #include <unistd.h>
 
 #include "app/qt/MainWindow.h"
+#include "archive/qt/TitleDetailsWindow.h"
 #include "platform/RecordingUi.h"
 #include "platform/qt/QtUiServices.h"
 
@@ -54,6 +57,24 @@ TEST_F(ArchiveWindowTest, StartLoadsTheArchiveOfTheSettings)
     EXPECT_GT(f.state().FilmArchive.Count(), 0);
     EXPECT_EQ(f.state().CoversFolder, kData + "/archive/cinarca/copertine/");
     EXPECT_TRUE(f.state().PostersFolder.empty());
+}
+
+// Every caption of the details window is in one font: "Titolo" and
+// "Genere" are no larger than "Durata" or "Regia".
+TEST_F(ArchiveWindowTest, DetailsCaptionsShareOneFont)
+{
+    MainWindow& f = OpenWithArchive(kData + "/archive/cinarca");
+    QFont regia;
+    std::vector<std::pair<QString, QFont>> captions;
+    for (QLabel* l : f.detailsWindow->findChildren<QLabel*>()) {
+        if (l->text() == "Titolo" || l->text() == "Genere" || l->text() == "Durata")
+            captions.emplace_back(l->text(), l->font());
+        if (l->text() == "Regia")
+            regia = l->font();
+    }
+    ASSERT_EQ(captions.size(), 3u);
+    for (const auto& [text, font] : captions)
+        EXPECT_EQ(font, regia) << text.toStdString();
 }
 
 TEST_F(ArchiveWindowTest, BigArchiveLoadsOnceTheWindowIsPaintedUnderTheBusyCursor)

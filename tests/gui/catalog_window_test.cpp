@@ -209,7 +209,7 @@ TEST_F(CatalogWindowTest, CheckAgainstTheCatalogue)
     ASSERT_TRUE(ui.Messages().empty()) << ui.Messages()[0];
     const int ete = f.SLV1->model().RowOf("L'Été [DVD].avi");
     EXPECT_EQ(f.SLV1->StateImage(ete), kOutcomeMediaEqual);
-    EXPECT_EQ(f.SLV1->StateImage(f.SLV1->model().RowOf("Dune.avi")), -1);
+    EXPECT_EQ(f.SLV1->StateImage(f.SLV1->model().RowOf("Dune.avi")), kOutcomeMissing);
     EXPECT_TRUE(f.SLV1->Selected(f.SLV1->model().RowOf("Dune.avi")));
 
     // A differing copy shows up in the comparison with its disk's label.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
+#include <QImage>
 #include <QScrollBar>
 #include <QTimer>
 #include <filesystem>
@@ -52,6 +53,20 @@ protected:
         t.InArchive = db != "-";
         return t;
     }
+    // The empty picture of a title outside the archive: there, and clear.
+    static bool Blank(const QVariant& v)
+    {
+        if (!v.canConvert<QIcon>())
+            return false;
+        const QImage img = v.value<QIcon>().pixmap(16, 16).toImage();
+        if (img.isNull())
+            return false;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (qAlpha(img.pixel(x, y)) != 0)
+                    return false;
+        return true;
+    }
     void Fill()
     {
         form->state().MediaTitles = {Row("Matrix.avi", "01-01-2009", "-"), Row("Ran.avi", "31-12-2008", "4"),
@@ -77,7 +92,7 @@ protected:
 TEST_F(MediaListTest, LayoutAsDesigned)
 {
     EXPECT_EQ(f5->windowTitle(), "Vantaro - Lista titoli del Media selezionato");
-    const QStringList captions{"Titolo ^", "Dim MB ^", "Data ^", "Path ^", "DB", "Ris. W x H"};
+    const QStringList captions{"Titolo", "Dim MB", "Data", "Path", "DB", "Ris. W x H"};
     const int widths[] = {300, 80, 100, 250, 40, 80};
     ASSERT_EQ(f5->model->columnCount(), 6);
     for (int c = 0; c < 6; ++c) {
@@ -85,6 +100,7 @@ TEST_F(MediaListTest, LayoutAsDesigned)
         EXPECT_EQ(f5->LVSUC->header()->sectionSize(c), widths[c]);
     }
     EXPECT_EQ(f5->LVSUC->selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_FALSE(f5->LVSUC->header()->isSortIndicatorShown()); // nothing sorted yet
     EXPECT_EQ(f5->StatusPanel0->text(), "");
     EXPECT_EQ(f5->StatusPanel0->width(), 200);
     EXPECT_EQ(f5->StatusPanel1->text(), "Messaggi");
@@ -112,21 +128,32 @@ TEST_F(MediaListTest, ShowsTheTableSortsAndSearches)
     EXPECT_EQ(Cell(1, kColDB), "4");
     EXPECT_EQ(Cell(1, kColPath), PathToQ(dir + "Media/"));
     // Only the title of the archive has a picture before the search, and
-    // no row has a duplicate mark.
-    EXPECT_TRUE(f5->model->index(0, 0).data(Qt::DecorationRole).isNull());
-    EXPECT_FALSE(f5->model->index(1, 0).data(Qt::DecorationRole).isNull());
+    // no row has a duplicate mark; the others keep the picture's place
+    // empty, so every title starts at the same indent.
+    EXPECT_TRUE(Blank(f5->model->index(0, 0).data(Qt::DecorationRole)));
+    EXPECT_FALSE(Blank(f5->model->index(1, 0).data(Qt::DecorationRole)));
     EXPECT_TRUE(f5->model->index(0, 0).data(kStateIconRole).isNull());
 
-    // A click on "Data ^" sorts ascending, the next one descending.
-    emit f5->LVSUC->header()->sectionClicked(kColData);
+    // A click on "Data" sorts ascending, the next one descending; the
+    // header shows which column and which way.
+    QHeaderView* header = f5->LVSUC->header();
+    emit header->sectionClicked(kColData);
     EXPECT_EQ(Cell(0, kColTitolo), "Ran.avi");
     EXPECT_EQ(Cell(2, kColTitolo), "matrix [DVD].avi");
-    emit f5->LVSUC->header()->sectionClicked(kColData);
+    EXPECT_TRUE(header->isSortIndicatorShown());
+    EXPECT_EQ(header->sortIndicatorSection(), kColData);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder); // Qt's up arrow: ascending
+    EXPECT_EQ(header->toolTip(), "Ordinati per \"Data\", crescente");
+    emit header->sectionClicked(kColData);
     EXPECT_EQ(Cell(0, kColTitolo), "matrix [DVD].avi");
-    EXPECT_EQ(f5->model->headerData(kColData, Qt::Horizontal, Qt::DisplayRole).toString(), "Data ^");
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    EXPECT_EQ(header->toolTip(), "Ordinati per \"Data\", decrescente");
+    EXPECT_EQ(f5->model->headerData(kColData, Qt::Horizontal, Qt::DisplayRole).toString(), "Data");
 
     f5->SBSEARCH->click();
     EXPECT_EQ(f5->StatusPanel1->text(), "Trovati 1 Titoli doppi");
+    EXPECT_EQ(header->sortIndicatorSection(), kColTitolo); // the search sorts by title
+    EXPECT_EQ(header->toolTip(), "Ordinati per \"Titolo\", crescente");
     EXPECT_EQ(Cell(0, kColTitolo), "matrix [DVD].avi");
     EXPECT_EQ(Cell(1, kColTitolo), "Matrix.avi");
     EXPECT_FALSE(f5->model->index(0, 0).data(kStateIconRole).isNull());
@@ -149,7 +176,9 @@ TEST_F(MediaListTest, PlayDeleteAndDetailsActOnTheSelectedRow)
     f5->SBHDPLAY->setEnabled(true);
     f5->SBHDPLAYClick(); // nothing selected: nothing happens
     f5->LVSUCDblClick();
+    f5->PUMDETTTITClick();
     EXPECT_TRUE(spawned.empty());
+    EXPECT_TRUE(details.empty());
 
     Select(0);
     EXPECT_TRUE(f5->SBHDPLAY->isEnabled());
@@ -157,9 +186,13 @@ TEST_F(MediaListTest, PlayDeleteAndDetailsActOnTheSelectedRow)
     f5->SBHDPLAY->click();
     ASSERT_EQ(spawned.size(), 1u);
     EXPECT_EQ(spawned[0], (PlayerCommand{form->PLAYER->Path(), {dir + "Media//Matrix.avi"}}));
-    f5->LVSUCDblClick(); // "-": not in the archive
+    // A double click plays as well; the details come from the row's menu.
+    emit f5->LVSUC->doubleClicked(f5->model->index(0, 0));
+    ASSERT_EQ(spawned.size(), 2u);
+    EXPECT_EQ(spawned[1], spawned[0]);
+    f5->PUMDETTTIT->trigger(); // "-": not in the archive
     Select(1);
-    f5->LVSUCDblClick();
+    f5->PUMDETTTIT->trigger();
     EXPECT_EQ(details, (std::vector<std::int32_t>{4}));
 
     // No: nothing; Yes: the file and the row are gone.
@@ -230,19 +263,27 @@ TEST_F(MediaListTest, SelectionAndScrollSurviveSortSearchAndDelete)
     f5->LVSUC->scrollTo(chosen);
     ASSERT_TRUE(f5->SBHDDEL->isEnabled());
 
+    ASSERT_TRUE(inView(250));
+    ASSERT_GT(f5->LVSUC->verticalScrollBar()->value(), 0);
+
+    // After a sort the list starts again from the top; the selected title
+    // stays selected, wherever it went.
     emit f5->LVSUC->header()->sectionClicked(kColTitolo); // ascending: no move
+    EXPECT_EQ(f5->LVSUC->verticalScrollBar()->value(), 0);
     emit f5->LVSUC->header()->sectionClicked(kColTitolo); // descending: row 250 goes to 49
     EXPECT_EQ(Cell(0, kColTitolo), "Film 299.avi");
     ASSERT_EQ(f5->SelectedRow(), 49);
     EXPECT_EQ(Cell(49, kColTitolo), "Film 250.avi");
-    EXPECT_TRUE(inView(49));
+    EXPECT_TRUE(inView(0));
     EXPECT_TRUE(f5->SBHDPLAY->isEnabled());
     EXPECT_TRUE(f5->SBHDDEL->isEnabled());
 
+    f5->LVSUC->scrollTo(f5->model->index(200, 0));
     f5->SBSEARCH->click(); // sorts ascending again
     ASSERT_EQ(f5->SelectedRow(), 250);
-    EXPECT_TRUE(inView(250));
+    EXPECT_EQ(f5->LVSUC->verticalScrollBar()->value(), 0);
     EXPECT_TRUE(f5->SBHDDEL->isEnabled());
+    f5->LVSUC->scrollTo(f5->model->index(250, 0));
 
     const int scroll = f5->LVSUC->verticalScrollBar()->value();
     ui.replies = {true};
@@ -252,6 +293,38 @@ TEST_F(MediaListTest, SelectionAndScrollSurviveSortSearchAndDelete)
     EXPECT_EQ(Cell(250, kColTitolo), "Film 251.avi");
     EXPECT_NEAR(f5->LVSUC->verticalScrollBar()->value(), scroll, 1); // no jump
     f5->hide();
+}
+
+// The folders a scan could not read are named in "Messaggi", and the last
+// message counts them; a scan that read everything shows no such list.
+TEST_F(MediaListTest, UnreadFoldersAreListedWithTheirCount)
+{
+    form->state().MediaTitles = {Row("Matrix.avi", "01-01-2009", "-")};
+    f5->SetScanMessages({"cartella non letta: /m/a (Permission denied)", "cartella non letta: /m/b (Permission denied)"},
+                        false);
+    QString panel;
+    bool listShown = false;
+    QTimer::singleShot(0, f5, [&] {
+        panel = f5->StatusPanel1->text();
+        listShown = f5->LBMESSAGGI->isVisible();
+        f5->reject();
+    });
+    f5->ShowAfterScan();
+    EXPECT_TRUE(listShown);
+    ASSERT_EQ(f5->LBMESSAGGI->count(), 3);
+    EXPECT_EQ(f5->LBMESSAGGI->item(1)->text(), "cartella non letta: /m/b (Permission denied)");
+    EXPECT_EQ(f5->LBMESSAGGI->item(2)->text(), "Scansione finita: 1 titolo, 2 cartelle non lette");
+    EXPECT_EQ(panel, "Scansione finita: 1 titolo, 2 cartelle non lette");
+
+    f5->SetScanMessages({}, false);
+    QTimer::singleShot(0, f5, [&] {
+        panel = f5->StatusPanel1->text();
+        listShown = f5->LBMESSAGGI->isVisible();
+        f5->reject();
+    });
+    f5->ShowAfterScan();
+    EXPECT_FALSE(listShown);
+    EXPECT_EQ(panel, "Messaggi");
 }
 
 // "Salva nel catalogo" stores a whole scan and says what it stored; a scan

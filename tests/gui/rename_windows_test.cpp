@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTimer>
@@ -317,6 +319,39 @@ TEST_F(RenameWindowsTest, AssistedRenameStaysOpenWhenARenameFails)
     w.Execute(FolderRows(folder));
     EXPECT_TRUE(closedAtOnce);
     EXPECT_EQ(w.width(), form->width());
+}
+
+// The assisted window lists the video types of the Setting tab, and the
+// name it writes is the one its list shows, with no blank before the
+// extension.
+TEST_F(RenameWindowsTest, AssistedRenameListsTheChosenTypesAndWritesWhatItShows)
+{
+    File("punto.nel.nome.finale..avi", "1");
+    File("Serie.MKV", "2");
+    File("Nota.txt", "");
+    form->EDVIDEOEXT->setText("avi mkv");
+    form->SLV1->SetFolder(folder);
+    AssistedRenameWindow& w = *form->assistedRenameWindow;
+    std::vector<std::pair<std::string, std::string>> shown; // title and extension as listed
+    QTimer::singleShot(0, &w, [&] {
+        for (int i = 0; i < w.LVAREN->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* item = w.LVAREN->topLevelItem(i);
+            shown.emplace_back(item->text(AssistedRenameWindow::ColNewTitle).toStdString(),
+                               item->text(AssistedRenameWindow::ColExt).toStdString());
+        }
+        w.PUMCHECKALL->trigger();
+        w.SBRENOK->click();
+        if (w.isVisible())
+            w.reject();
+    });
+    form->SBRENWIZ->click();
+    std::sort(shown.begin(), shown.end());
+    ASSERT_EQ(shown, (std::vector<std::pair<std::string, std::string>>{{"Serie", ".mkv"},
+                                                                        {"punto nel nome finale", ".avi"}}));
+    for (const auto& [title, ext] : shown)
+        EXPECT_TRUE(fs::exists(folder + "/" + title + ext)) << title << ext;
+    EXPECT_TRUE(fs::exists(folder + "/Nota.txt"));
+    EXPECT_TRUE(ui.Messages().empty());
 }
 
 TEST_F(RenameWindowsTest, NameThatIsNotUtf8KeepsItsBytesWhereNotTyped)

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <tuple>
 
 #include "app/ProgramState.h"
 #include "MediaFixtures.h"
 #include "media/MediaScan.h"
+#include "platform/Error.h"
 #include "platform/RecordingUi.h"
 #include "selection/CopyList.h"
 
@@ -204,6 +206,14 @@ TEST(MediaScan, MediaPathAndSizeTexts)
     for (const auto& s : sizes)
         EXPECT_EQ(MediaSizeText(s.bytes, ItalianFormat()), s.text) << s.bytes;
     EXPECT_EQ(MediaSizeText(2500000, PeriodFormat()), "2.5");
+}
+
+TEST(MediaScan, EndTextCountsTheUnreadFolders)
+{
+    EXPECT_EQ(ScanEndText(12, 2, false), "Scansione finita: 12 titoli, 2 cartelle non lette");
+    EXPECT_EQ(ScanEndText(1, 1, false), "Scansione finita: 1 titolo, 1 cartella non letta");
+    EXPECT_EQ(ScanEndText(0, 0, true), "Scansione fermata: 0 titoli");
+    EXPECT_EQ(SkippedFolderText("/m/chiusa", EACCES), "cartella non letta: /m/chiusa (" + SystemErrorText(EACCES) + ")");
 }
 
 TEST(MediaScan, AFifoTitleWithAWriterFailsAtOnceAmongManyTitles)

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -87,6 +88,34 @@ TEST(PlayerLaunch, NamesReachThePlayerUnchanged)
         FAIL() << "a missing player must be reported";
     } catch (const PlatformError& e) {
         EXPECT_EQ(std::string(e.what()), "File not found: " + t.Path("no-player"));
+    }
+}
+
+// A player that does not start is reported in Italian, with the place in
+// the Setting tab where another is chosen.
+TEST(PlayerLaunch, APlayerThatDoesNotStartNamesTheSettingField)
+{
+    TempTree t;
+    const std::string notExecutable = t.File("player.txt", 3);
+    chmod(notExecutable.c_str(), 0644);
+    struct Case {
+        std::string player, starts;
+    } cases[] = {
+        {t.Path("no-player"), "Player filmati non trovato: \"" + t.Path("no-player") + "\"."},
+        {"vantaro-no-such-player", "Player filmati non trovato: \"vantaro-no-such-player\"."},
+        {"", "Nessun player filmati scelto."},
+        {notExecutable, "Player filmati non eseguibile: \"" + notExecutable + "\"."},
+    };
+    for (const auto& c : cases) {
+        try {
+            PlayVideo(c.player, t.Path("film.avi"));
+            ADD_FAILURE() << "no error for " << c.player;
+        } catch (const PlatformError& e) {
+            const std::string text = e.what();
+            EXPECT_EQ(text.rfind(c.starts, 0), 0u) << text;
+            EXPECT_NE(text.find("scheda Setting, pagina \"Varie\", campo \"Player filmati associato\""), std::string::npos)
+                << text;
+        }
     }
 }
 

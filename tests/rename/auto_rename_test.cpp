@@ -176,6 +176,55 @@ TEST(AutoRename, RowsFromTheShellList)
     EXPECT_TRUE(RenameRowsOf(VectorRows("/film", {{"a.mkv"}})).empty());
 }
 
+TEST(AutoRename, RowsOfTheChosenVideoTypesKeepTheirExtensionInLowerCase)
+{
+    VectorRows shell("/film", {{"a.MKV"}, {"b.avi"}, {"c.mp4"}, {"d.txt"}});
+    std::vector<TRenameRow> rows = RenameRowsOf(shell, VideoTypes::Parse("avi mkv"));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].FileName, "a.MKV");
+    EXPECT_EQ(rows[0].Ext, ".mkv");
+    EXPECT_EQ(rows[1].Ext, ".avi");
+}
+
+// What the list shows is what the rename writes: a title never keeps a
+// blank at its end, before the extension or before a marker.
+TEST(AutoRename, TitlesEndWithoutBlanks)
+{
+    struct Case {
+        const char* oldTitle;
+        const char* fileName; // NewFileName after the automatic pass
+    } cases[] = {
+        {"punto.nel.nome.finale.", "punto nel nome finale.avi"},
+        {"Titolo_dvd_", "Titolo dvd [DVD].avi"},
+        {"Alien CD1 ", "Alien - CD1.avi"},
+        {"Solo...", "Solo.avi"},
+    };
+    for (const auto& c : cases) {
+        std::vector<TRenameRow> rows{Row(c.oldTitle)};
+        ApplyAutoFunctions(rows, AutoOptions{});
+        EXPECT_EQ(rows[0].NewFileName(), c.fileName) << c.oldTitle;
+    }
+
+    TRenameRow r = Row("The.Matrix.cd1");
+    r.CDMark = " - CD1";
+    ComposeFromSelection(r, "The Matrix  ", AutoOptions{});
+    EXPECT_EQ(r.NewTitle, "The Matrix - CD1");
+
+    TRenameRow m = Row("Titolo ");
+    EXPECT_EQ(ApplyMarkButton(m, MarkButton::DVDAdd, DvdMarking::Marker), "");
+    EXPECT_EQ(m.NewTitle, "Titolo [DVD]");
+
+    // The rename itself writes the name shown.
+    test::TempTree t;
+    t.File("punto.nel.nome.finale..avi", 1);
+    std::vector<TRenameRow> rows = RenameRowsOf(FolderRows(t.root()));
+    ASSERT_EQ(rows.size(), 1u);
+    ApplyAutoFunctions(rows, AutoOptions{});
+    rows[0].Ticked = true;
+    EXPECT_EQ(RenameTickedRows(rows, t.root()).succeeded, 1);
+    EXPECT_TRUE(std::filesystem::exists(t.root() + "/punto nel nome finale.avi"));
+}
+
 TEST(AutoRename, ComposeFromSelection)
 {
     std::vector<TRenameRow> rows = {Row("The.Matrix.1999.DivX.[DVD].cd1")};

@@ -72,6 +72,15 @@ TEST(NameTransforms, DotsToSpaces)
     EXPECT_EQ(DotsToSpaces(""), "");
 }
 
+TEST(NameTransforms, DropTrailingBlanksKeepsEverythingElse)
+{
+    EXPECT_EQ(DropTrailingBlanks("punto nel nome finale "), "punto nel nome finale");
+    EXPECT_EQ(DropTrailingBlanks(" Titolo  -  "), " Titolo  -");
+    EXPECT_EQ(DropTrailingBlanks("Titolo."), "Titolo.");
+    EXPECT_EQ(DropTrailingBlanks("   "), "");
+    EXPECT_EQ(DropTrailingBlanks(""), "");
+}
+
 TEST(NameTransforms, CDNumberLooksAtTheFirstCdOnly)
 {
     struct Case { const char* in; int n; } cases[] = {

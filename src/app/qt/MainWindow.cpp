@@ -1,5 +1,8 @@
 #include "app/qt/MainWindow.h"
 #include "app/qt/MainWindowParts.h"
+#include "archive/qt/CheckLegend.h"
+
+#include <exception>
 
 namespace vt {
 
@@ -43,6 +46,9 @@ MainWindow::MainWindow(UiServices& ui, std::string programFolder, QWidget* paren
     SLV1->SetUi(&ui_);
     connect(SLV1, &ShellList::FolderChanged, this, [this] { EDCURPATH->SetPath(SLV1->FolderPath()); });
     SLV1->SetStateIcons(ImageList3());
+    InstallCheckHints(SLV1);
+    archiveWatch = new ArchiveWatcher(this);
+    connect(archiveWatch, &ArchiveWatcher::changed, this, [this] { ArchiveFileChanged(); });
     STV1->SetShellList(SLV1);
     const char* home = getenv("HOME");
     if (!SLV1->OpenFolder(home && *home ? home : "/"))
@@ -96,12 +102,22 @@ void MainWindow::BuildBottomBar()
     Label4->setTextFormat(Qt::PlainText);
     Label4->setMinimumWidth(100);
     h->addWidget(Label4, 1);
+    LBARCHIVIO = MakeLabel(Panel2, QString(), QStringLiteral("LBARCHIVIO"));
+    h->addWidget(LBARCHIVIO);
 }
 
 void MainWindow::BuildMenus()
 {
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    // A double click plays a video file: the archive details of a checked
+    // file are here.
+    PUMDETTTIT = PopupMenu1->addAction(VtIcon("db_list"), QStringLiteral("Dettagli titolo DB"));
+    PUMDETTTIT->setObjectName(QStringLiteral("PUMDETTTIT"));
+    connect(PUMDETTTIT, &QAction::triggered, this, [this] { Guard([&] { ShowCheckedRowDetails(SLV1->currentIndex().row()); }); });
+    connect(PopupMenu1, &QMenu::aboutToShow, this,
+            [this] { PUMDETTTIT->setEnabled(CheckedRowRecord(SLV1->currentIndex().row()) > 0); });
+    PopupMenu1->addSeparator();
     creacartella1 = PopupMenu1->addAction(QStringLiteral("Crea Nuova Cartella"));
     creacartella1->setObjectName(QStringLiteral("creacartella1"));
     CreaCartellaconDatacorrente1 = PopupMenu1->addAction(QStringLiteral("Crea Cartella con Data corrente"));
@@ -322,7 +338,28 @@ void MainWindow::SBDBSTATClick(CheckMode mode)
     comparisonWindow->SetUpForMode(mode);
     TitleCheckOptions opt{CBXTIPOCONTR->currentIndex(), CBDBDATAF->isChecked(), CBDBDIMF->isChecked(),
                           CBDBRIS->isChecked(), VideoTypesSetting(), AnyFormat()};
+    // The files not found keep a mark of their own once their selection
+    // is gone.
+    opt.markMissing = true;
     bool cleared = false; // the check ran: the comparison starts over
+    int examined = 0;
+    // After a check that ran: its marks explained under the list, and a
+    // word when there was nothing to compare.
+    struct Told {
+        MainWindow& w;
+        const bool& cleared;
+        const int& examined;
+        ~Told()
+        {
+            if (!cleared)
+                return;
+            w.titleCheckDone_ = true;
+            w.CHECKLEGEND->show();
+            // A check that failed half way has its own error box.
+            if (examined == 0 && !w.state_.Closing && std::uncaught_exceptions() == 0)
+                w.ui_.ShowInfo(kNothingCheckedText);
+        }
+    } told{*this, cleared, examined};
     ComparisonSink sink{[&] {
                             cleared = true;
                             state_.ComparisonRows.clear();
@@ -332,7 +369,8 @@ void MainWindow::SBDBSTATClick(CheckMode mode)
                         [&](const ComparisonRow& row) {
                             state_.ComparisonRows.push_back(row);
                             comparisonWindow->AddRow(row);
-                        }};
+                        },
+                        [&](int, const MatchResult&) { ++examined; }};
     if (mode != CheckMode::Catalog) {
         RunTitleCheck(mode, opt, *SLV1, state_.FilmArchive, state_.MediaTitles, state_.MediaPixels, ui_, sink);
         return;
@@ -359,6 +397,11 @@ void MainWindow::SBDBSTATClick(CheckMode mode)
 
 void MainWindow::SBDBLISTClick()
 {
+    // An empty comparison is not worth a window: say why it is empty.
+    if (state_.ComparisonRows.empty()) {
+        ui_.ShowInfo(titleCheckDone_ ? kNoDifferencesText : kNoCheckYetText);
+        return;
+    }
     comparisonWindow->setGeometry(0, comparisonWindow->y(), width(), comparisonWindow->height());
     FitColumnsToContents(comparisonWindow->LISTATITDB);
     comparisonWindow->exec();
@@ -366,14 +409,32 @@ void MainWindow::SBDBLISTClick()
 
 void MainWindow::SLV1DblClickOpen(int row, bool& handled)
 {
-    // Details only for a file the check examined, looked up by its exact
-    // name; a double click never opens the file itself.
+    // A video file plays in the chosen player, as in a file manager; the
+    // archive details of a checked file are in the list's menu. Other
+    // files are never opened through the desktop.
     handled = true;
-    if (!SBDBSTAT->isEnabled() || row < 0 || row >= SLV1->RowCount() || SLV1->StateImage(row) < 0)
+    if (row < 0 || row >= SLV1->RowCount() || !VideoTypesSetting().Matches(SLV1->Caption(row)))
         return;
-    std::int32_t n = FindFilmByName(state_.FilmArchive, SLV1->Caption(row));
-    if (n != -1)
+    PlayVideo(SLV1->FolderPath() + PathDelim + SLV1->Caption(row));
+}
+
+std::int32_t MainWindow::CheckedRowRecord(int row) const
+{
+    // Details only for a file the check examined, looked up by its exact
+    // name (not by its key).
+    if (!SBDBSTAT->isEnabled() || row < 0 || row >= SLV1->RowCount() || SLV1->StateImage(row) < 0 ||
+        SLV1->StateImage(row) == kOutcomeMissing)
+        return -1;
+    return FindFilmByName(state_.FilmArchive, SLV1->Caption(row));
+}
+
+void MainWindow::ShowCheckedRowDetails(int row)
+{
+    const std::int32_t n = CheckedRowRecord(row);
+    if (n > 0)
         detailsWindow->ShowRecord(n);
+    else
+        ui_.Beep();
 }
 
 // ------------------------------------------------------------------ media
@@ -440,13 +501,17 @@ void MainWindow::PUMHDSELMEDIAClick()
 
 void MainWindow::PUMHDEXECClick()
 {
-    MediaScanOptions opt{CBDBRIS->isChecked(), [this](const std::string& p) { ShowScanProgress(p); }, {},
+    // The folders the walk could not read are named in the list window.
+    std::vector<std::string> unread;
+    MediaScanOptions opt{CBDBRIS->isChecked(), [this](const std::string& p) { ShowScanProgress(p); },
+                         [&unread](const std::string& folder, int err) { unread.push_back(SkippedFolderText(folder, err)); },
                          VideoTypesSetting(), AnyFormat()};
     ShowScanRunning(true);
     const bool scanned = StartMediaScan(state_, state_, state_.FilmArchive, ui_, opt);
     ShowScanRunning(false);
     if (!scanned || state_.Closing)
         return;
+    mediaTitlesWindow->SetScanMessages(unread, state_.StopRequested);
     mediaTitlesWindow->ShowAfterScan(state_.StopRequested);
     FinishMediaScan(state_);
     PUMHDTEST->setEnabled(true);
@@ -503,7 +568,7 @@ void MainWindow::PREVIEWClick()
 // ------------------------------------------------------------------ renaming
 
 void MainWindow::SBRENClick() { renameDialog->Execute(*SLV1); }
-void MainWindow::SBRENWIZClick() { assistedRenameWindow->Execute(*SLV1); }
+void MainWindow::SBRENWIZClick() { assistedRenameWindow->Execute(*SLV1, VideoTypesSetting()); }
 
 // ------------------------------------------------------------------ player
 
@@ -542,14 +607,47 @@ void MainWindow::LoadFilmArchive()
 {
     // The title buttons follow whether films.txt is there; a load that
     // fails keeps the previous archive and its hint.
+    // From now on an edit of films.txt is read again by itself, and a
+    // films.txt that appears later is loaded.
+    archiveWatch->Watch(state_.FilmsFile);
     const bool found = FileExists(state_.FilmsFile);
     SBDBSTAT->setEnabled(found);
     SBDBLIST->setEnabled(found);
     SBDBSTAT->setToolTip(found ? ToQ(ArchiveStatusHint(state_)) : QString());
-    if (!found)
+    if (!found) {
+        LBARCHIVIO->clear();
         return;
+    }
     vt::LoadFilmArchive(state_);
     SBDBSTAT->setToolTip(ToQ(ArchiveStatusHint(state_)));
+    LBARCHIVIO->setText(ToQ(ArchiveLoadedText(state_.FilmArchive.Count(), Now(), ItalianFormat())));
+    LBARCHIVIO->setToolTip(PathToQ(state_.FilmsFile));
+}
+
+void MainWindow::ArchiveFileChanged()
+{
+    // A check or a scan works on the archive as it is: the new one waits
+    // for them, and for the start-up load.
+    if (titleCheckRunning_ || state_.FolderWalkRunning || archiveLoadPending_) {
+        archiveWatch->Retry();
+        return;
+    }
+    if (state_.Closing || state_.FilmsFile.empty())
+        return;
+    try {
+        // A films.txt that was not there before counts as changed.
+        if (ReloadFilmArchiveIfChanged(state_) != ArchiveReload::Reloaded)
+            return; // unchanged, or gone: the archive read before stays
+        SBDBSTAT->setEnabled(true);
+        SBDBLIST->setEnabled(true);
+        SBDBSTAT->setToolTip(ToQ(ArchiveStatusHint(state_)));
+        LBARCHIVIO->setText(ToQ(ArchiveLoadedText(state_.FilmArchive.Count(), Now(), ItalianFormat())));
+        LBARCHIVIO->setToolTip(PathToQ(state_.FilmsFile));
+    } catch (const PlatformError& e) {
+        // Nobody asked for this load: no box, the bar says it, and the
+        // archive read before stays.
+        LBARCHIVIO->setText(ToQ(ArchiveReloadFailedText(e.what())));
+    }
 }
 
 void MainWindow::SBDBPOSClick()

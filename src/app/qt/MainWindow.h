@@ -29,6 +29,7 @@
 #include "app/ProgramState.h"
 #include "app/Settings.h"
 #include "app/WindowSize.h"
+#include "app/qt/ArchiveWatcher.h"
 #include "archive/TitleCheck.h"
 #include "archive/qt/ComparisonWindow.h"
 #include "catalog/qt/CatalogWindow.h"
@@ -109,6 +110,10 @@ public:
     void SBDBSTATClick(CheckMode mode);
     void SBDBLISTClick();
     void SLV1DblClickOpen(int row, bool& handled);
+    // The archive record of a row the check found, by its exact name; -1
+    // when it has none. The list menu's "Dettagli titolo DB" shows it.
+    std::int32_t CheckedRowRecord(int row) const;
+    void ShowCheckedRowDetails(int row);
 
     // ---- selection info, media scan, player
     void SLV1SelectItem(int row, bool selected);
@@ -254,11 +259,19 @@ public:
     QLabel* LBSCAN;
     // The folder SLV1 shows, above the list.
     PathEdit* EDCURPATH;
+    // What films.txt gave at its last load, and when (bottom bar).
+    QLabel* LBARCHIVIO;
+    // The legend of the title check's marks, under SLV1.
+    QWidget* CHECKLEGEND;
+    // films.txt read again by itself when it changes on disk.
+    void ArchiveFileChanged();
+    ArchiveWatcher* archiveWatch;
 
     // ---- menus and dialogs
     QMenu* PopupMenu1;
     QAction* creacartella1;
     QAction* CreaCartellaconDatacorrente1;
+    QAction* PUMDETTTIT;
     QMenu* PopupMenu2;
     QAction* PUMHDSELMEDIA;
     QAction* PUMHDEXEC;
@@ -392,6 +405,7 @@ private:
     QButtonGroup* copyOptionGroup_;
     QButtonGroup* copyModeGroup_;
     bool titleCheckRunning_ = false;
+    bool titleCheckDone_ = false; // a check has run: its comparison, empty or not, is there
     WindowPlacement placement_ = WindowPlacement::Full;
     QSize placedFrame_; // frame size the last placement allowed for
     bool placedOnce_ = false;

@@ -3,6 +3,7 @@
 // into the selection room.
 #include "app/qt/MainWindow.h"
 #include "app/qt/MainWindowParts.h"
+#include "archive/qt/CheckLegend.h"
 
 namespace vt {
 
@@ -72,6 +73,8 @@ void MainWindow::BuildSelectionTab()
     SLV1->setObjectName(QStringLiteral("SLV1"));
     Splitter2->setStretchFactor(1, 1);
     p5->addWidget(Splitter2, 1);
+    CHECKLEGEND = MakeCheckLegend(Panel5);
+    p5->addWidget(CHECKLEGEND);
 
     // Copy list over destination list.
     Panel3 = new QWidget(Splitter1);

@@ -36,6 +36,9 @@ void MainWindow::BuildSettingTab()
     PLAYER = new PathEdit(GroupBox2);
     PLAYER->setObjectName(QStringLiteral("PLAYER"));
     PLAYER->SetPath(kDefaultPlayer);
+    // A player on the search path ("mpv") or a full path, typed or chosen.
+    PLAYER->AllowTyping();
+    PLAYER->setToolTip(QStringLiteral("Programma che riproduce i video: un nome (xdg-open, mpv, vlc) o un percorso"));
     NAVPLAYER = MakeSpeedButton(GroupBox2, "NAVPLAYER", Std(QStyle::SP_DirOpenIcon), QString());
     g2->addWidget(PLAYER, 1);
     g2->addWidget(NAVPLAYER);
@@ -187,6 +190,8 @@ void MainWindow::BuildSettingTab()
 
 void MainWindow::ConnectSettingHandlers()
 {
+    // A typed player is a change to save, as a chosen one is.
+    connect(PLAYER, &PathEdit::PathTyped, this, [this] { SBSAVE->setEnabled(true); });
     // A check box or radio button changed, also from code, calls its click
     // handler, as the window toolkit this program was designed on does; a
     // change while the settings are read therefore leaves SBSAVE alone.

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QPixmap>
 #include <QVBoxLayout>
 
 #include "archive/FilmDetails.h"
@@ -30,6 +31,9 @@ ComparisonWindow::ComparisonWindow(QWidget* parent, const ArchiveState& archive,
     resize(835, 400);
     // 0 a CD, 1 less, 2 equal, 3 greater, 4 a red database, 5 a question mark.
     images_ = {VtIcon("cd"), VtIcon("lt"), VtIcon("eq"), VtIcon("gt"), VtIcon("db_red"), VtIcon("question")};
+    QPixmap blank(16, 16);
+    blank.fill(Qt::transparent);
+    noPicture_ = QIcon(blank);
 
     LISTATITDB = MakeListView(this, "LISTATITDB",
                               {"Pos", "Titolo Sorgente", "Titolo DB", "Dim Sorg.", "Dim DB", "Data Sorg.", "Data DB",
@@ -75,7 +79,9 @@ ComparisonWindow::ComparisonWindow(QWidget* parent, const ArchiveState& archive,
 
     auto guard = [this](auto fn) { return [this, fn] { RunGuarded(ui_, [&] { (this->*fn)(); }); }; };
     connect(LISTATITDB, &QTreeWidget::itemSelectionChanged, this, guard(&ComparisonWindow::LISTATITDBSelectItem));
-    connect(LISTATITDB, &QTreeWidget::itemDoubleClicked, this, guard(&ComparisonWindow::SBDETTTITClick));
+    // A double click plays the file, as "PLAY Sorgente"; the details have
+    // their button.
+    connect(LISTATITDB, &QTreeWidget::itemDoubleClicked, this, guard(&ComparisonWindow::SBSORGPLAYClick));
     connect(SBDETTTIT, &QPushButton::clicked, this, guard(&ComparisonWindow::SBDETTTITClick));
     connect(SBSORGPLAY, &QToolButton::clicked, this, guard(&ComparisonWindow::SBSORGPLAYClick));
     connect(SBHDPLAY, &QToolButton::clicked, this, guard(&ComparisonWindow::SBHDPLAYClick));
@@ -112,6 +118,8 @@ void ComparisonWindow::AddRow(const ComparisonRow& row)
         int img = row.cellImages[static_cast<std::size_t>(c)];
         if (img >= 0 && img < images_.size())
             item->setIcon(c, images_[img]);
+        else if (c == 1 || c == 2)
+            item->setIcon(c, noPicture_); // the titles line up whether a CD picture is there or not
     }
     if (row.rowImage >= 0 && row.rowImage < images_.size())
         item->setIcon(0, images_[row.rowImage]);

@@ -71,6 +71,7 @@ private:
     UiServices& ui_;
     ComparisonHost& host_;
     QList<QIcon> images_;
+    QIcon noPicture_;
 };
 
 } // namespace vt

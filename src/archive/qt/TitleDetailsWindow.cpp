@@ -63,16 +63,9 @@ QLineEdit* Field(QWidget* parent, const char* name, bool readOnly)
     }
     return e;
 }
-QLabel* Caption(QWidget* parent, const char* text, bool large = false)
-{
-    auto* l = new QLabel(QString::fromUtf8(text), parent);
-    if (large) {
-        QFont f = l->font();
-        f.setPixelSize(15);
-        l->setFont(f);
-    }
-    return l;
-}
+// Every caption in the window's own font: "Titolo" and "Genere" are no
+// larger than the others.
+QLabel* Caption(QWidget* parent, const char* text) { return new QLabel(QString::fromUtf8(text), parent); }
 } // namespace
 
 TitleDetailsWindow::TitleDetailsWindow(QWidget* parent, const ArchiveState& archive)
@@ -98,9 +91,9 @@ TitleDetailsWindow::TitleDetailsWindow(QWidget* parent, const ArchiveState& arch
     DBEDposizione = Field(datidb, "DBEDposizione", false);
     DBEDdimmb = Field(datidb, "DBEDdimmb", true);
     int r = 0;
-    g->addWidget(Caption(datidb, "Titolo", true), r, 0);
+    g->addWidget(Caption(datidb, "Titolo"), r, 0);
     g->addWidget(DBEDtitolo, r++, 1, 1, 3);
-    g->addWidget(Caption(datidb, "Genere", true), r, 0);
+    g->addWidget(Caption(datidb, "Genere"), r, 0);
     g->addWidget(DBEDgenere, r, 1);
     g->addWidget(Caption(datidb, "Durata"), r, 2);
     g->addWidget(DBEDdurata, r++, 3);

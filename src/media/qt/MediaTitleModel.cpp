@@ -1,5 +1,6 @@
 #include "media/qt/MediaTitleModel.h"
 
+#include <QPixmap>
 #include <unordered_map>
 
 #include "platform/qt/Icons.h"
@@ -10,7 +11,9 @@ namespace vt {
 
 namespace {
 
-const char* const kCaptions[kMediaColumnCount] = {"Titolo ^", "Dim MB ^", "Data ^", "Path ^", "DB", "Ris. W x H"};
+// The header's own sort indicator shows the sorted column and its
+// direction; a fixed "^" in every caption would say nothing.
+const char* const kCaptions[kMediaColumnCount] = {"Titolo", "Dim MB", "Data", "Path", "DB", "Ris. W x H"};
 const int kWidths[kMediaColumnCount] = {300, 80, 100, 250, 40, 80};
 
 // A title's identity in the table: its full path.
@@ -22,6 +25,9 @@ MediaTitleModel::MediaTitleModel(MediaState& state, QObject* parent) : QAbstract
 {
     inArchive_ = VtIcon(QStringLiteral("database"));
     duplicate_ = VtIcon(QStringLiteral("dup"));
+    QPixmap blank(16, 16);
+    blank.fill(Qt::transparent);
+    noPicture_ = QIcon(blank);
     rows_ = static_cast<int>(state_.MediaTitles.size());
 }
 
@@ -52,8 +58,10 @@ QVariant MediaTitleModel::data(const QModelIndex& index, int role) const
     // The duplicate mark and the archive mark are two pictures, each drawn
     // at full size (ReportItemDelegate).
     case Qt::DecorationRole:
-        if (index.column() == kColTitolo && t.InArchive)
-            return inArchive_;
+        // A title outside the archive keeps the picture's place empty, so
+        // every title starts at the same indent.
+        if (index.column() == kColTitolo)
+            return t.InArchive ? inArchive_ : noPicture_;
         return {};
     case kStateIconRole:
         if (index.column() == kColTitolo && t.DuplicateMark)

@@ -46,7 +46,7 @@ private:
     int rows_ = 0;
     // ImageList1 of the window: small image 0 "in the archive", state
     // image 1 "duplicate".
-    QIcon inArchive_, duplicate_;
+    QIcon inArchive_, duplicate_, noPicture_;
 };
 
 } // namespace vt

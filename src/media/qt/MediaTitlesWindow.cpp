@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "media/MediaScan.h"
 #include "media/MediaTitles.h"
 #include "media/qt/MediaTitleModel.h"
 #include "platform/qt/Icons.h"
@@ -52,7 +53,7 @@ MediaTitlesWindow::MediaTitlesWindow(QWidget* parent, MediaState& media, UiServi
     LVSUC->setSelectionBehavior(QAbstractItemView::SelectRows);
     LVSUC->setSelectionMode(QAbstractItemView::SingleSelection);
     LVSUC->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    LVSUC->setSortingEnabled(false); // the table sorts itself; the "^" captions never change
+    LVSUC->setSortingEnabled(false); // the table sorts itself; the header only shows how
     LVSUC->setMinimumHeight(kListHeight);
     auto* delegate = new ReportItemDelegate(LVSUC);
     delegate->SetReserveStateSlot(true); // the duplicate marks
@@ -64,11 +65,35 @@ MediaTitlesWindow::MediaTitlesWindow(QWidget* parent, MediaState& media, UiServi
     LVSUC->setFont(font);
     QHeaderView* header = LVSUC->header();
     header->setSectionsClickable(true);
-    header->setSortIndicatorShown(false);
+    header->setSortIndicatorShown(false); // until the first sort
     header->setStretchLastSection(false);
     for (int c = 0; c < kMediaColumnCount; ++c)
         header->resizeSection(c, MediaTitleModel::Width(c));
     v->addWidget(LVSUC, 1);
+    // The PLAY of a double click and the archive details, on the row.
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    PUMHDPLAY = PopupMenu1->addAction(VtIcon(QStringLiteral("play")), QStringLiteral("PLAY"));
+    PUMHDPLAY->setObjectName(QStringLiteral("PUMHDPLAY"));
+    PUMDETTTIT = PopupMenu1->addAction(VtIcon(QStringLiteral("db_list")), QStringLiteral("Dettagli titolo DB"));
+    PUMDETTTIT->setObjectName(QStringLiteral("PUMDETTTIT"));
+    LVSUC->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(LVSUC, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+        const int row = SelectedRow();
+        if (row < 0)
+            return;
+        PUMDETTTIT->setEnabled(media_.MediaTitles[static_cast<std::size_t>(row)].InArchive);
+        PopupMenu1->popup(LVSUC->viewport()->mapToGlobal(p));
+    });
+    connect(PUMHDPLAY, &QAction::triggered, this, [this] { Guard([&] { SBHDPLAYClick(); }); });
+    connect(PUMDETTTIT, &QAction::triggered, this, [this] { Guard([&] { PUMDETTTITClick(); }); });
+    // "Messaggi": what the scan could not read; shown only when there is some.
+    LBMESSAGGI = new QListWidget(this);
+    LBMESSAGGI->setObjectName(QStringLiteral("LBMESSAGGI"));
+    LBMESSAGGI->setToolTip(QStringLiteral("Messaggi della scansione"));
+    LBMESSAGGI->setMaximumHeight(LVSUC->fontMetrics().height() * 5 + 8);
+    LBMESSAGGI->hide();
+    v->addWidget(LBMESSAGGI);
 
     auto* bottom = new QHBoxLayout;
     bottom->setContentsMargins(6, 0, 6, 0);
@@ -138,13 +163,30 @@ MediaTitlesWindow::MediaTitlesWindow(QWidget* parent, MediaState& media, UiServi
     connect(SBHDPLAY, &QToolButton::clicked, this, [this] { Guard([&] { SBHDPLAYClick(); }); });
 }
 
+void MediaTitlesWindow::SetScanMessages(const std::vector<std::string>& unreadFolders, bool stopped)
+{
+    LBMESSAGGI->clear();
+    LBMESSAGGI->setVisible(!unreadFolders.empty());
+    if (unreadFolders.empty())
+        return;
+    for (const std::string& m : unreadFolders)
+        LBMESSAGGI->addItem(PathToQ(m));
+    LBMESSAGGI->addItem(ToQ(ScanEndText(media_.MediaTitles.size(), static_cast<int>(unreadFolders.size()), stopped)));
+}
+
 void MediaTitlesWindow::ShowAfterScan(bool stopped)
 {
+    // A new scan is in the order it was found: no column is sorted yet.
+    LVSUC->header()->setSortIndicatorShown(false);
+    LVSUC->header()->setToolTip(QString());
     StatusPanel0->setText(ToQ(MediaCountText(media_)));
     // Only a whole scan can be stored: the missing titles would count as removed.
     SBCATSAVE->setEnabled(media_.MediaScanComplete);
     // A scan replaces a medium opened from the catalogue, and what was said of it.
     StatusPanel1->setText(stopped ? ToQ(ScanStoppedText(media_)) : QStringLiteral("Messaggi"));
+    // The scan's last message, with its count of unread folders.
+    if (LBMESSAGGI->count() > 0)
+        StatusPanel1->setText(LBMESSAGGI->item(LBMESSAGGI->count() - 1)->text());
     ShowList();
 }
 
@@ -152,6 +194,10 @@ void MediaTitlesWindow::ShowStored(const std::string& label, const std::string& 
 {
     StatusPanel0->setText(ToQ(MediaCountText(media_)));
     StatusPanel1->setText(ToQ(StoredListText(label, mountedAt)));
+    LVSUC->header()->setSortIndicatorShown(false);
+    LVSUC->header()->setToolTip(QString());
+    LBMESSAGGI->clear();
+    LBMESSAGGI->hide();
     SBCATSAVE->setEnabled(false);
     ShowList();
 }
@@ -210,14 +256,22 @@ void MediaTitlesWindow::FormShow()
 void MediaTitlesWindow::LVSUCColumnClick(int column)
 {
     model->Rearrange([&] { SortMediaTitlesByColumn(media_, column, ItalianFormat()); });
-    KeepSelectedInView();
+    ShowSorted();
 }
 
-void MediaTitlesWindow::KeepSelectedInView()
+void MediaTitlesWindow::ShowSorted()
 {
-    const QModelIndex cur = LVSUC->currentIndex();
-    if (SelectedRow() >= 0 && cur.isValid())
-        LVSUC->scrollTo(cur);
+    QHeaderView* header = LVSUC->header();
+    const int column = media_.MediaSort.column;
+    const bool ascending = media_.MediaSort.ascending[static_cast<std::size_t>(column)];
+    // The arrow points up for an ascending sort, as the "^" of the old
+    // captions and the Windows lists did; Qt draws its up arrow for
+    // DescendingOrder. The hint says it in words.
+    header->setSortIndicator(column, ascending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    header->setSortIndicatorShown(true);
+    header->setToolTip(QStringLiteral("Ordinati per \"") + MediaTitleModel::Caption(column) +
+                       (ascending ? QStringLiteral("\", crescente") : QStringLiteral("\", decrescente")));
+    LVSUC->scrollToTop();
     LVSUCSelectItem(SelectedRow() >= 0);
 }
 
@@ -227,7 +281,9 @@ void MediaTitlesWindow::LVSUCSelectItem(bool selected)
     SBHDDEL->setEnabled(selected);
 }
 
-void MediaTitlesWindow::LVSUCDblClick()
+void MediaTitlesWindow::LVSUCDblClick() { SBHDPLAYClick(); }
+
+void MediaTitlesWindow::PUMDETTTITClick()
 {
     const int row = SelectedRow();
     if (row < 0)
@@ -254,7 +310,7 @@ void MediaTitlesWindow::SBSEARCHClick()
                                     {CBSDDATAF->isChecked(), CBSDDIMF->isChecked(), CBSDRIS->isChecked(), host_.AnyFormat()},
                                     ItalianFormat());
     });
-    KeepSelectedInView();
+    ShowSorted(); // sorted by title: the pairs are read from the top
     StatusPanel1->setText(ToQ(DuplicatesFoundText(found)));
 }
 

@@ -8,6 +8,8 @@
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
+#include <QListWidget>
+#include <QMenu>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -46,6 +48,10 @@ public:
     // the new rows, shown modally.
     // `stopped`: the user stopped the scan; panel 1 says so, with the count.
     void ShowAfterScan(bool stopped = false);
+    // Before ShowAfterScan: the folders the scan could not read, one
+    // message each ("cartella non letta: ..."), for the "Messaggi" list,
+    // whose last line counts them; none hides the list.
+    void SetScanMessages(const std::vector<std::string>& unreadFolders, bool stopped);
     // PUMHDSHOWLIST: shown modally with the rows as they are.
     void ShowList();
     // "Apri nella lista titoli" of the catalogue: the list holds a stored
@@ -60,7 +66,11 @@ public:
     void FormShow();
     void LVSUCColumnClick(int column);
     void LVSUCSelectItem(bool selected);
+    // A double click plays the title, as PLAY does.
     void LVSUCDblClick();
+    // "Dettagli titolo DB" of the list's menu: the archive details of the
+    // selected title, when it is in the archive.
+    void PUMDETTTITClick();
     void SBSEARCHClick();
     void SBCATSAVEClick(); // "Salva nel catalogo"
     void SBHDDELClick();
@@ -78,6 +88,10 @@ public:
     QStatusBar* StatusBar1;
     QLabel* StatusPanel0; // the count of the scan
     QLabel* StatusPanel1; // this window's messages
+    QListWidget* LBMESSAGGI; // what the last scan could not read, and its count
+    QMenu* PopupMenu1;
+    QAction* PUMHDPLAY;
+    QAction* PUMDETTTIT;
     QGroupBox* GroupBox1;
     QLabel* Label1;
     QCheckBox* CBSDDATAF;
@@ -95,8 +109,9 @@ protected:
 private:
     template <class F>
     void Guard(F&& f);
-    // After rows moved: the selected row stays in view, the buttons follow.
-    void KeepSelectedInView();
+    // After a sort: the header shows its column and direction, and the
+    // list starts again from its first row.
+    void ShowSorted();
 
     MediaState& media_;
     UiServices& ui_;

@@ -25,7 +25,7 @@ QList<QIcon> List(std::initializer_list<const char*> names)
 }
 } // namespace
 
-QList<QIcon> ImageList3() { return List({"file", "folder", "db_eq", "db_red", "disk_eq", "disk_red"}); }
+QList<QIcon> ImageList3() { return List({"file", "folder", "db_eq", "db_red", "disk_eq", "disk_red", "missing"}); }
 QList<QIcon> ImageList2() { return List({"st_wait", "st_copying", "st_done", "st_failed", "st_skipped"}); }
 QList<QIcon> ImageList1() { return List({"smile", "sad"}); }
 QList<QIcon> ImageList4() { return List({"win_lower", "win_upper", "win_full"}); }

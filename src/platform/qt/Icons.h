@@ -11,7 +11,7 @@ QIcon VtIcon(const QString& name);
 
 // File (0) and folder (1) pictures of the copy lists; state pictures of the
 // shell list: 2 found in the archive, 3 differs from the archive, 4 found on
-// the medium, 5 differs from the medium.
+// the medium, 5 differs from the medium, 6 not found (missing).
 QList<QIcon> ImageList3();
 // Copy states: 0 waiting, 1 being copied, 2 copied, 3 failed, 4 skipped.
 QList<QIcon> ImageList2();

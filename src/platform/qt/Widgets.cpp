@@ -20,6 +20,19 @@ PathEdit::PathEdit(QWidget* parent) : QLineEdit(parent)
     setPalette(pal);
 }
 
+void PathEdit::AllowTyping()
+{
+    // An edit that takes typing looks like one: the plain base colour.
+    setReadOnly(false);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, QApplication::palette().color(QPalette::Base));
+    setPalette(pal);
+    connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
+        path_ = PathFromQ(text.trimmed());
+        emit PathTyped();
+    });
+}
+
 void PathEdit::SetPath(const std::string& path)
 {
     path_ = path;

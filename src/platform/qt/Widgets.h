@@ -23,6 +23,12 @@ public:
     explicit PathEdit(QWidget* parent = nullptr);
     void SetPath(const std::string& path);
     const std::string& Path() const { return path_; }
+    // The path may also be typed (or pasted) in place of being chosen;
+    // PathTyped tells each change the user makes.
+    void AllowTyping();
+
+signals:
+    void PathTyped();
 
 private:
     std::string path_;

@@ -224,17 +224,17 @@ AssistedRenameWindow::AssistedRenameWindow(QWidget* parent, UiServices& ui) : QD
 
 // ------------------------------------------------------------------ opening
 
-void AssistedRenameWindow::Fill(const ShellRows& rows)
+void AssistedRenameWindow::Fill(const ShellRows& rows, const VideoTypes& types)
 {
     folder_ = rows.FolderPath();
-    rows_ = RenameRowsOf(rows);
+    rows_ = RenameRowsOf(rows, types);
     LVAREN->clear();
     ShowRows();
 }
 
-void AssistedRenameWindow::Execute(const ShellRows& rows)
+void AssistedRenameWindow::Execute(const ShellRows& rows, const VideoTypes& types)
 {
-    Fill(rows);
+    Fill(rows, types);
     QScreen* s = screen();
     QRect area = s ? s->availableGeometry() : QRect();
     if (parentWidget())

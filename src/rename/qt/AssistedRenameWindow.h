@@ -28,12 +28,12 @@ class AssistedRenameWindow : public QDialog {
 public:
     AssistedRenameWindow(QWidget* parent, UiServices& ui);
 
-    // Fills the list from the AVI files of the shell list, gives the window
+    // Fills the list from the video files (of the chosen types) of the shell list, gives the window
     // the main window's width at the left edge of the screen and shows it
     // modally. The automatic pass runs as it opens.
-    void Execute(const ShellRows& rows);
+    void Execute(const ShellRows& rows, const VideoTypes& types = VideoTypes());
     // Fills the list as an opening does, without showing the window.
-    void Fill(const ShellRows& rows);
+    void Fill(const ShellRows& rows, const VideoTypes& types = VideoTypes());
 
     std::vector<TRenameRow>& Rows() { return rows_; }
     // The options of the automatic pass as the controls hold them.
