@@ -148,6 +148,9 @@ void MainWindow::BuildMenuBar()
     MNCATALOG->addSeparator();
     Mirror(MNCATALOG, SBDBSTAT, QStringLiteral("Controlla i titoli sull'archivio (films.txt)"), QKeySequence(Qt::Key_F5));
     Mirror(MNCATALOG, SBDBLIST, QStringLiteral("Dettagli del controllo titoli"), QKeySequence(Qt::Key_F6));
+    MNCATALOG->addAction(PUMDETTTIT);
+    connect(MNCATALOG, &QMenu::aboutToShow, this,
+            [this] { PUMDETTTIT->setEnabled(CheckedRowRecord(SLV1->currentIndex().row()) > 0); });
     Mirror(MNCATALOG, SBDBREFR, QStringLiteral("Rileggi l'archivio"));
     Mirror(MNCATALOG, SBDBPOS, QStringLiteral("Scegli la cartella dell'archivio..."));
 
