@@ -40,6 +40,7 @@ std::vector<std::string> FormatSettingsLines(const SettingsValues& v, const Form
         v.videoTypes,
         OnOff(v.anyFormat, "AltroFormato_SI", "AltroFormato_NO"),
         OnOff(v.windowsNames, "NomiWindows_SI", "NomiWindows_NO"),
+        OnOff(v.buttonText, "PulsantiConTesto", "PulsantiSoloIcone"),
     };
 }
 
@@ -89,6 +90,8 @@ SettingsReadResult ParseSettingsLines(const std::vector<std::string>& lines, con
             case 17: v.videoTypes = line.empty() ? kDefaultVideoTypes : line; break;
             case 18: v.anyFormat = line == "AltroFormato_SI"; break;
             case 19: v.windowsNames = line == "NomiWindows_SI"; break;
+            // Older files end before this line: their buttons get the text.
+            case 20: v.buttonText = line != "PulsantiSoloIcone"; break;
             }
         } catch (const PlatformError& e) {
             r.error = e.what();

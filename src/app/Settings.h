@@ -36,11 +36,12 @@ struct SettingsValues {
     std::string videoTypes = kDefaultVideoTypes; // line 17, EDVIDEOEXT: extensions of video files, blank-separated
     bool anyFormat = false;              // line 18, CBANYFORMAT: a title matches in another container
     bool windowsNames = false;           // line 19, CBWINNAMES: names a Windows disk refuses copied under look-alikes
+    bool buttonText = true;              // line 20, ACTBTNTEXT: toolbar buttons show their text beside the icon
 
     bool operator==(const SettingsValues&) const = default;
 };
 
-inline constexpr int kSettingsLines = 19;
+inline constexpr int kSettingsLines = 20;
 // Items of CBXTIPOCONTR: "Nessuno", "Titolo Smart".
 inline constexpr int kCheckTypeItems = 2;
 

@@ -36,7 +36,7 @@ TEST(Settings, FirstStartDefaultsAreTheLinesOfTheFile)
     EXPECT_EQ(FormatSettingsFile(v, ItalianFormat()),
               "xdg-open\r\nVerif_Files_Sel_ON\r\nVerif_Dest_Sel_ON\r\nSkipFileOnDest\r\n10\r\nFileByFile\r\n"
               "Vocal_ON\r\n/opt/vantaro/\r\n-1\r\nTestDataFile_SI\r\nTestDimFile_SI\r\nTestRis_SI\r\n"
-              "EliminaDefinitivamente_NO\r\n\r\nVerificaCopia_NO\r\nFileChecksum_NO\r\navi\r\nAltroFormato_NO\r\nNomiWindows_NO\r\n");
+              "EliminaDefinitivamente_NO\r\n\r\nVerificaCopia_NO\r\nFileChecksum_NO\r\navi\r\nAltroFormato_NO\r\nNomiWindows_NO\r\nPulsantiConTesto\r\n");
 }
 
 TEST(Settings, EveryOptionRoundTripsThroughTheFile)
@@ -61,6 +61,7 @@ TEST(Settings, EveryOptionRoundTripsThroughTheFile)
     v.videoTypes = "avi mkv mp4";
     v.anyFormat = true;
     v.windowsNames = true;
+    v.buttonText = false;
     WriteSettingsFile(dir + "VT_CFG.cfg", v, ItalianFormat());
     std::string text = ReadWholeFile(dir + "VT_CFG.cfg");
     EXPECT_NE(text.find("Verif_Files_Sel_ON\r\nVerif_Dest_Sel_OFF\r\nSkipFileOnDest\r\n12,5\r\n"), std::string::npos);
@@ -68,8 +69,9 @@ TEST(Settings, EveryOptionRoundTripsThroughTheFile)
 
     auto r = ReadSettingsFile(dir + "VT_CFG.cfg", SettingsValues{}, ItalianFormat());
     ASSERT_TRUE(r.ok()) << r.error;
-    EXPECT_EQ(r.linesApplied, 19);
+    EXPECT_EQ(r.linesApplied, kSettingsLines);
     EXPECT_EQ(r.values, v);
+    EXPECT_NE(text.find("AltroFormato_SI\r\nNomiWindows_SI\r\nPulsantiSoloIcone\r\n"), std::string::npos);
 
     v.overwrite = true;
     v.verifInFile = false;
@@ -356,6 +358,7 @@ TEST(Settings, AnOlderFileReadsTheNewLinesAsDefaults)
     SettingsValues start;
     start.videoTypes = "mkv";
     start.verifyCopy = true;
+    start.buttonText = false;
     auto r = ParseSettingsLines(Lines({"p", "Verif_Files_Sel_ON", "Verif_Dest_Sel_ON", "OverWrite", "10", "FileByFile",
                                        "Vocal_ON", "/arch", "1", "TestDataFile_SI", "TestDimFile_SI", "TestRis_SI",
                                        "EliminaDefinitivamente_SI"}),
@@ -365,6 +368,7 @@ TEST(Settings, AnOlderFileReadsTheNewLinesAsDefaults)
     EXPECT_TRUE(r.values.deletePermanently);
     EXPECT_EQ(r.values.catalogFile, "");
     EXPECT_FALSE(r.values.verifyCopy);
+    EXPECT_TRUE(r.values.buttonText);
     EXPECT_FALSE(r.values.checksumFiles);
     EXPECT_EQ(r.values.videoTypes, "avi");
     EXPECT_FALSE(r.values.anyFormat);

@@ -32,6 +32,7 @@ protected:
         std::ofstream(dir + "/A.avi") << "a";
         std::ofstream(dir + "/.hidden") << "";
         list.SetUi(&ui);
+        list.SetShowHidden(true); // the rows below count the hidden one
         list.SetFolder(dir);
     }
     void TearDown() override { fs::remove_all(dir); }
@@ -67,6 +68,9 @@ TEST_F(ShellBrowserTest, RowsInShellOrderWithHiddenEntries)
     EXPECT_EQ(list.StateImage(2), -1);
     list.SetStateImage(2, 3);
     EXPECT_EQ(list.StateImage(2), 3);
+    // Hidden again, as the browser starts: the rows the logic sees go with them.
+    list.SetShowHidden(false);
+    EXPECT_EQ(Captions(), (std::vector<std::string>{"Film", "A.avi", "b.avi"}));
 }
 
 TEST_F(ShellBrowserTest, SelectionEventsAndDoubleClicks)

@@ -365,8 +365,8 @@ TEST_F(WindowListsTest, MediaScanShowsItsProgressAndItsStop)
     EXPECT_EQ(ui.eventTurns, 1);
     EXPECT_EQ(panel1, "Scansione fermata: 1 titoli trovati finora");
     EXPECT_TRUE(title.endsWith(PathToQ(dir + "disco/")));
-    // The button is the menu button again.
-    EXPECT_EQ(form->SBMAPDISK->text(), "");
+    // The button is the menu button again, with its caption.
+    EXPECT_EQ(form->SBMAPDISK->text(), "Media");
     EXPECT_EQ(form->SBMAPDISK->toolTip(), "Funzioni su Media Titoli");
     EXPECT_FALSE(form->LBSCAN->isVisible());
 }

@@ -33,6 +33,7 @@ MainWindow::MainWindow(UiServices& ui, std::string programFolder, QWidget* paren
     main->setSpacing(2);
     main->addWidget(PageControl1, 1);
     main->addWidget(Panel2);
+    BuildDesktop();
 
     FD1 = std::make_unique<FolderBrowseDialog>(this, QStringLiteral("Seleziona cartella CNR o Films.txt"));
 
@@ -596,14 +597,31 @@ void MainWindow::ShowSelectionInfo(const SelectionInfo& s)
 
 void MainWindow::PUMHDSELMEDIAClick()
 {
-    // The dialog opens on the medium chosen last, or where it was left.
-    if (!state_.MediaPath.empty())
-        FD1->SetFolder(NormalizeFolderPath(state_.MediaPath));
-    if (!FD1->Execute())
+    // The dialog opens on the medium chosen last, else on the first
+    // external disk, and says what it chooses.
+    if (const std::string start = MediaDialogStart(); !start.empty())
+        FD1->SetFolder(start);
+    const QString title = FD1->Title();
+    FD1->SetTitle(QStringLiteral("Scegli il disco (o la cartella) di cui scansionare i titoli"));
+    const bool chosen = FD1->Execute();
+    FD1->SetTitle(title);
+    if (!chosen)
         return;
     state_.MediaPath = MediaPathFor(FD1->SelectedFolder());
     PUMHDEXEC->setEnabled(true);
     PUMHDSELMEDIA->setToolTip(PathToQ(state_.MediaPath));
+    // Named by the disk that holds it: the longest mount point above it.
+    std::string m = state_.MediaPath, disk = state_.MediaPath;
+    while (m.size() > 1 && m.back() == '/')
+        m.pop_back();
+    std::size_t best = 0;
+    for (const Place& p : PLACES->Places())
+        if (p.kind == Place::Kind::Disk && p.path.size() >= best &&
+            (m == p.path || m.rfind(p.path == "/" ? "/" : p.path + "/", 0) == 0)) {
+            best = p.path.size();
+            disk = p.name + " (" + state_.MediaPath + ")";
+        }
+    ShowStatus(QStringLiteral("Media scelto per la scansione: ") + PathToQ(disk));
 }
 
 void MainWindow::PUMHDEXECClick()
@@ -648,8 +666,7 @@ void MainWindow::ShowScanRunning(bool running)
 {
     // While a scan runs, a click on the media button stops it: its caption
     // and hint say so.
-    SBMAPDISK->setText(running ? QStringLiteral("Ferma") : QString());
-    SBMAPDISK->setToolButtonStyle(running ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
+    ShowMediaButtonCaption(running);
     SBMAPDISK->setToolTip(running ? QStringLiteral("Ferma la scansione titoli del Media")
                                   : QStringLiteral("Funzioni su Media Titoli"));
     LBSCAN->setText(running ? ToQ(MediaCountText(state_)) : QString());

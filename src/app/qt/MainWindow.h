@@ -10,6 +10,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QSplitter>
@@ -18,8 +20,11 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/ProgramState.h"
 #include "app/Settings.h"
@@ -33,8 +38,11 @@
 #include "media/PlayerLaunch.h"
 #include "media/SelectionInfo.h"
 #include "platform/UiServices.h"
+#include "platform/Browsing.h"
+#include "platform/qt/PlacesList.h"
 #include "platform/qt/ShellBrowser.h"
 #include "platform/qt/Widgets.h"
+#include "rename/SessionUndo.h"
 
 namespace vt {
 
@@ -292,15 +300,99 @@ public:
     QAction* Full1;
     std::unique_ptr<FolderBrowseDialog> FD1;
 
+    // ---- places, typed path, browser keys, menu bar, drops, help
+    // (MainWindowDesktop.cpp, MainWindowMenus.cpp)
+    PlacesList* PLACES;
+    QSplitter* SplitterPlaces; // places over the folder tree
+    QLabel* LBPATHERR;         // beside the path bar: a typed folder that is not there
+    QLineEdit* EDFILTER;       // Ctrl+F: narrows the list to the names holding its text
+    QLabel* LBSTATUS;          // the status bar's message
+    QMenuBar* MENUBAR;
+    QMenu* MNFILE;
+    QMenu* MNMEDIA;
+    QMenu* MNCATALOG;
+    QMenu* MNTOOLS;
+    QMenu* MNHELP;
+    QAction* ACTUP;
+    QAction* ACTBACK;
+    QAction* ACTFORWARD;
+    QAction* ACTTYPEPATH;
+    QAction* ACTFILTER;
+    QAction* ACTHIDDEN;
+    QAction* ACTOPEN;
+    QAction* ACTPLAY;
+    QAction* ACTADDCOPY;
+    QAction* ACTADDDEST;
+    QAction* ACTRENAME;
+    QAction* ACTTRASH;
+    QAction* ACTUNDO;
+    QAction* ACTCOPYPATH;
+    QAction* ACTPROPS;
+    QAction* ACTBTNTEXT; // settings line 19: the toolbar buttons show their text
+    QAction* ACTGUIDE;
+    QAction* ACTKEYS;
+    QAction* ACTABOUT;
+    QMenu* PopupMenuTree;
+    QAction* ACTTREEDEST;
+    QAction* ACTTREEOPEN;
+
+    void PlaceClicked(const std::string& path);
+    void GoBack();
+    void GoForward();
+    void TypePathClick(); // Ctrl+L, a click on the path bar
+    void PathEntered();
+    void LeavePathEditing();
+    void ShowHiddenClick(bool show);
+    void FilterClick(); // Ctrl+F
+    void RenameInPlaceClick(); // F2
+    void TrashClick();         // Delete
+    void UndoClick();          // Ctrl+Z
+    bool PlayIfVideo(int row);
+    void OpenClick();
+    void PlayClick();
+    void AddAsDestinationClick();
+    void CopyPathClick();
+    void PropertiesClick();
+    void TreeAddAsDestinationClick();
+    // A drop of text/uri-list: from the browser itself (as "+"), or
+    // from another program.
+    void DropOnCopyList(const QMimeData* data, bool fromBrowser);
+    void DropOnDestList(const QMimeData* data);
+    void ApplyButtonText(bool withText);
+    void ShowMediaButtonCaption(bool scanning);
+    void AboutClick();
+    void GuideClick();
+    void ShortcutsClick();
+    // Every command of the menu bar that has a key, with its key.
+    std::vector<std::pair<QString, QString>> Shortcuts() const;
+    QString AboutText() const;
+    QString GuideText() const;
+    void ShowStatus(const QString& text);
+    // The disk a media scan opens on: the last one scanned, else the first
+    // external disk of the places.
+    std::string MediaDialogStart() const;
+    // The rows of the browser the context menu and the keys act on.
+    std::vector<int> SelectedBrowserRows() const;
+    // Tests read what a help window would show instead of opening it.
+    std::function<void(const QString& title, const QString& text)> showTextHook;
+
 signals:
     void shown();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    void BuildDesktop();
+    void BuildMenuBar();
+    void BuildListMenu();
+    void ShowText(const QString& title, const QString& text);
+    FolderHistory history_;
+    SessionUndo sessionUndo_;
+    RenameJournal browserJournal_;
     void BuildSelectionTab();
     void BuildCopyTab();
     void BuildSettingTab();

@@ -242,6 +242,7 @@ SettingsValues MainWindow::CollectSettings() const
     v.videoTypes = EDVIDEOEXT->text().trimmed().isEmpty() ? kDefaultVideoTypes : EDVIDEOEXT->text().trimmed().toStdString();
     v.anyFormat = CBANYFORMAT->isChecked();
     v.windowsNames = CBWINNAMES->isChecked();
+    v.buttonText = ACTBTNTEXT->isChecked();
     return v;
 }
 
@@ -290,6 +291,11 @@ void MainWindow::ApplySettings(const SettingsValues& v, int n)
         CBANYFORMAT->setChecked(v.anyFormat);
     if (n >= 19)
         CBWINNAMES->setChecked(v.windowsNames);
+    if (n >= 20) {
+        const QSignalBlocker quiet(ACTBTNTEXT); // read, not changed by the user
+        ACTBTNTEXT->setChecked(v.buttonText);
+        ApplyButtonText(v.buttonText);
+    }
 }
 
 void MainWindow::ReadSettings()

@@ -5,7 +5,9 @@
 #include <QFileIconProvider>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMimeDatabase>
+#include <QUrl>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -90,7 +92,50 @@ void FolderTreeModel::fetchMore(const QModelIndex& parent)
     if (n->fetched)
         return;
     n->fetched = true;
-    SetSubfolders(parent, ListSubfolders(Path(parent)));
+    SetSubfolders(parent, VisibleSubfolders(Path(parent)));
+}
+
+std::vector<std::string> FolderTreeModel::VisibleSubfolders(const std::string& path) const
+{
+    std::vector<std::string> names = ListSubfolders(path);
+    if (showHidden_)
+        return names;
+    const bool top = IsDiskTop(path);
+    std::erase_if(names, [&](const std::string& n) { return IsHiddenInBrowser(n, top); });
+    return names;
+}
+
+void FolderTreeModel::SetShowHidden(bool show)
+{
+    if (show == showHidden_)
+        return;
+    showHidden_ = show;
+    RereadAll(index(0, 0));
+}
+
+void FolderTreeModel::RereadAll(const QModelIndex& idx)
+{
+    Node* n = NodeOf(idx);
+    if (!n->fetched)
+        return;
+    Reread(idx);
+    for (int r = 0; r < static_cast<int>(n->children.size()); ++r)
+        RereadAll(index(r, 0, idx));
+}
+
+void FolderTreeModel::SetMountPoints(const std::vector<std::string>& paths)
+{
+    mountPoints_ = std::unordered_set<std::string>(paths.begin(), paths.end());
+    // Only the pictures change: the rows stay.
+    std::function<void(const QModelIndex&)> touch = [&](const QModelIndex& p) {
+        const int rows = rowCount(p);
+        if (rows > 0)
+            emit dataChanged(index(0, 0, p), index(rows - 1, 0, p), {Qt::DecorationRole});
+        for (int r = 0; r < rows; ++r)
+            if (NodeOf(index(r, 0, p))->fetched)
+                touch(index(r, 0, p));
+    };
+    touch({});
 }
 
 QVariant FolderTreeModel::data(const QModelIndex& index, int role) const
@@ -101,7 +146,7 @@ QVariant FolderTreeModel::data(const QModelIndex& index, int role) const
     if (role == Qt::DisplayRole)
         return PathToQ(n->name);
     if (role == Qt::DecorationRole)
-        return n->parent == &top_ ? drive_ : folder_;
+        return n->parent == &top_ || (!mountPoints_.empty() && mountPoints_.count(Path(index))) ? drive_ : folder_;
     return {};
 }
 
@@ -152,7 +197,7 @@ QModelIndex FolderTreeModel::IndexOf(const std::string& path)
 void FolderTreeModel::Reread(const QModelIndex& index)
 {
     if (NodeOf(index)->fetched)
-        SetSubfolders(index, ListSubfolders(Path(index)));
+        SetSubfolders(index, VisibleSubfolders(Path(index)));
 }
 
 void FolderTreeModel::SetSubfolders(const QModelIndex& index, std::vector<std::string> names)
@@ -214,6 +259,23 @@ ShellListModel::ShellListModel(QObject* parent) : QAbstractTableModel(parent)
     QFileIconProvider icons;
     fileIcon_ = icons.icon(QAbstractFileIconProvider::File);
     folderIcon_ = icons.icon(QAbstractFileIconProvider::Folder);
+    driveIcon_ = icons.icon(QAbstractFileIconProvider::Drive);
+}
+
+QStringList ShellListModel::mimeTypes() const { return {QStringLiteral("text/uri-list")}; }
+
+QMimeData* ShellListModel::mimeData(const QModelIndexList& indexes) const
+{
+    QList<QUrl> urls;
+    QList<int> rows;
+    for (const QModelIndex& i : indexes)
+        if (i.isValid() && !rows.contains(i.row()))
+            rows.push_back(i.row());
+    for (int r : rows)
+        urls.push_back(QUrl::fromLocalFile(PathToQ((folder_ == "/" ? std::string() : folder_) + "/" + Entry(r).name)));
+    auto* m = new QMimeData;
+    m->setUrls(urls);
+    return m;
 }
 
 int ShellListModel::rowCount(const QModelIndex& parent) const
@@ -265,7 +327,13 @@ QString ShellListModel::TypeText(const FolderEntry& e) const
     return text;
 }
 
-QIcon ShellListModel::RowIcon(int row) const { return Entry(row).isFolder ? folderIcon_ : fileIcon_; }
+QIcon ShellListModel::RowIcon(int row) const
+{
+    const FolderEntry& e = Entry(row);
+    if (!e.isFolder)
+        return fileIcon_;
+    return !mountNames_.empty() && mountNames_.count(e.name) ? driveIcon_ : folderIcon_;
+}
 
 QVariant ShellListModel::data(const QModelIndex& index, int role) const
 {
@@ -311,6 +379,8 @@ QVariant ShellListModel::data(const QModelIndex& index, int role) const
 Qt::ItemFlags ShellListModel::flags(const QModelIndex& index) const
 {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.isValid())
+        f |= Qt::ItemIsDragEnabled;
     if (index.isValid() && index.column() == ColName && index.row() == editableRow_)
         f |= Qt::ItemIsEditable;
     return f;
@@ -393,6 +463,10 @@ ShellList::ShellList(QWidget* parent) : QTreeView(parent)
     setItemDelegate(delegate);
     // The selection stays as visible when the list loses the focus.
     KeepSelectionVisible(this);
+    // Rows can be dragged onto the copy list, or out to another program.
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
+    setDefaultDropAction(Qt::CopyAction);
 
     // One event per change of the selection, however many rows it touched:
     // a select-all of 10,000 rows is one change, and the summary of the
@@ -452,11 +526,12 @@ bool ShellList::IsFolderRow(int row) const { return model_.Entry(row).isFolder; 
 
 void ShellList::Fill(std::vector<FolderEntry> entries, bool keepState)
 {
+    all_ = std::move(entries);
     std::vector<std::string> selectedNames;
     if (keepState)
         for (const QModelIndex& i : selectionModel()->selectedRows())
             selectedNames.push_back(Caption(i.row()));
-    model_.SetEntries(std::move(entries), keepState);
+    model_.SetEntries(FilterListing(all_, filter_, diskTop_), keepState);
     // The selection comes back as one change, not one per row.
     QItemSelection keep;
     if (!selectedNames.empty()) {
@@ -499,10 +574,58 @@ void ShellList::SetFolder(const std::string& path)
     if (!watcher_.directories().isEmpty())
         watcher_.removePaths(watcher_.directories());
     folder_ = folder;
+    diskTop_ = IsDiskTop(folder_);
+    model_.SetFolder(folder_);
+    SetMountPoints(mountPoints_);
     watcher_.addPath(PathToQ(folder_));
+    // A filter typed for one folder does not follow to the next.
+    filter_.text.clear();
     Fill(std::move(entries), false);
     scrollToTop();
     emit FolderChanged(PathToQ(folder_));
+}
+
+void ShellList::SetShowHidden(bool show)
+{
+    if (show == filter_.showHidden)
+        return;
+    filter_.showHidden = show;
+    Fill(std::move(all_), true);
+}
+
+void ShellList::SetFilterText(const std::string& text)
+{
+    if (text == filter_.text)
+        return;
+    filter_.text = text;
+    Fill(std::move(all_), true);
+}
+
+void ShellList::SetMountPoints(const std::vector<std::string>& paths)
+{
+    mountPoints_ = paths;
+    // The rows of this folder that are mount points, by name.
+    std::unordered_set<std::string> names;
+    const std::string prefix = folder_ == "/" ? "/" : folder_ + "/";
+    for (const auto& p : paths)
+        if (p.size() > prefix.size() && p.compare(0, prefix.size(), prefix) == 0 &&
+            p.find('/', prefix.size()) == std::string::npos)
+            names.insert(p.substr(prefix.size()));
+    model_.SetMountPoints(std::move(names));
+    if (RowCount() > 0)
+        emit model_.dataChanged(model_.index(0, 0), model_.index(RowCount() - 1, 0), {Qt::DecorationRole});
+}
+
+bool ShellList::EditName(int row)
+{
+    if (row < 0 || row >= RowCount())
+        return false;
+    QModelIndex idx = model_.index(row, ShellListModel::ColName);
+    selectionModel()->setCurrentIndex(idx, QItemSelectionModel::NoUpdate);
+    scrollTo(idx);
+    model_.SetEditableRow(row);
+    edit(idx);
+    return state() == EditingState;
 }
 
 void ShellList::Refresh()
@@ -574,7 +697,11 @@ void ShellList::keyPressEvent(QKeyEvent* e)
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && state() != EditingState) {
         QModelIndex cur = currentIndex();
         if (cur.isValid()) {
-            OpenRow(cur.row());
+            bool handled = false;
+            if (!IsFolderRow(cur.row()))
+                emit EnterOnFile(cur.row(), handled);
+            if (!handled)
+                OpenRow(cur.row());
             return;
         }
     }
@@ -631,7 +758,13 @@ void ShellList::OnRenameRequested(int row, const QString& newName)
         return;
     }
     std::string prefix = (folder_ == "/" ? "" : folder_) + "/";
-    int err = RenameNoReplace(prefix + oldName, prefix + name);
+    int err = 0;
+    try {
+        err = renameHook ? renameHook(folder_, oldName, name) : RenameNoReplace(prefix + oldName, prefix + name);
+    } catch (const PlatformError& e) {
+        ReportError(e.what());
+        return;
+    }
     if (err != 0) {
         ReportError("Impossibile rinominare \"" + FromQ(PathToQ(oldName)) + "\": " +
                     (err == EEXIST ? std::string("esiste già un file o una cartella con questo nome")
@@ -687,7 +820,8 @@ void ShellTree::OnListFilled()
 {
     // The list has just read its folder: its folders are the tree's rows
     // under it, without a second reading (a new folder shows up at once).
-    if (!list_ || list_->FolderPath().empty())
+    // A typed filter narrows the list, not the folders the tree holds.
+    if (!list_ || list_->FolderPath().empty() || !list_->FilterText().empty())
         return;
     QModelIndex idx = model_.IndexOf(list_->FolderPath());
     if (!idx.isValid())
@@ -737,7 +871,9 @@ bool FolderBrowseDialog::Execute()
         dlg.setFileMode(QFileDialog::Directory);
         dlg.setOption(QFileDialog::ShowDirsOnly, true);
         dlg.setOption(QFileDialog::DontUseNativeDialog, true);
-        dlg.setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden);
+        // Hidden folders stay out of sight, as in the browser; the dialog's
+        // own menu shows them.
+        dlg.setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
         if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
             return false;
         chosen = PathFromQ(dlg.selectedFiles().constFirst());

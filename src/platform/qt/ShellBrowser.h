@@ -16,8 +16,10 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include "platform/Browsing.h"
 #include "platform/Files.h"
 #include "platform/ShellRows.h"
 #include "platform/UiServices.h"
@@ -51,8 +53,15 @@ public:
     void Reread(const QModelIndex& index);
     // Gives a row the folders it now holds, in the list's order.
     void SetSubfolders(const QModelIndex& index, std::vector<std::string> names);
+    // Hidden folders (dot names, a disk's lost+found) come and go with the
+    // list's Ctrl+H; the rows read so far are read again.
+    void SetShowHidden(bool show);
+    // The folders where a disk is mounted get the disk's picture.
+    void SetMountPoints(const std::vector<std::string>& paths);
 
 private:
+    std::vector<std::string> VisibleSubfolders(const std::string& path) const;
+    void RereadAll(const QModelIndex& index);
     struct Node {
         std::string name;
         Node* parent = nullptr;
@@ -65,6 +74,8 @@ private:
 
     Node top_; // invisible; its one child is "/"
     QIcon folder_, drive_;
+    bool showHidden_ = false;
+    std::unordered_set<std::string> mountPoints_;
 };
 
 class ShellListModel : public QAbstractTableModel {
@@ -90,6 +101,12 @@ public:
     void SetStateIcons(QList<QIcon> icons);
     // Lets the given row's name be edited in place (-1: none).
     void SetEditableRow(int row) { editableRow_ = row; }
+    void SetMountPoints(std::unordered_set<std::string> names) { mountNames_ = std::move(names); }
+    // Rows dragged out go as text/uri-list, as a file manager's do.
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    Qt::DropActions supportedDragActions() const override { return Qt::CopyAction; }
+    void SetFolder(const std::string& folder) { folder_ = folder; }
 
 signals:
     // The user typed a new name for a row in place.
@@ -104,7 +121,9 @@ private:
     QList<QIcon> stateIcons_;
     int editableRow_ = -1;
     mutable std::unordered_map<std::string, QString> typeCache_;
-    QIcon fileIcon_, folderIcon_;
+    QIcon fileIcon_, folderIcon_, driveIcon_;
+    std::unordered_set<std::string> mountNames_; // folder rows where a disk is mounted
+    std::string folder_;
 };
 
 // SLV1: the list of the folder chosen in the tree.
@@ -144,6 +163,20 @@ public:
     void SetStateIcons(QList<QIcon> icons) { model_.SetStateIcons(std::move(icons)); }
     ShellListModel& model() { return model_; }
 
+    // Hidden entries (dot names, a disk's lost+found) shown or not; not by
+    // default. The rows the logic sees are the rows shown.
+    void SetShowHidden(bool show);
+    bool ShowHidden() const { return filter_.showHidden; }
+    // Narrows the rows to the names holding `text` (empty: all).
+    void SetFilterText(const std::string& text);
+    const std::string& FilterText() const { return filter_.text; }
+    void SetMountPoints(const std::vector<std::string>& paths);
+    // Opens the name of a row for editing in place (F2).
+    bool EditName(int row);
+    // How a name typed in place is given: folder, old name, new name; 0 or
+    // an errno value. Empty: a plain rename that never replaces.
+    std::function<int(const std::string&, const std::string&, const std::string&)> renameHook;
+
 signals:
     // Once per change of the selection: `row` stands for the change (the
     // current row when selected), `selected` says whether any row is
@@ -155,6 +188,9 @@ signals:
     // opened through the desktop from here.
     void DblClickOpen(int row, bool& handled);
     void FolderChanged(const QString& path);
+    // Enter on a row that is not a folder; a handler that sets `handled`
+    // (a video it played) keeps the double click's action from running.
+    void EnterOnFile(int row, bool& handled);
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -168,6 +204,10 @@ private:
 
     ShellListModel model_;
     std::string folder_;
+    std::vector<FolderEntry> all_; // the folder's entries, before the filter
+    ListingFilter filter_;
+    bool diskTop_ = false;
+    std::vector<std::string> mountPoints_;
     QFileSystemWatcher watcher_;
     QTimer refreshTimer_;
     UiServices* ui_ = nullptr;
@@ -179,6 +219,7 @@ class ShellTree : public QTreeView {
 public:
     explicit ShellTree(QWidget* parent = nullptr);
     void SetShellList(ShellList* list);
+    FolderTreeModel& folders() { return model_; }
 
 private:
     void ShowPath(const QString& path);
@@ -195,6 +236,8 @@ class FolderBrowseDialog {
 public:
     explicit FolderBrowseDialog(QWidget* parent, QString title);
     void SetFolder(const std::string& path) { folder_ = path; }
+    void SetTitle(const QString& title) { title_ = title; }
+    const QString& Title() const { return title_; }
     // Modal; true when the user confirmed a folder.
     bool Execute();
     // The chosen folder, in the form of FolderPath.
