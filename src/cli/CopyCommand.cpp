@@ -165,7 +165,7 @@ public:
     void AddFailure(const CopyFailureRow& f) override
     {
         ProgressLine::ClearActive();
-        std::fprintf(stderr, "errore: %s\n", f.text.c_str());
+        std::fprintf(stderr, "errore: %s\n", PrintableText(f.text, true).c_str());
     }
     void ScrollEntryIntoView(int) override {}
     void SetDestState(int, int) override {}

@@ -389,7 +389,7 @@ TEST_F(CopyJobTest, AFullDiskEndsItsDestinationAndTheOthersGoOn)
     // The bar counts what got somewhere: the full disk's share never fills it.
     EXPECT_EQ(view_.barMax, 12);
     EXPECT_EQ(view_.barPos, 7);
-    EXPECT_NE(view_.summary.find("1 copiato, 0 saltati, 1 non riuscito; disco pieno: 1 elemento non tentato"),
+    EXPECT_NE(view_.summary.find("1 file copiato, 0 saltati, 1 non riuscito; disco pieno: 1 elemento non tentato"),
               std::string::npos)
         << view_.summary;
     EXPECT_NE(view_.summary.find("2 file non copiati, elencati uno per uno"), std::string::npos) << view_.summary;

@@ -207,20 +207,20 @@ TEST_F(SelectionWindowTest, ANameTheDestinationRefusesIsShownOnceBeforeTheCopy)
     f.CBHIDEAPI->setChecked(true);
     f.VOCAL->setChecked(false);
 
-    f.SBCOPIA->click(); // No
-    ASSERT_EQ(ui.Count("confirm"), 1);
+    f.SBCOPIA->click(); // "Non copiare"
+    ASSERT_EQ(ui.Count("choose"), 1);
     std::string asked;
     for (const auto& e : ui.events)
-        if (e.kind == "confirm")
+        if (e.kind == "choose")
             asked = e.text;
-    EXPECT_NE(asked.find(disk->Path() + "/Che?.avi: il carattere '?' non è ammesso su un disco exFAT"),
+    EXPECT_NE(asked.find("Che?.avi: il carattere '?' non è ammesso su un disco exFAT"),
               std::string::npos)
         << asked;
     EXPECT_FALSE(fs::exists(disk->Path() + "/Alien.avi"));
 
-    ui.replies = {true};
+    ui.choices = {0}; // "Copia comunque": the others without it
     f.SBCOPIA->click();
-    EXPECT_EQ(ui.Count("confirm"), 2);
+    EXPECT_EQ(ui.Count("choose"), 2);
     EXPECT_TRUE(ui.Messages().empty()); // the list once, no error box after it
     EXPECT_TRUE(fs::exists(disk->Path() + "/Alien.avi"));
     EXPECT_NE(f.LRIEPILOGO->text().indexOf(QStringLiteral("1 file copiato, 0 saltati, 1 non riuscito")), -1)
@@ -228,7 +228,7 @@ TEST_F(SelectionWindowTest, ANameTheDestinationRefusesIsShownOnceBeforeTheCopy)
 
     f.CBWINNAMES->setChecked(true);
     f.SBCOPIA->click();
-    EXPECT_EQ(ui.Count("confirm"), 2);
+    EXPECT_EQ(ui.Count("choose"), 2);
     EXPECT_EQ(fs::file_size(disk->Path() + "/Che.avi"), 300u);
     EXPECT_NE(f.LRIEPILOGO->text().indexOf(PathToQ("Copiato con un nome sostitutivo: " + disk->Path() + "/Che.avi")), -1)
         << f.LRIEPILOGO->text().toStdString();
