@@ -24,19 +24,6 @@ namespace vt {
 
 namespace {
 
-// mountinfo escapes space, TAB, LF and backslash as octal "\ooo".
-std::string UnescapeMountField(const std::string& s)
-{
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\\' && i + 3 < s.size()) {
-            out += static_cast<char>(std::strtol(s.substr(i + 1, 3).c_str(), nullptr, 8));
-            i += 3;
-        } else
-            out += s[i];
-    }
-    return out;
-}
 
 // One line of /proc/self/mountinfo.
 struct MountEntry {
@@ -59,8 +46,8 @@ std::vector<MountEntry> ReadMountInfo()
         unsigned maj = 0, min = 0;
         if (std::sscanf(majmin.c_str(), "%u:%u", &maj, &min) != 2)
             continue;
-        out.push_back({makedev(maj, min), UnescapeMountField(root), UnescapeMountField(mp), fsType,
-                       UnescapeMountField(source)});
+        out.push_back({makedev(maj, min), DecodeMountField(root), DecodeMountField(mp), fsType,
+                       DecodeMountField(source)});
     }
     return out;
 }

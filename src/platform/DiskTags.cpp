@@ -12,19 +12,52 @@ namespace vt {
 
 namespace {
 
-// The by-uuid and by-label names escape bytes as "\xHH" (udev's way).
-std::string UnescapeUdev(const std::string& s)
+bool IsOct(char c) { return c >= '0' && c <= '7'; }
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+std::string DecodeMountField(std::string_view s)
 {
     std::string out;
+    out.reserve(s.size());
     for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] == 'x') {
-            out += static_cast<char>(std::strtol(s.substr(i + 2, 2).c_str(), nullptr, 16));
+        if (s[i] == '\\' && s.size() - i >= 4 && IsOct(s[i + 1]) && IsOct(s[i + 2]) && IsOct(s[i + 3])) {
+            out += static_cast<char>((s[i + 1] - '0') * 64 + (s[i + 2] - '0') * 8 + (s[i + 3] - '0'));
             i += 3;
-        } else
-            out += s[i];
+            continue;
+        }
+        out += s[i];
     }
     return out;
 }
+
+std::string DecodeUdevName(std::string_view s)
+{
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && s.size() - i >= 4 && s[i + 1] == 'x' && HexDigit(s[i + 2]) >= 0 && HexDigit(s[i + 3]) >= 0) {
+            out += static_cast<char>(HexDigit(s[i + 2]) * 16 + HexDigit(s[i + 3]));
+            i += 3;
+            continue;
+        }
+        out += s[i];
+    }
+    return out;
+}
+
+namespace {
 
 // The entry of /dev/disk/<dir> whose block device is `dev`; empty when none.
 std::string DiskLinkFor(const char* dir, dev_t dev)
@@ -38,7 +71,7 @@ std::string DiskLinkFor(const char* dir, dev_t dev)
             continue;
         struct stat st {};
         if (stat((std::string(dir) + "/" + e->d_name).c_str(), &st) == 0 && S_ISBLK(st.st_mode) && st.st_rdev == dev) {
-            found = UnescapeUdev(e->d_name);
+            found = DecodeUdevName(e->d_name);
             break;
         }
     }

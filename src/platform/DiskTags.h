@@ -3,8 +3,15 @@
 // the block device with libblkid (no udev needed, FUSE fuseblk disks too),
 // else from udev's /dev/disk/by-uuid and by-label links.
 #include <string>
+#include <string_view>
 
 namespace vt {
+
+// mountinfo writes blank, tab, newline and backslash of a path as "\ooo".
+std::string DecodeMountField(std::string_view s);
+// udev writes the bytes of a label that are not safe in a file name (blank,
+// "/", ...) as "\xHH" in the names of /dev/disk/by-label and by-uuid.
+std::string DecodeUdevName(std::string_view s);
 
 struct DiskTags {
     std::string uuid, label; // empty when not known

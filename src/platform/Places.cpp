@@ -1,5 +1,7 @@
 #include "platform/Places.h"
 
+#include "platform/DiskTags.h"
+
 #include <blkid/blkid.h>
 
 #include <algorithm>
@@ -20,47 +22,6 @@ namespace vt {
 
 namespace {
 
-bool IsOct(char c) { return c >= '0' && c <= '7'; }
-
-// mountinfo writes blank, tab, newline and backslash of a path as "\ooo".
-std::string Unescape(std::string_view s)
-{
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\\' && s.size() - i >= 4 && IsOct(s[i + 1]) && IsOct(s[i + 2]) && IsOct(s[i + 3])) {
-            out += static_cast<char>((s[i + 1] - '0') * 64 + (s[i + 2] - '0') * 8 + (s[i + 3] - '0'));
-            i += 3;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
-}
-
-// udev writes the characters of a label that are not safe in a file name
-// as "\xHH".
-std::string UnescapeHex(std::string_view s)
-{
-    auto hex = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\\' && s.size() - i >= 4 && s[i + 1] == 'x' && hex(s[i + 2]) >= 0 && hex(s[i + 3]) >= 0) {
-            out += static_cast<char>(hex(s[i + 2]) * 16 + hex(s[i + 3]));
-            i += 3;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
-}
 
 std::string RealPath(const std::string& p)
 {
@@ -150,10 +111,10 @@ std::vector<MountLine> ReadMountLines(std::string_view text)
             continue;
         m.major = static_cast<unsigned>(std::strtoul(std::string(mm.substr(0, colon)).c_str(), nullptr, 10));
         m.minor = static_cast<unsigned>(std::strtoul(std::string(mm.substr(colon + 1)).c_str(), nullptr, 10));
-        m.root = Unescape(f[3]);
-        m.mountPoint = Unescape(f[4]);
-        m.fsType = Unescape(dash[1]);
-        m.source = Unescape(dash[2]);
+        m.root = DecodeMountField(f[3]);
+        m.mountPoint = DecodeMountField(f[4]);
+        m.fsType = DecodeMountField(dash[1]);
+        m.source = DecodeMountField(dash[2]);
         out.push_back(std::move(m));
     }
     return out;
@@ -184,7 +145,7 @@ DeviceFacts ProbeDevice(const std::string& device, const std::string& byLabelDir
     try {
         for (const auto& e : ListFolder(byLabelDir, ListDetail::NamesAndKinds))
             if (RealPath(byLabelDir + "/" + e.name) == target) {
-                facts.label = UnescapeHex(e.name);
+                facts.label = DecodeUdevName(e.name);
                 break;
             }
     } catch (...) {

@@ -16,53 +16,6 @@ namespace vt {
 
 namespace {
 
-bool IsOct(char c) { return c >= '0' && c <= '7'; }
-
-// mountinfo writes blank, tab, newline and backslash of a path as "\ooo".
-std::string DecodeOctalEscapes(std::string_view s)
-{
-    std::string out;
-    out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\\' && s.size() - i >= 4 && IsOct(s[i + 1]) && IsOct(s[i + 2]) && IsOct(s[i + 3])) {
-            out += static_cast<char>((s[i + 1] - '0') * 64 + (s[i + 2] - '0') * 8 + (s[i + 3] - '0'));
-            i += 3;
-            continue;
-        }
-        out += s[i];
-    }
-    return out;
-}
-
-// udev writes the characters of a label that are not safe in a file name
-// (blank, "/", ...) as "\xHH".
-std::string DecodeHexEscapes(std::string_view s)
-{
-    auto hex = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
-    std::string out;
-    out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\\' && s.size() - i >= 4 && s[i + 1] == 'x') {
-            int hi = hex(s[i + 2]), lo = hex(s[i + 3]);
-            if (hi >= 0 && lo >= 0) {
-                out += static_cast<char>(hi * 16 + lo);
-                i += 3;
-                continue;
-            }
-        }
-        out += s[i];
-    }
-    return out;
-}
-
 std::vector<std::string_view> SplitBlanks(std::string_view line)
 {
     std::vector<std::string_view> f;
@@ -134,9 +87,9 @@ std::vector<MountEntry> ParseMountInfo(std::string_view text)
         if (colon == std::string_view::npos || !ParseUnsigned(dev.substr(0, colon), m.major) ||
             !ParseUnsigned(dev.substr(colon + 1), m.minor))
             continue;
-        m.mountPoint = DecodeOctalEscapes(f[4]);
-        m.fsType = DecodeOctalEscapes(sep[1]);
-        m.source = DecodeOctalEscapes(sep[2]);
+        m.mountPoint = DecodeMountField(f[4]);
+        m.fsType = DecodeMountField(sep[1]);
+        m.source = DecodeMountField(sep[2]);
         out.push_back(std::move(m));
     }
     return out;
@@ -215,7 +168,7 @@ std::string LabelOfMount(const MountEntry& mount, const std::string& byLabelDir)
             match = stat(entry.c_str(), &st) == 0 && S_ISBLK(st.st_mode) && st.st_rdev == device;
         }
         if (match)
-            return DecodeHexEscapes(n);
+            return DecodeUdevName(n);
     }
     return {};
 }
