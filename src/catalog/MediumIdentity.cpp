@@ -19,6 +19,7 @@
 #include "platform/DiskTags.h"
 #include "platform/Error.h"
 #include "platform/Files.h"
+#include "platform/Places.h"
 
 namespace vt {
 
@@ -33,22 +34,13 @@ struct MountEntry {
 
 std::vector<MountEntry> ReadMountInfo()
 {
-    std::vector<MountEntry> out;
     std::ifstream in("/proc/self/mountinfo");
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream ls(line);
-        std::string id, parent, majmin, root, mp, field, fsType, source;
-        ls >> id >> parent >> majmin >> root >> mp;
-        while (ls >> field && field != "-") {
-        }
-        ls >> fsType >> source;
-        unsigned maj = 0, min = 0;
-        if (std::sscanf(majmin.c_str(), "%u:%u", &maj, &min) != 2)
-            continue;
-        out.push_back({makedev(maj, min), DecodeMountField(root), DecodeMountField(mp), fsType,
-                       DecodeMountField(source)});
-    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::vector<MountEntry> out;
+    for (MountLine& l : ReadMountLines(text.str()))
+        out.push_back({makedev(l.major, l.minor), std::move(l.root), std::move(l.mountPoint), std::move(l.fsType),
+                       std::move(l.source)});
     return out;
 }
 

@@ -11,43 +11,11 @@
 
 #include "platform/DiskTags.h"
 #include "platform/Files.h"
+#include "platform/Places.h"
 
 namespace vt {
 
 namespace {
-
-std::vector<std::string_view> SplitBlanks(std::string_view line)
-{
-    std::vector<std::string_view> f;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && line[i] == ' ')
-            ++i;
-        std::size_t j = i;
-        while (j < line.size() && line[j] != ' ')
-            ++j;
-        if (j > i)
-            f.push_back(line.substr(i, j - i));
-        i = j;
-    }
-    return f;
-}
-
-bool ParseUnsigned(std::string_view s, unsigned& out)
-{
-    if (s.empty())
-        return false;
-    unsigned long v = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9')
-            return false;
-        v = v * 10 + static_cast<unsigned>(c - '0');
-        if (v > 0xFFFFFFFFul)
-            return false;
-    }
-    out = static_cast<unsigned>(v);
-    return true;
-}
 
 std::string Canonical(const std::string& path)
 {
@@ -70,28 +38,8 @@ bool Holds(std::string_view mp, std::string_view path)
 std::vector<MountEntry> ParseMountInfo(std::string_view text)
 {
     std::vector<MountEntry> out;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t nl = text.find('\n', pos);
-        std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
-        pos = nl == std::string_view::npos ? text.size() : nl + 1;
-
-        auto f = SplitBlanks(line);
-        // id parent major:minor root mount-point options [optional...] - type source super-options
-        auto sep = std::find(f.begin() + std::min<std::size_t>(f.size(), 6), f.end(), std::string_view("-"));
-        if (f.size() < 6 || sep == f.end() || f.end() - sep < 3)
-            continue;
-        MountEntry m;
-        std::string_view dev = f[2];
-        auto colon = dev.find(':');
-        if (colon == std::string_view::npos || !ParseUnsigned(dev.substr(0, colon), m.major) ||
-            !ParseUnsigned(dev.substr(colon + 1), m.minor))
-            continue;
-        m.mountPoint = DecodeMountField(f[4]);
-        m.fsType = DecodeMountField(sep[1]);
-        m.source = DecodeMountField(sep[2]);
-        out.push_back(std::move(m));
-    }
+    for (MountLine& l : ReadMountLines(text))
+        out.push_back({l.major, l.minor, std::move(l.mountPoint), std::move(l.fsType), std::move(l.source)});
     return out;
 }
 
