@@ -7,6 +7,7 @@
 #include <linux/types.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vt {
 
@@ -88,20 +89,36 @@ constexpr unsigned long kGetFsUuid = _IOR(0x15, 0, FsUuid2);
 
 } // namespace
 
+bool ProbeDiskTags(const std::string& device, DiskTags& tags)
+{
+    blkid_probe pr = blkid_new_probe_from_filename(device.c_str());
+    if (!pr)
+        return false;
+    blkid_probe_enable_superblocks(pr, 1);
+    blkid_probe_set_superblocks_flags(pr, BLKID_SUBLKS_UUID | BLKID_SUBLKS_LABEL | BLKID_SUBLKS_TYPE |
+                                              BLKID_SUBLKS_VERSION);
+    const bool found = blkid_do_safeprobe(pr) == 0;
+    if (found) {
+        auto value = [pr](const char* name) {
+            const char* v = nullptr;
+            return blkid_probe_lookup_value(pr, name, &v, nullptr) == 0 && v ? std::string(v) : std::string();
+        };
+        tags.uuid = value("UUID");
+        tags.label = value("LABEL");
+        tags.type = value("TYPE");
+        tags.version = value("VERSION");
+    }
+    blkid_free_probe(pr);
+    return found;
+}
+
 DiskTags ReadDiskTags(const std::string& device)
 {
     DiskTags tags;
-    if (blkid_probe pr = blkid_new_probe_from_filename(device.c_str())) {
-        blkid_probe_enable_superblocks(pr, 1);
-        blkid_probe_set_superblocks_flags(pr, BLKID_SUBLKS_UUID | BLKID_SUBLKS_LABEL);
-        if (blkid_do_safeprobe(pr) == 0) {
-            const char* v = nullptr;
-            if (blkid_probe_lookup_value(pr, "UUID", &v, nullptr) == 0 && v)
-                tags.uuid = v;
-            if (blkid_probe_lookup_value(pr, "LABEL", &v, nullptr) == 0 && v)
-                tags.label = v;
-        }
-        blkid_free_probe(pr);
+    // Where the device can be read its superblock is the answer, even when
+    // it holds no UUID; udev's links only stand in for a device the user
+    // may not open.
+    if (ProbeDiskTags(device, tags) || access(device.c_str(), R_OK) == 0) {
         // A file system made without one (some images) has a UUID of zeros.
         if (tags.uuid.find_first_not_of("0-") == std::string::npos)
             tags.uuid.clear();

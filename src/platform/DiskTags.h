@@ -15,7 +15,14 @@ std::string DecodeUdevName(std::string_view s);
 
 struct DiskTags {
     std::string uuid, label; // empty when not known
+    std::string type, version; // blkid's TYPE ("exfat", "vfat", "ntfs") and VERSION ("FAT32")
 };
+
+// What the file system's superblock on `device` says of itself, read with
+// libblkid; false when the device cannot be opened or holds no file system
+// blkid knows. The one probe behind the catalogue's identity, the places'
+// labels and a destination's type.
+bool ProbeDiskTags(const std::string& device, DiskTags& tags);
 
 // The tags of the file system on the block device `device` ("/dev/sdb1").
 // Where the user may not read the device, udev's links for it are used;

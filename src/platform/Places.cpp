@@ -2,7 +2,6 @@
 
 #include "platform/DiskTags.h"
 
-#include <blkid/blkid.h>
 
 #include <algorithm>
 #include <climits>
@@ -123,17 +122,10 @@ std::vector<MountLine> ReadMountLines(std::string_view text)
 DeviceFacts ProbeDevice(const std::string& device, const std::string& byLabelDir)
 {
     DeviceFacts facts;
-    if (blkid_probe pr = blkid_new_probe_from_filename(device.c_str())) {
-        blkid_probe_enable_superblocks(pr, 1);
-        blkid_probe_set_superblocks_flags(pr, BLKID_SUBLKS_LABEL | BLKID_SUBLKS_TYPE);
-        if (blkid_do_safeprobe(pr) == 0) {
-            const char* v = nullptr;
-            if (blkid_probe_lookup_value(pr, "LABEL", &v, nullptr) == 0 && v)
-                facts.label = v;
-            if (blkid_probe_lookup_value(pr, "TYPE", &v, nullptr) == 0 && v)
-                facts.fsType = v;
-        }
-        blkid_free_probe(pr);
+    DiskTags tags;
+    if (ProbeDiskTags(device, tags)) {
+        facts.label = tags.label;
+        facts.fsType = tags.type;
     }
     if (!facts.label.empty())
         return facts;

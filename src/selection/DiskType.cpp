@@ -1,6 +1,7 @@
 #include "selection/DiskType.h"
 
-#include <blkid/blkid.h>
+#include "platform/DiskTags.h"
+
 #include <fstream>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -10,12 +11,6 @@ namespace vt {
 namespace {
 
 constexpr std::int64_t kFatMaxFile = 0xFFFFFFFFll; // 4 GiB - 1: a 32-bit size field
-
-std::string ProbeValue(blkid_probe pr, const char* name)
-{
-    const char* v = nullptr;
-    return blkid_probe_lookup_value(pr, name, &v, nullptr) == 0 && v ? std::string(v) : std::string();
-}
 
 // udev keeps what it probed of each block device, readable by any user,
 // where the device itself is not.
@@ -40,14 +35,10 @@ DeviceType DeviceTypeOf(const MountEntry& mount)
     DeviceType t;
     if (!mount.source.starts_with("/dev/"))
         return t;
-    if (blkid_probe pr = blkid_new_probe_from_filename(mount.source.c_str())) {
-        blkid_probe_enable_superblocks(pr, 1);
-        blkid_probe_set_superblocks_flags(pr, BLKID_SUBLKS_TYPE | BLKID_SUBLKS_VERSION);
-        if (blkid_do_safeprobe(pr) == 0) {
-            t.type = ProbeValue(pr, "TYPE");
-            t.version = ProbeValue(pr, "VERSION");
-        }
-        blkid_free_probe(pr);
+    DiskTags tags;
+    if (ProbeDiskTags(mount.source, tags)) {
+        t.type = tags.type;
+        t.version = tags.version;
     }
     if (t.type.empty()) {
         struct stat st {};
