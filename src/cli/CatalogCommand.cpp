@@ -27,7 +27,7 @@ namespace vt::cli {
 namespace {
 
 const char* kUsage = "catalog (add MEDIA [--label NOME] [--archive DIR] [--no-res] [--ext avi,mkv,...] [--any-format] [--quiet] | list | find TESTO... [--timing] | "
-                     "remove ETICHETTA | import --from FILE|postgresql://...) [--db FILE|postgresql://...]";
+                     "remove ETICHETTA | import --from FILE) [--db FILE]";
 
 // Takes "--db FILE" and "--label NAME" out of the arguments (before a "--").
 int TakeOption(std::vector<std::string>& args, const std::string& name, std::string& value)

@@ -6,12 +6,14 @@
 #include <thread>
 #include <unistd.h>
 
+#include "app/Settings.h"
 #include "catalog/Catalog.h"
 #include "catalog/CatalogCheck.h"
 #include "catalog/CatalogImport.h"
 #include "catalog/PgCatalogStore.h"
 #include "catalog/Postgres.h"
 #include "platform/Error.h"
+#include "platform/Files.h"
 #include "platform/Regional.h"
 #include "support/PgServer.h"
 #include "support/TestFolder.h"
@@ -383,6 +385,50 @@ TEST(PgCatalog, WaitIsBoundedAndALostConnectionLeavesTheCatalogueAsBefore)
     EXPECT_EQ(state(), before);
 }
 
+TEST(PgCatalog, PasswordIsAskedWhenNoneIsFoundAndKeptForTheRun)
+{
+    VT_PG_OR_SKIP(uri);
+    std::string why;
+    test::PgServer& server = *test::PgServer::Get(why);
+    const std::string db = uri.substr(14, uri.find('?') - 14);
+    server.Admin(db, "CREATE ROLE io LOGIN PASSWORD 'segreto'; GRANT ALL ON DATABASE " + db + " TO io; "
+                     "ALTER DATABASE " + db + " OWNER TO io");
+    const std::string asIo = server.Uri(db, "io");
+    unsetenv("PGPASSWORD");
+    // No one to ask (the CLI): where to put it.
+    SetPostgresPasswordAsk({});
+    try {
+        Catalog c(asIo, CatalogOpen::CreateIfMissing);
+        ADD_FAILURE() << "opened";
+    } catch (const PlatformError& e) {
+        EXPECT_NE(std::string(e.what()).find("~/.pgpass"), std::string::npos) << e.what();
+    }
+    // The window: a wrong answer is asked again, the right one kept.
+    std::vector<std::string> answers{"sbagliata", "segreto"}, askedFor;
+    SetPostgresPasswordAsk([&](const std::string& server) -> std::optional<std::string> {
+        askedFor.push_back(server);
+        if (askedFor.size() > answers.size())
+            return std::nullopt;
+        return answers[askedFor.size() - 1];
+    });
+    {
+        Catalog c(asIo, CatalogOpen::CreateIfMissing);
+        c.AddMedium(Medium("Uno", "uuid:1"), {Title("Alien.avi", "/media/Uno/")});
+    }
+    EXPECT_EQ(askedFor.size(), 2u);
+    EXPECT_EQ(askedFor[0], asIo);
+    {
+        Catalog again(asIo);
+        EXPECT_EQ(again.ListMedia().size(), 1u);
+    }
+    EXPECT_EQ(askedFor.size(), 2u);
+    // Cancelled: nothing opened.
+    SetPostgresPasswordAsk([](const std::string&) { return std::optional<std::string>(); });
+    server.Admin("postgres", "ALTER ROLE io PASSWORD 'altra'");
+    EXPECT_THROW(Catalog{asIo}, PlatformError);
+    SetPostgresPasswordAsk({});
+}
+
 TEST(PgCatalog, AddressRules)
 {
     const struct {
@@ -403,6 +449,16 @@ TEST(PgCatalog, AddressRules)
     }
     EXPECT_TRUE(IsPostgresUri("postgresql://x/y"));
     EXPECT_FALSE(IsPostgresUri("/home/io/postgresql://x"));
+
+    // The settings file never holds a server's password.
+    const std::string dir = test::FreshTestFolder("vtpgcfg");
+    SettingsValues v;
+    v.catalogFile = "postgresql://io:segreto@nas/cat";
+    EXPECT_THROW(WriteSettingsFile(dir + "VT_CFG.cfg", v, ItalianFormat()), PlatformError);
+    EXPECT_FALSE(FileExists(dir + "VT_CFG.cfg"));
+    v.catalogFile = "postgresql://io@nas/cat";
+    WriteSettingsFile(dir + "VT_CFG.cfg", v, ItalianFormat());
+    EXPECT_NE(ReadWholeFile(dir + "VT_CFG.cfg").find("postgresql://io@nas/cat"), std::string::npos);
 }
 
 TEST(PgCatalogCli, ImportIntoTheServerAndBackMergesByIdentity)

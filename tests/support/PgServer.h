@@ -58,8 +58,11 @@ public:
             waitpid(guardian_, nullptr, 0);
     }
 
-    // The address of database `db` on this server.
-    std::string Uri(const std::string& db) const { return "postgresql:///" + db + "?host=" + dir_ + "/sock&user=postgres"; }
+    // The address of database `db` on this server, as `user`.
+    std::string Uri(const std::string& db, const std::string& user = "postgres") const
+    {
+        return "postgresql:///" + db + "?host=" + dir_ + "/sock&user=" + user;
+    }
 
     // A new empty database, and its address.
     std::string NewDatabase()
@@ -71,11 +74,11 @@ public:
         return Uri(name);
     }
 
-    // Runs an SQL statement as the server's superuser on database `db`.
+    // Runs SQL statements as the server's superuser on database `db`.
     void Admin(const std::string& db, const std::string& sql)
     {
         PgConnection admin(Uri(db));
-        admin.Exec(sql);
+        admin.Script(sql);
     }
 
     const std::string& Folder() const { return dir_; }
@@ -187,6 +190,12 @@ private:
                  "--no-sync"},
                 dir_ + "/initdb.log") != 0)
             return "initdb non riuscito: test saltato\n" + Tail(dir_ + "/initdb.log");
+        // The superuser of the tests gets in freely; any other role needs
+        // its password, for the tests of the password's question.
+        if (Run({"/bin/sh", "-c",
+                 "printf 'local all postgres trust\\nlocal all all scram-sha-256\\n' > data/pg_hba.conf"},
+                "/dev/null") != 0)
+            return "pg_hba.conf non scritto";
         if (Run({"/bin/mkdir", dir_ + "/sock"}, "/dev/null") != 0)
             return "cartella del socket non creata";
         if (Run({bin_ + "pg_ctl", "-D", dir_ + "/data", "-l", log, "-w", "-t", "120", "-o",
