@@ -36,11 +36,17 @@ std::vector<CatalogAddResult> ImportCatalog(Catalog& from, Catalog& to)
     std::vector<CatalogAddResult> out;
     for (const auto& m : media) {
         CatalogMedium medium = m;
-        medium.id = MergedInto(to, m).id;
-        // A medium of no identity gets one of its own in `to`.
-        if (!IsDiskIdentity(medium.volume) && medium.id == 0)
-            medium.volume.clear();
-        out.push_back(to.AddMedium(medium, from.Store().MediumTitleInputs(m.label)));
+        try {
+            medium.id = MergedInto(to, m).id;
+            // A medium of no identity gets one of its own in `to`.
+            if (!IsDiskIdentity(medium.volume) && medium.id == 0)
+                medium.volume.clear();
+            out.push_back(to.AddMedium(medium, from.Store().MediumTitleInputs(m.label)));
+        } catch (const PlatformError& e) {
+            // Each medium is copied whole or not at all; those before it stay.
+            throw PlatformError("Importazione interrotta a \"" + m.label + "\" (copiati " + std::to_string(out.size()) +
+                                " media su " + std::to_string(media.size()) + "): " + e.what());
+        }
     }
     return out;
 }

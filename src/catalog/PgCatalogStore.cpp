@@ -1,6 +1,7 @@
 #include "catalog/PgCatalogStore.h"
 
 #include <algorithm>
+#include <map>
 #include <unordered_map>
 
 #include "catalog/Postgres.h"
@@ -91,6 +92,30 @@ std::string Hex(const std::string& bytes)
     return out;
 }
 
+// How many titles hold each key, changed by `delta` (key -> change), so
+// that the duplicate search reads only the keys held more than once. The
+// rows are taken in key order: two adds that share keys wait for each
+// other, never for each other at once.
+void ChangeKeyCounts(PgConnection& c, const std::map<std::string, std::int64_t>& delta)
+{
+    std::string keys, changes;
+    for (const auto& [key, d] : delta) {
+        if (d == 0)
+            continue;
+        keys += (keys.empty() ? "k" : ",k") + Hex(key);
+        changes += (changes.empty() ? "" : ",") + std::to_string(d);
+    }
+    if (keys.empty())
+        return;
+    c.Exec("INSERT INTO vantaro.key_counts(key, n) SELECT decode(substr(k, 2), 'hex'), d FROM "
+           "unnest(string_to_array($1, ','), string_to_array($2, ',')::integer[]) AS x(k, d) ORDER BY 1 "
+           "ON CONFLICT (key) DO UPDATE SET n = key_counts.n + excluded.n",
+           {PgValue::T(keys), PgValue::T(changes)});
+    c.Exec("DELETE FROM vantaro.key_counts WHERE n <= 0 AND key IN (SELECT decode(substr(k, 2), 'hex') FROM "
+           "unnest(string_to_array($1, ',')) k)",
+           {PgValue::T(keys)});
+}
+
 void WriteSchemaV1(PgConnection& c, const std::string& trigramSchema)
 {
     c.Script(R"(
@@ -126,6 +151,8 @@ void WriteSchemaV1(PgConnection& c, const std::string& trigramSchema)
         CREATE INDEX titles_medium ON vantaro.titles(medium_id);
         CREATE INDEX titles_check ON vantaro.titles(title_key, medium_id);
         CREATE INDEX titles_sort ON vantaro.titles(sort_name, title_key);
+        CREATE TABLE vantaro.key_counts(key bytea PRIMARY KEY, n integer NOT NULL);
+        CREATE INDEX key_counts_held_again ON vantaro.key_counts(key) WHERE n > 1;
     )");
     // The search of 3 characters or more: the folded names' trigrams.
     c.Exec("CREATE INDEX titles_folded ON vantaro.titles USING gin (folded " + trigramSchema + ".gin_trgm_ops)");
@@ -137,12 +164,7 @@ void WriteSchemaV1(PgConnection& c, const std::string& trigramSchema)
 PgCatalogStore::PgCatalogStore(const std::string& uri, CatalogOpen how, int addWaitMs)
     : c_(std::make_unique<PgConnection>(uri)), addWaitMs_(addWaitMs)
 {
-    // Only the program's own names are looked up, whatever another user
-    // put in a schema of the search path.
-    c_->Exec("SELECT pg_catalog.set_config('search_path', 'pg_catalog', false)");
-    c_->Exec("SET client_encoding = 'UTF8'");
     OpenSchema(how == CatalogOpen::CreateIfMissing);
-    readOnly_ = c_->Exec("SELECT current_setting('transaction_read_only') = 'on'").Int(0, 0) != 0;
 }
 
 PgCatalogStore::~PgCatalogStore() = default;
@@ -161,19 +183,22 @@ void PgCatalogStore::OpenSchema(bool mayCreate)
     const std::string& name = c.Name();
     // What the database holds of the schema: whether it is there, how many
     // tables it has, and the marker row's words when it has that table.
+    // (One statement: opening the catalogue is part of every search's time.)
     auto look = [&](int& relations, std::string& application, std::int64_t& version) {
-        relations = static_cast<int>(
-            c.Exec("SELECT count(*) FROM pg_class k JOIN pg_namespace n ON n.oid = k.relnamespace WHERE n.nspname = "
-                   "'vantaro' AND k.relkind IN ('r', 'v', 'm', 'f', 'p')")
-                .Int(0, 0));
+        PgResult r = c.Exec("SELECT (SELECT count(*) FROM pg_class k JOIN pg_namespace n ON n.oid = k.relnamespace "
+                            "WHERE n.nspname = 'vantaro' AND k.relkind IN ('r', 'v', 'm', 'f', 'p')), "
+                            "to_regclass('vantaro.catalogue') IS NOT NULL, "
+                            "current_setting('transaction_read_only') = 'on'");
+        relations = static_cast<int>(r.Int(0, 0));
+        readOnly_ = r.Int(0, 2) != 0;
         application.clear();
         version = 0;
-        if (c.Exec("SELECT to_regclass('vantaro.catalogue') IS NOT NULL").Int(0, 0)) {
+        if (r.Int(0, 1)) {
             try {
-                PgResult r = c.Exec("SELECT application, version FROM vantaro.catalogue");
-                if (r.Rows() == 1) {
-                    application = r.Text(0, 0);
-                    version = r.Int(0, 1);
+                PgResult marker = c.Exec("SELECT application, version FROM vantaro.catalogue");
+                if (marker.Rows() == 1) {
+                    application = marker.Text(0, 0);
+                    version = marker.Int(0, 1);
                 }
             } catch (const PlatformError&) {
                 if (c.Lost())
@@ -189,10 +214,7 @@ void PgCatalogStore::OpenSchema(bool mayCreate)
     int relations = 0;
     std::string application;
     std::int64_t version = 0;
-    {
-        PgTransaction read(c, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
-        look(relations, application, version);
-    }
+    look(relations, application, version);
     if (relations > 0 && application != kApplication)
         refuseForeign();
     if (version > kPgCatalogSchemaVersion)
@@ -324,8 +346,10 @@ CatalogAddResult PgCatalogStore::AddInTransaction(const CatalogMedium& medium, c
     }
 
     std::vector<StoredTitleFields> stored;
+    std::unordered_map<std::int64_t, std::string> storedKeys;
+    std::map<std::string, std::int64_t> keyDelta;
     if (r.rescan) {
-        PgResult st = c.Exec("SELECT id, path, name, dim_mb, data, db, ris, size_bytes FROM vantaro.titles WHERE "
+        PgResult st = c.Exec("SELECT id, path, name, dim_mb, data, db, ris, size_bytes, title_key FROM vantaro.titles WHERE "
                              "medium_id = $1",
                              {PgValue::I(mediumId)});
         stored.reserve(static_cast<std::size_t>(st.Rows()));
@@ -339,6 +363,7 @@ CatalogAddResult PgCatalogStore::AddInTransaction(const CatalogMedium& medium, c
             f.fields.DB = st.Text(i, 5);
             f.fields.Ris = st.Text(i, 6);
             f.bytes = st.IsNull(i, 7) ? -1 : st.Int(i, 7);
+            storedKeys.emplace(f.id, st.Text(i, 8));
             stored.push_back(std::move(f));
         }
     }
@@ -363,6 +388,7 @@ CatalogAddResult PgCatalogStore::AddInTransaction(const CatalogMedium& medium, c
             const CatalogTitleInput& in = titles[i];
             const TMediaTitle& t = in.title;
             const TitleRow row = TitleRowOf(t, medium.path);
+            ++keyDelta[row.key];
             rows += id;
             for (const std::string* b : {&t.Titolo, &t.DimMB, &t.Data, &row.folder, &t.DB, &t.Ris, &row.key}) {
                 rows += '\t';
@@ -386,10 +412,13 @@ CatalogAddResult PgCatalogStore::AddInTransaction(const CatalogMedium& medium, c
     }
     if (!changes.deletes.empty()) {
         std::string ids;
-        for (std::int64_t id : changes.deletes)
+        for (std::int64_t id : changes.deletes) {
             ids += (ids.empty() ? "" : ",") + std::to_string(id);
+            --keyDelta[storedKeys[id]];
+        }
         c.Exec("DELETE FROM vantaro.titles WHERE id = ANY(string_to_array($1, ',')::bigint[])", {PgValue::T(ids)});
     }
+    ChangeKeyCounts(c, keyDelta);
     if (r.rescan) {
         r.added = static_cast<int>(changes.inserts.size());
         r.changed = static_cast<int>(changes.updates.size());
@@ -424,7 +453,22 @@ std::vector<CatalogHit> PgCatalogStore::FindFolded(const std::vector<std::string
 bool PgCatalogStore::RemoveMedium(const std::string& label)
 {
     RequireWritable();
-    return c_->Exec("DELETE FROM vantaro.media WHERE label = $1 RETURNING id", {PgValue::B(label)}).Rows() > 0;
+    PgTransaction tx(*c_);
+    PgResult m = c_->Exec("SELECT id FROM vantaro.media WHERE label = $1 FOR UPDATE", {PgValue::B(label)});
+    if (m.Rows() == 0)
+        return false;
+    const PgValue id = PgValue::I(m.Int(0, 0));
+    // The counts of its titles' keys go down first; the titles go with
+    // their medium.
+    c_->Exec("UPDATE vantaro.key_counts k SET n = k.n - g.n FROM (SELECT title_key, count(*) AS n FROM vantaro.titles "
+             "WHERE medium_id = $1 GROUP BY title_key) g WHERE k.key = g.title_key",
+             {id});
+    c_->Exec("DELETE FROM vantaro.key_counts k USING (SELECT DISTINCT title_key FROM vantaro.titles WHERE medium_id = "
+             "$1) g WHERE k.key = g.title_key AND k.n <= 0",
+             {id});
+    c_->Exec("DELETE FROM vantaro.media WHERE id = $1", {id});
+    tx.Commit();
+    return true;
 }
 
 bool PgCatalogStore::EditMedium(const std::string& label, const std::string& newLabel, const std::string& note)
@@ -489,8 +533,8 @@ std::vector<CatalogDuplicate> PgCatalogStore::FindDuplicates(const DuplicateCrit
     std::vector<DuplicateCandidate> rows;
     {
         PgResult r = c.Exec("SELECT t.sort_name, t.title_key, t.id, t.medium_id, t.name, t.dim_mb, t.data, t.path, "
-                            "t.db, t.ris FROM vantaro.titles t WHERE t.title_key IN (SELECT title_key FROM "
-                            "vantaro.titles GROUP BY title_key HAVING count(*) > 1)");
+                            "t.db, t.ris FROM vantaro.key_counts k JOIN vantaro.titles t ON t.title_key = k.key "
+                            "WHERE k.n > 1");
         rows.reserve(static_cast<std::size_t>(r.Rows()));
         for (int i = 0; i < r.Rows(); ++i) {
             DuplicateCandidate d;

@@ -180,6 +180,16 @@ PgConnection::PgConnection(const std::string& uri) : name_(UriWithoutPassword(ur
     values.push_back("vantaro");
     keys.push_back("dbname");
     values.push_back(uri.c_str());
+    // Set with the connection, not by statements after it (each one a
+    // round trip): text in UTF-8, only the system's names looked up
+    // unqualified, whatever another user put in a schema of the search path,
+    // and no JIT, whose compiling costs more than the catalogue's queries.
+    keys.push_back("client_encoding");
+    values.push_back("UTF8");
+    auto given = opts.find("options");
+    const std::string options = (given != opts.end() ? given->second + " " : std::string()) + "-c search_path=pg_catalog -c jit=off";
+    keys.push_back("options");
+    values.push_back(options.c_str());
     std::string password;
     {
         std::lock_guard<std::mutex> lock(passwordsMutex);
