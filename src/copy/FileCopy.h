@@ -83,6 +83,10 @@ struct CopyTuning {
     // Each copy is read back from the disk and compared with its source
     // before it gets its name.
     bool verify = false;
+    // Threads that read a batch of small files back at once, so that
+    // several reads wait on the device together rather than one after the
+    // other (each holds a read buffer).
+    std::size_t readBackThreads = 4;
     // The source's hash is taken as it is read (verify takes it anyway);
     // CopyResult::hashes gives it for every file named.
     bool hashSources = false;
