@@ -536,6 +536,9 @@ void DestWriter::Open(Writing& w, const Item& item, const struct stat& source, s
 
 void DestWriter::Write(Writing& w, const Item& item, const char* buf, std::size_t n, std::int64_t off)
 {
+    if (tuning_.writeFault)
+        if (int err = tuning_.writeFault(item.dst, off); err != 0)
+            FailWrite(err, item, w.size, w.oldSize);
     std::size_t done = 0;
     while (done < n) {
         ssize_t r = pwrite(w.out, buf + done, n - done, off + static_cast<std::int64_t>(done));

@@ -94,6 +94,10 @@ struct CopyTuning {
     // descriptor (open for reading and writing), its hidden name (empty for
     // an unnamed file) and its final path: the tests spoil copies here.
     std::function<void(int fd, const std::string& tempName, const std::string& target)> afterFlush;
+    // Called before each write of a copy's bytes with its final path and
+    // offset; an errno other than 0 is taken as that write's failure: the
+    // tests play a disk that fills up or goes away there.
+    std::function<int(const std::string& target, std::int64_t off)> writeFault;
     // The destination's part of the job's plan (copy/CopyPlan.h): the
     // sources it refuses are left out, and those it renames are copied
     // under their look-alike names, never over an existing file. Null: no
