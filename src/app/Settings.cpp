@@ -42,6 +42,7 @@ std::vector<std::string> FormatSettingsLines(const SettingsValues& v, const Form
         OnOff(v.anyFormat, "AltroFormato_SI", "AltroFormato_NO"),
         OnOff(v.windowsNames, "NomiWindows_SI", "NomiWindows_NO"),
         OnOff(v.buttonText, "PulsantiConTesto", "PulsantiSoloIcone"),
+        OnOff(v.copyTogether, "CopiaInsieme_SI", "CopiaInsieme_NO"),
     };
 }
 
@@ -93,6 +94,7 @@ SettingsReadResult ParseSettingsLines(const std::vector<std::string>& lines, con
             case 19: v.windowsNames = line == "NomiWindows_SI"; break;
             // Older files end before this line: their buttons get the text.
             case 20: v.buttonText = line != "PulsantiSoloIcone"; break;
+            case 21: v.copyTogether = line == "CopiaInsieme_SI"; break;
             }
         } catch (const PlatformError& e) {
             r.error = e.what();

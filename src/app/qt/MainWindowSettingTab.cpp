@@ -204,7 +204,7 @@ void MainWindow::ConnectSettingHandlers()
     // change while the settings are read therefore leaves SBSAVE alone.
     for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{CBVERINFILE, CBVERINDEST, RBOVERWRITE, RBSKIPFILE,
                                                                      VOCAL, CBDBDATAF, CBDBDIMF, CBDBRIS, CBDELPERM,
-                                                                     CBVERIFY, CBCHECKSUM, CBANYFORMAT, CBWINNAMES})
+                                                                     CBVERIFY, CBCHECKSUM, CBANYFORMAT, CBWINNAMES, CBTOGETHER})
         connect(b, &QAbstractButton::toggled, this, [this] { Guard([&] { CBVERINFILEClick(); }); });
     connect(MINMB, &QDoubleSpinBox::valueChanged, this, [this] { Guard([&] { CBVERINFILEClick(); }); });
     connect(EDVIDEOEXT, &QLineEdit::textEdited, this, [this] { Guard([&] { CBVERINFILEClick(); }); });
@@ -250,6 +250,7 @@ SettingsValues MainWindow::CollectSettings() const
     v.anyFormat = CBANYFORMAT->isChecked();
     v.windowsNames = CBWINNAMES->isChecked();
     v.buttonText = ACTBTNTEXT->isChecked();
+    v.copyTogether = CBTOGETHER->isChecked();
     return v;
 }
 
@@ -303,6 +304,8 @@ void MainWindow::ApplySettings(const SettingsValues& v, int n)
         ACTBTNTEXT->setChecked(v.buttonText);
         ApplyButtonText(v.buttonText);
     }
+    if (n >= 21)
+        CBTOGETHER->setChecked(v.copyTogether);
 }
 
 void MainWindow::ReadSettings()
