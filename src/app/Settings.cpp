@@ -41,6 +41,9 @@ std::vector<std::string> FormatSettingsLines(const SettingsValues& v, const Form
         OnOff(v.anyFormat, "AltroFormato_SI", "AltroFormato_NO"),
         OnOff(v.windowsNames, "NomiWindows_SI", "NomiWindows_NO"),
         OnOff(v.buttonText, "PulsantiConTesto", "PulsantiSoloIcone"),
+        std::string(), // line 21
+        OnOff(v.withSidecars, "FileCollegati_SI", "FileCollegati_NO"),
+        v.sidecarExtra,
     };
 }
 
@@ -92,6 +95,9 @@ SettingsReadResult ParseSettingsLines(const std::vector<std::string>& lines, con
             case 19: v.windowsNames = line == "NomiWindows_SI"; break;
             // Older files end before this line: their buttons get the text.
             case 20: v.buttonText = line != "PulsantiSoloIcone"; break;
+            // Older files end before these lines: films bring their sidecars.
+            case 22: v.withSidecars = line != "FileCollegati_NO"; break;
+            case 23: v.sidecarExtra = line; break;
             }
         } catch (const PlatformError& e) {
             r.error = e.what();

@@ -15,6 +15,8 @@
 // FAT's 4 GiB, two names one on a disk blind to letter case) is named on
 // stderr with the reason and left out (exit 1); --windows-names copies
 // refused names under look-alike names instead, listed in the summary.
+// --with-sidecars brings each film's sidecar files (subtitles, .nfo,
+// posters of the same name) along, as "Porta con sé i file collegati" does.
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
@@ -204,7 +206,7 @@ private:
 
 int RunCopy(const std::vector<std::string>& args)
 {
-    bool overwrite = false, quiet = false, verify = false, windowsNames = false;
+    bool overwrite = false, quiet = false, verify = false, windowsNames = false, withSidecars = false;
     std::string checksums;
     std::vector<std::string> dests, sources;
     bool optionsEnd = false;
@@ -220,6 +222,8 @@ int RunCopy(const std::vector<std::string>& args)
             verify = true;
         } else if (!optionsEnd && a == "--windows-names") {
             windowsNames = true;
+        } else if (!optionsEnd && a == "--with-sidecars") {
+            withSidecars = true;
         } else if (!optionsEnd && (a == "--checksums" || a.rfind("--checksums=", 0) == 0)) {
             if (a == "--checksums") {
                 if (i + 1 >= args.size())
@@ -277,7 +281,9 @@ int RunCopy(const std::vector<std::string>& args)
     for (const auto& r : rows) {
         VectorRows shell(r.folder, {{r.caption, true, -1}});
         const int before = state.FileCount;
-        AddSelectedFiles(state, state, shell, ui, AddFilesOptions{});
+        AddFilesOptions addOptions;
+        addOptions.withSidecars = withSidecars;
+        AddSelectedFiles(state, state, shell, ui, addOptions);
         if (ConsoleUi::Interrupted())
             return kExitInterrupted;
         if (state.FileCount > before)
@@ -352,7 +358,8 @@ int RunCopy(const std::vector<std::string>& args)
 }
 
 const RegisterSubcommand kCopy({"copy",
-                                 "copy [--overwrite] [--verify] [--checksums NOME] [--windows-names] [--quiet] --to DEST [--to DEST...] SOURCE...",
+                                 "copy [--overwrite] [--verify] [--checksums NOME] [--windows-names] [--with-sidecars] [--quiet] --to DEST "
+                                 "[--to DEST...] SOURCE...",
                                 "copia file e cartelle in ogni destinazione, come START COPIA", RunCopy});
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "platform/FolderWalk.h"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <cerrno>
 #include <cstring>
@@ -116,6 +117,9 @@ private:
     int ReadFolder(int dirFd, const std::string& path, std::vector<std::string>& subfolders)
     {
         std::vector<Found> titles;
+        // Files that may be sidecars, and the films of other types that may
+        // own some: looked at only in a folder that has any.
+        std::vector<std::string> others;
         int failed = 0;
         auto lookAt = [&](int dfd, const char* n, struct stat& st, int flags) {
             if (fstatat(dfd, n, &st, flags) == 0)
@@ -152,6 +156,8 @@ private:
             }
             if (isDir && !hidden && !UnreadableLostAndFound(dfd, n))
                 subfolders.emplace_back(n, len);
+            else if (!title && !isDir && MaybeSidecarOrFilm(std::string_view(n, len)))
+                others.emplace_back(n, len);
         });
 
         std::sort(titles.begin(), titles.end(), [](const Found& a, const Found& b) { return NameLess(a.name, b.name); });
@@ -162,7 +168,7 @@ private:
         std::vector<HeaderResult> headers;
         // Titles in other containers: their sizes are read by the pool,
         // beside the walk, and filled in when it is over.
-        std::vector<std::string> others;
+        std::vector<std::string> otherTypes;
         std::vector<std::size_t> otherRows;
         if (headers_ && !titles.empty()) {
             std::vector<const char*> names;
@@ -174,7 +180,7 @@ private:
                 const auto& f = titles[i];
                 if (!onlyAvi_ && !HasAviName(f.name.data(), f.name.size())) {
                     if (f.regular) {
-                        others.push_back(f.name);
+                        otherTypes.push_back(f.name);
                         otherRows.push_back(media_.MediaTitles.size() + i);
                     }
                     continue;
@@ -216,8 +222,10 @@ private:
                                           inArchive ? std::to_string(record) : std::string(kNotInArchive),
                                           std::move(ris), inArchive, false});
         }
+        if (!otherTypes.empty())
+            sizes_->Add(dirFd, otherTypes, otherRows);
         if (!others.empty())
-            sizes_->Add(dirFd, others, otherRows);
+            NoteSidecars(path, table.size() - titles.size(), titles.size(), others);
         if (options_.progress) {
             progress_.folders++;
             progress_.titles += titles.size();
@@ -227,6 +235,35 @@ private:
             options_.progress(progress_);
         }
         return listing != 0 ? listing : failed;
+    }
+
+    // A name with a sidecar's extension, or a film's of a type not listed.
+    bool MaybeSidecarOrFilm(std::string_view name) const
+    {
+        const std::size_t dot = name.rfind('.');
+        if (dot == std::string_view::npos || name.size() - dot > 6)
+            return false;
+        const std::string_view ext = name.substr(dot);
+        return options_.sidecars.IsSidecarExtension(ext) || IsFilmExtension(ext, options_.types);
+    }
+
+    // The external subtitle languages of the folder's titles (rows `first`
+    // and on of the table, `count` of them, in name order) and the
+    // folder's orphans.
+    void NoteSidecars(const std::string& path, std::size_t first, std::size_t count, std::vector<std::string>& others)
+    {
+        auto& table = media_.MediaTitles;
+        std::vector<std::string> names;
+        names.reserve(count + others.size());
+        for (std::size_t i = first; i < first + count; ++i)
+            names.push_back(table[i].Titolo);
+        std::move(others.begin(), others.end(), std::back_inserter(names));
+        const FolderSidecars sorted = SortOutSidecars(names, options_.types, options_.sidecars);
+        // The titles are the first films given, in the same order.
+        for (std::size_t i = 0; i < count && i < sorted.films.size(); ++i)
+            table[first + i].ExtSubs = ExternalSubtitleLanguages(sorted.films[i], sorted.sidecars[i]);
+        for (auto& o : OrphansOf(path, sorted))
+            media_.Orphans.push_back(std::move(o));
     }
 
     MediaState& media_;
@@ -295,6 +332,7 @@ bool StartMediaScan(MediaState& state, WalkFlags& walk, const FilmArchive& archi
         return false;
     }
     state.MediaTitles.clear();
+    state.Orphans.clear();
     state.FromCatalog = {};
     state.MediaScanRunning = true;
     try {
