@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "../selection/TempTree.h"
 #include "app/ProgramState.h"
 #include "media/MediaScan.h"
@@ -9,6 +12,7 @@
 #include "selection/CopyList.h"
 
 using namespace vt;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -197,4 +201,36 @@ TEST(Sidecars, CopyListAddsAFilmsSidecarsUnderIt)
         for (const auto& e : ui.events)
             EXPECT_NE(e.kind, "beep");
     }
+}
+
+// CANCELLA: the question counts the title's sidecars, and they go where the
+// title went (the Trash, or deleted for good); a film that stays keeps them.
+TEST(Sidecars, DeletingATitleTakesItsSidecars)
+{
+    vt::test::TempTree tree;
+    tree.Dir("m");
+    for (const char* f : {"m/Film.avi", "m/Film.ita.srt", "m/Film.nfo", "m/Film 2.avi", "m/Film 2.srt"})
+        tree.File(f, 3);
+    const std::string saved = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+    setenv("XDG_DATA_HOME", tree.Path("data").c_str(), 1);
+    MediaState media;
+    for (const char* t : {"Film.avi", "Film 2.avi"}) {
+        TMediaTitle title;
+        title.Titolo = t;
+        title.Path = tree.Path("m") + "/";
+        media.MediaTitles.push_back(title);
+    }
+    RecordingUi ui;
+    ui.replies = {false, true, true};
+    EXPECT_EQ(DeleteMediaTitle(media, 0, ui, false), DeleteOutcome::Declined);
+    EXPECT_EQ(ui.events.back().text, std::string(kTrashQuestionText) + "FILM.AVI e 2 file collegati");
+    EXPECT_TRUE(fs::exists(tree.Path("m/Film.nfo")));
+    EXPECT_EQ(DeleteMediaTitle(media, 0, ui, false), DeleteOutcome::Deleted);
+    EXPECT_FALSE(fs::exists(tree.Path("m/Film.ita.srt")));
+    EXPECT_FALSE(fs::exists(tree.Path("m/Film.nfo")));
+    EXPECT_EQ(fs::directory_iterator(tree.Path("data/Trash/files")) == fs::directory_iterator(), false);
+    EXPECT_EQ(DeleteMediaTitle(media, 0, ui, true), DeleteOutcome::Deleted);
+    EXPECT_EQ(ui.events.back().text, std::string(kDeleteQuestionText) + "FILM 2.AVI e 1 file collegato");
+    EXPECT_FALSE(fs::exists(tree.Path("m/Film 2.srt")));
+    saved.empty() ? unsetenv("XDG_DATA_HOME") : setenv("XDG_DATA_HOME", saved.c_str(), 1);
 }

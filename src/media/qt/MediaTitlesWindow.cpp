@@ -3,10 +3,12 @@
 #include "catalog/Catalog.h"
 #include "catalog/StoredMedia.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QScreen>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "media/MediaScan.h"
@@ -117,12 +119,7 @@ MediaTitlesWindow::MediaTitlesWindow(QWidget* parent, MediaState& media, UiServi
     g1->addWidget(CBSDRIS);
     g1->addStretch(1);
     g1->addWidget(SBSEARCH);
-    SBORPHANS = MakeSpeedButton(GroupBox1, QStringLiteral("SBORPHANS"), VtIcon(QStringLiteral("remove")),
-                                QStringLiteral("Sottotitoli e altri file collegati il cui film non c'è più"),
-                                QStringLiteral("File senza film"));
-    SBORPHANS->setAutoRaise(false);
-    SBORPHANS->setEnabled(false);
-    g1->addWidget(SBORPHANS);
+
     bottom->addWidget(GroupBox1, 3);
 
     GroupBox2 = new QGroupBox(QStringLiteral("   Funzioni sul Titolo selezionato"), this);
@@ -143,6 +140,14 @@ MediaTitlesWindow::MediaTitlesWindow(QWidget* parent, MediaState& media, UiServi
     SBCATSAVE->setAutoRaise(false);
     SBCATSAVE->setEnabled(false); // until a whole scan is shown
     g2->addWidget(SBCATSAVE);
+    // Enabled when the scan found sidecar files whose film is gone.
+    SBORPHANS = MakeSpeedButton(GroupBox2, QStringLiteral("SBORPHANS"), QApplication::style()->standardIcon(QStyle::SP_FileDialogDetailedView),
+                                QStringLiteral("File senza film: sottotitoli e altri file collegati il cui film "
+                                               "non c'è più o ha cambiato nome"));
+    SBORPHANS->setAccessibleName(QStringLiteral("File senza film"));
+    SBORPHANS->setAutoRaise(false);
+    SBORPHANS->setEnabled(false);
+    g2->addWidget(SBORPHANS);
     bottom->addWidget(GroupBox2, 2);
     v->addLayout(bottom);
 
