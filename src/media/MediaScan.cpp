@@ -19,6 +19,7 @@
 #include "media/HeaderBatch.h"
 #include "platform/DateTime.h"
 #include "platform/Files.h"
+#include "platform/Text.h"
 
 namespace vt {
 
@@ -119,7 +120,8 @@ private:
         std::vector<Found> titles;
         // Files that may be sidecars, and the films of other types that may
         // own some: looked at only in a folder that has any.
-        std::vector<std::string> others;
+        othersText_.clear();
+        othersAt_.clear();
         int failed = 0;
         auto lookAt = [&](int dfd, const char* n, struct stat& st, int flags) {
             if (fstatat(dfd, n, &st, flags) == 0)
@@ -156,8 +158,11 @@ private:
             }
             if (isDir && !hidden && !UnreadableLostAndFound(dfd, n))
                 subfolders.emplace_back(n, len);
-            else if (!title && !isDir && MaybeSidecarOrFilm(std::string_view(n, len)))
-                others.emplace_back(n, len);
+            else if (!title && !isDir)
+                if (const int kind = SidecarOrFilm(std::string_view(n, len)); kind != 0) {
+                    othersAt_.push_back({othersText_.size(), len, kind == 2});
+                    othersText_.append(n, len);
+                }
         });
 
         std::sort(titles.begin(), titles.end(), [](const Found& a, const Found& b) { return NameLess(a.name, b.name); });
@@ -224,8 +229,8 @@ private:
         }
         if (!otherTypes.empty())
             sizes_->Add(dirFd, otherTypes, otherRows);
-        if (!others.empty())
-            NoteSidecars(path, table.size() - titles.size(), titles.size(), others);
+        if (!othersAt_.empty())
+            NoteSidecars(path, table.size() - titles.size(), titles.size());
         if (options_.progress) {
             progress_.folders++;
             progress_.titles += titles.size();
@@ -237,34 +242,73 @@ private:
         return listing != 0 ? listing : failed;
     }
 
-    // A name with a sidecar's extension, or a film's of a type not listed.
-    bool MaybeSidecarOrFilm(std::string_view name) const
+    // 1 for a name with a sidecar's extension, 2 for a film's of a type
+    // not listed, 0 for any other.
+    int SidecarOrFilm(std::string_view name) const
     {
         const std::size_t dot = name.rfind('.');
-        if (dot == std::string_view::npos || name.size() - dot > 6)
-            return false;
+        if (dot == std::string_view::npos)
+            return 0;
         const std::string_view ext = name.substr(dot);
-        return options_.sidecars.IsSidecarExtension(ext) || IsFilmExtension(ext, options_.types);
+        return IsFilmExtension(ext, options_.types) ? 2 : options_.sidecars.IsSidecarExtension(ext) ? 1 : 0;
     }
 
     // The external subtitle languages of the folder's titles (rows `first`
     // and on of the table, `count` of them, in name order) and the
     // folder's orphans.
-    void NoteSidecars(const std::string& path, std::size_t first, std::size_t count, std::vector<std::string>& others)
+    void NoteSidecars(const std::string& path, std::size_t first, std::size_t count)
     {
         auto& table = media_.MediaTitles;
-        std::vector<std::string> names;
-        names.reserve(count + others.size());
+        // The films: the titles first, then the other video files.
+        films_.clear();
+        candidates_.clear();
         for (std::size_t i = first; i < first + count; ++i)
-            names.push_back(table[i].Titolo);
-        std::move(others.begin(), others.end(), std::back_inserter(names));
-        const FolderSidecars sorted = SortOutSidecars(names, options_.types, options_.sidecars);
-        // The titles are the first films given, in the same order.
-        for (std::size_t i = 0; i < count && i < sorted.films.size(); ++i)
-            table[first + i].ExtSubs = ExternalSubtitleLanguages(sorted.films[i], sorted.sidecars[i]);
-        for (auto& o : OrphansOf(path, sorted))
-            media_.Orphans.push_back(std::move(o));
+            films_.push_back(table[i].Titolo);
+        for (const auto& o : othersAt_)
+            (o.film ? films_ : candidates_).push_back(std::string_view(othersText_).substr(o.at, o.len));
+        const std::vector<int> owner = MatchSidecars(films_, candidates_, options_.sidecars);
+        // The subtitle files of each title, by title and in name order.
+        subs_.clear();
+        bool orphans = false;
+        for (std::size_t c = 0; c < candidates_.size(); ++c) {
+            if (owner[c] < 0)
+                orphans = true;
+            else if (static_cast<std::size_t>(owner[c]) < count &&
+                     SidecarTypes::IsSubtitleExtension(candidates_[c].substr(ExtensionStart(candidates_[c]))))
+                subs_.emplace_back(static_cast<std::size_t>(owner[c]), candidates_[c]);
+        }
+        std::sort(subs_.begin(), subs_.end(), [](const auto& a, const auto& b) {
+            return a.first != b.first ? a.first < b.first : CompareNamesCaseBlind(a.second, b.second) < 0;
+        });
+        std::vector<std::string_view> one;
+        for (std::size_t k = 0; k < subs_.size();) {
+            one.clear();
+            const std::size_t title = subs_[k].first;
+            for (; k < subs_.size() && subs_[k].first == title; ++k)
+                one.push_back(subs_[k].second);
+            table[first + title].ExtSubs = ExternalSubtitleLanguages(table[first + title].Titolo, one);
+        }
+        // Rare: the sorting out of the whole folder, for its orphans.
+        if (orphans) {
+            std::vector<std::string> names(films_.begin(), films_.end());
+            names.insert(names.end(), candidates_.begin(), candidates_.end());
+            for (auto& o : OrphansOf(path, SortOutSidecars(names, options_.types, options_.sidecars)))
+                media_.Orphans.push_back(std::move(o));
+        }
     }
+
+    // Kept from one folder to the next, so that a folder costs no new
+    // allocations: the names that may be sidecars, end to end, and where
+    // each one is; the films and candidates of NoteSidecars; the subtitle
+    // files by title.
+    std::string othersText_;
+    struct Other {
+        std::size_t at, len;
+        bool film; // a video file of a type not listed
+    };
+    std::vector<Other> othersAt_;
+    std::vector<std::string_view> films_, candidates_;
+    std::vector<std::pair<std::size_t, std::string_view>> subs_;
 
     MediaState& media_;
     WalkFlags& walk_;

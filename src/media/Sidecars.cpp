@@ -1,6 +1,7 @@
 #include "media/Sidecars.h"
 
 #include <algorithm>
+#include <array>
 #include <unordered_map>
 
 #include "archive/TitleKey.h"
@@ -24,6 +25,30 @@ bool EqualCaseBlind(std::string_view a, std::string_view lowerB)
     return true;
 }
 
+// A word of up to 8 bytes in lower case packed into one number (0 for a
+// longer or empty one), so that the lists below are searched by integer
+// compares: the scan asks them of every file of a medium.
+constexpr std::uint64_t Pack(std::string_view w)
+{
+    if (w.empty() || w.size() > 8)
+        return 0;
+    std::uint64_t v = 0;
+    for (std::size_t i = 0; i < w.size(); ++i) {
+        const char c = w[i] >= 'A' && w[i] <= 'Z' ? static_cast<char>(w[i] - 'A' + 'a') : w[i];
+        v |= static_cast<std::uint64_t>(static_cast<unsigned char>(c)) << (8 * i);
+    }
+    return v;
+}
+
+template <std::size_t N>
+constexpr std::array<std::uint64_t, N> PackAll(const std::string_view (&list)[N])
+{
+    std::array<std::uint64_t, N> out{};
+    for (std::size_t i = 0; i < N; ++i)
+        out[i] = Pack(list[i]);
+    return out;
+}
+
 template <std::size_t N>
 bool OneOf(std::string_view word, const std::string_view (&list)[N])
 {
@@ -31,6 +56,12 @@ bool OneOf(std::string_view word, const std::string_view (&list)[N])
         if (EqualCaseBlind(word, w))
             return true;
     return false;
+}
+
+template <std::size_t N>
+bool OnePacked(std::uint64_t word, const std::array<std::uint64_t, N>& list)
+{
+    return word != 0 && std::find(list.begin(), list.end(), word) != list.end();
 }
 
 constexpr std::string_view kSubtitleExts[] = {"srt", "sub", "idx", "ass", "ssa", "vtt", "smi", "sup"};
@@ -41,6 +72,10 @@ constexpr std::string_view kCommonVideoExts[] = {"avi", "mkv", "mp4", "m4v", "mo
                                                  "m2ts", "vob", "divx", "flv", "webm", "ogm", "ogv", "rm",
                                                  "rmvb", "3gp", "iso"};
 constexpr std::string_view kPlainTags[] = {"forced", "sdh", "cc", "default", "poster", "fanart", "thumb"};
+constexpr auto kSubtitlePacked = PackAll(kSubtitleExts);
+constexpr auto kOtherSidecarPacked = PackAll(kOtherSidecarExts);
+constexpr auto kCommonVideoPacked = PackAll(kCommonVideoExts);
+constexpr auto kPlainTagsPacked = PackAll(kPlainTags);
 // Names a folder keeps for itself (the art and the .nfo of a folder that
 // holds one film, as media managers write them), not for one film.
 constexpr std::string_view kFolderNames[] = {"folder", "cover", "poster", "fanart", "banner", "thumb", "logo",
@@ -78,7 +113,7 @@ constexpr Language kLanguages[] = {
     {"mac", "mkd", "mk", "macedonian", "macedone"},  {"bos", "bos", "bs", "bosnian", "bosniaco"},
 };
 
-bool IsTag(std::string_view token) { return OneOf(token, kPlainTags) || !LanguageCode(token).empty(); }
+bool IsTag(std::string_view token) { return OnePacked(Pack(token), kPlainTagsPacked) || !LanguageCode(token).empty(); }
 
 bool IsSeparator(char c) { return c == '.' || c == '-'; }
 
@@ -142,7 +177,8 @@ bool SidecarTypes::IsSidecarExtension(std::string_view ext) const
     if (ext.size() < 2 || ext[0] != '.')
         return false;
     ext.remove_prefix(1);
-    if (OneOf(ext, kSubtitleExts) || OneOf(ext, kOtherSidecarExts))
+    const std::uint64_t packed = Pack(ext);
+    if (OnePacked(packed, kSubtitlePacked) || OnePacked(packed, kOtherSidecarPacked))
         return true;
     for (const auto& e : extra_)
         if (EqualCaseBlind(ext, e))
@@ -152,7 +188,7 @@ bool SidecarTypes::IsSidecarExtension(std::string_view ext) const
 
 bool SidecarTypes::IsSubtitleExtension(std::string_view ext)
 {
-    return ext.size() >= 2 && ext[0] == '.' && OneOf(ext.substr(1), kSubtitleExts);
+    return ext.size() >= 2 && ext[0] == '.' && OnePacked(Pack(ext.substr(1)), kSubtitlePacked);
 }
 
 std::string SidecarTypes::ExtraText() const
@@ -165,13 +201,18 @@ std::string SidecarTypes::ExtraText() const
 
 bool IsFilmExtension(std::string_view ext, const VideoTypes& types)
 {
-    return types.MatchesExtension(ext) || (ext.size() >= 2 && ext[0] == '.' && OneOf(ext.substr(1), kCommonVideoExts));
+    return (ext.size() >= 2 && ext[0] == '.' && OnePacked(Pack(ext.substr(1)), kCommonVideoPacked)) ||
+           types.MatchesExtension(ext);
 }
 
 std::string LanguageCode(std::string_view tag)
 {
     if (tag.size() < 2)
         return {};
+    // Codes are letters only: a part with anything else is no language.
+    for (char c : tag)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
+            return {};
     for (const Language& l : kLanguages) {
         const bool hit = tag.size() == 2   ? EqualCaseBlind(tag, l.two)
                          : tag.size() == 3 ? EqualCaseBlind(tag, l.b) || EqualCaseBlind(tag, l.t)
@@ -182,6 +223,23 @@ std::string LanguageCode(std::string_view tag)
     return {};
 }
 
+namespace {
+
+// Strips one trailing tag off `base` ("Film.ita" gives "Film"); false when
+// its last part is no tag.
+bool DropLastTag(std::string_view& base)
+{
+    std::size_t sep = base.size();
+    while (sep > 0 && !IsSeparator(base[sep - 1]))
+        --sep;
+    if (sep == 0 || !IsTag(base.substr(sep)))
+        return false;
+    base = base.substr(0, sep - 1);
+    return true;
+}
+
+} // namespace
+
 std::vector<int> MatchSidecars(const std::vector<std::string_view>& films,
                                const std::vector<std::string_view>& candidates, const SidecarTypes& sidecars)
 {
@@ -189,16 +247,29 @@ std::vector<int> MatchSidecars(const std::vector<std::string_view>& films,
     if (films.empty() || candidates.empty())
         return owner;
     // A name is looked up as it is written first; blind to letter case
-    // only when no film has it as written and one film alone has it so.
+    // only when no film has it as written and one film alone has it so
+    // (that map is made only when a name needs it).
+    // A folder holds a few films as a rule: they are looked through in
+    // turn; a folder of many gets a hash table.
+    std::vector<std::string_view> stems;
+    stems.reserve(films.size());
+    for (const auto f : films)
+        stems.push_back(Stem(f));
     std::unordered_map<std::string_view, int> exact;
+    if (films.size() > 12)
+        for (std::size_t i = 0; i < films.size(); ++i)
+            exact.emplace(stems[i], static_cast<int>(i)); // the first of two equal stems
+    const auto findExact = [&](std::string_view base) {
+        if (films.size() > 12) {
+            const auto it = exact.find(base);
+            return it == exact.end() ? -1 : it->second;
+        }
+        for (std::size_t i = 0; i < stems.size(); ++i)
+            if (stems[i] == base)
+                return static_cast<int>(i);
+        return -1;
+    };
     std::unordered_map<std::string, int> folded; // -1: two films fold alike
-    for (std::size_t i = 0; i < films.size(); ++i) {
-        const std::string_view stem = Stem(films[i]);
-        exact.emplace(stem, static_cast<int>(i)); // the first of two equal stems
-        auto [it, added] = folded.emplace(LowerAscii(stem), static_cast<int>(i));
-        if (!added && it->second >= 0 && Stem(films[static_cast<std::size_t>(it->second)]) != stem)
-            it->second = -1;
-    }
     for (std::size_t c = 0; c < candidates.size(); ++c) {
         const std::string_view name = candidates[c];
         const std::size_t dot = ExtensionStart(name);
@@ -207,22 +278,25 @@ std::vector<int> MatchSidecars(const std::vector<std::string_view>& films,
         // The longest film name that fits wins: the whole stem first, then
         // with one tag less at a time.
         std::string_view base = name.substr(0, dot);
-        for (;;) {
-            if (auto it = exact.find(base); it != exact.end()) {
-                owner[c] = it->second;
+        do {
+            owner[c] = findExact(base);
+        } while (owner[c] < 0 && DropLastTag(base));
+        if (owner[c] >= 0)
+            continue;
+        if (folded.empty())
+            for (std::size_t i = 0; i < films.size(); ++i) {
+                const std::string_view stem = Stem(films[i]);
+                auto [it, added] = folded.emplace(LowerAscii(stem), static_cast<int>(i));
+                if (!added && it->second >= 0 && Stem(films[static_cast<std::size_t>(it->second)]) != stem)
+                    it->second = -1;
+            }
+        base = name.substr(0, dot);
+        do {
+            if (auto it = folded.find(LowerAscii(base)); it != folded.end()) {
+                owner[c] = it->second; // -1 when two films fold alike
                 break;
             }
-            if (auto it = folded.find(LowerAscii(base)); it != folded.end() && it->second >= 0) {
-                owner[c] = it->second;
-                break;
-            }
-            std::size_t sep = base.size();
-            while (sep > 0 && !IsSeparator(base[sep - 1]))
-                --sep;
-            if (sep == 0 || !IsTag(base.substr(sep)))
-                break;
-            base = base.substr(0, sep - 1);
-        }
+        } while (DropLastTag(base));
     }
     return owner;
 }
@@ -286,17 +360,17 @@ std::string SidecarNewName(std::string_view sidecar, std::string_view oldFilm, s
     return std::string(Stem(newFilm)) + std::string(sidecar.substr(std::min(oldStem, sidecar.size())));
 }
 
-std::string ExternalSubtitleLanguages(std::string_view film, const std::vector<std::string>& sidecars)
+std::string ExternalSubtitleLanguages(std::string_view film, const std::vector<std::string_view>& sidecars)
 {
     const std::size_t stem = ExtensionStart(film);
-    std::vector<std::string> codes;
-    for (const auto& s : sidecars) {
+    std::string out; // "ita,eng": short enough to need no allocation
+    for (const std::string_view s : sidecars) {
         const std::size_t dot = ExtensionStart(s);
-        if (!SidecarTypes::IsSubtitleExtension(std::string_view(s).substr(dot)) || dot < stem)
+        if (!SidecarTypes::IsSubtitleExtension(s.substr(dot)) || dot < stem)
             continue;
         // The first language among the tags: «Film.forced.ita.srt» too.
         std::string code;
-        std::string_view tags = std::string_view(s).substr(stem, dot - stem);
+        std::string_view tags = s.substr(stem, dot - stem);
         while (!tags.empty() && code.empty()) {
             tags.remove_prefix(1); // the separator
             std::size_t end = 0;
@@ -307,18 +381,21 @@ std::string ExternalSubtitleLanguages(std::string_view film, const std::vector<s
         }
         if (code.empty())
             code = "und";
-        if (std::find(codes.begin(), codes.end(), code) == codes.end())
-            codes.push_back(std::move(code));
+        // Each code once (all are three letters).
+        bool seen = false;
+        for (std::size_t at = 0; at < out.size() && !seen; at += 4)
+            seen = out.compare(at, 3, code) == 0;
+        if (!seen)
+            out += (out.empty() ? "" : ",") + code;
     }
-    std::string out;
-    for (const auto& c : codes)
-        out += (out.empty() ? "" : ",") + c;
     return out;
 }
 
 std::vector<OrphanSidecar> OrphansOf(const std::string& folder, const FolderSidecars& sorted)
 {
     std::vector<OrphanSidecar> out;
+    if (sorted.orphans.empty())
+        return out;
     std::vector<std::string> filmKeys;
     for (const auto& f : sorted.films)
         filmKeys.push_back(KeyOf(Stem(f)));

@@ -94,7 +94,7 @@ std::string LanguageCode(std::string_view tag);
 // codes of the subtitle files, in the order of the sidecars, each once,
 // joined by "," ("ita,eng"); "und" for a subtitle file with no language
 // tag; empty when there is no subtitle file.
-std::string ExternalSubtitleLanguages(std::string_view film, const std::vector<std::string>& sidecars);
+std::string ExternalSubtitleLanguages(std::string_view film, const std::vector<std::string_view>& sidecars);
 
 // A sidecar without its film, and the film of the same folder it most
 // likely belongs to: the one whose title key is nearest to its own (empty
