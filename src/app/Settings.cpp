@@ -43,6 +43,8 @@ std::vector<std::string> FormatSettingsLines(const SettingsValues& v, const Form
         OnOff(v.windowsNames, "NomiWindows_SI", "NomiWindows_NO"),
         OnOff(v.buttonText, "PulsantiConTesto", "PulsantiSoloIcone"),
         OnOff(v.copyTogether, "CopiaInsieme_SI", "CopiaInsieme_NO"),
+        OnOff(v.withSidecars, "FileCollegati_SI", "FileCollegati_NO"),
+        v.sidecarExtra,
     };
 }
 
@@ -95,6 +97,9 @@ SettingsReadResult ParseSettingsLines(const std::vector<std::string>& lines, con
             // Older files end before this line: their buttons get the text.
             case 20: v.buttonText = line != "PulsantiSoloIcone"; break;
             case 21: v.copyTogether = line == "CopiaInsieme_SI"; break;
+            // Older files end before these lines: films bring their sidecars.
+            case 22: v.withSidecars = line != "FileCollegati_NO"; break;
+            case 23: v.sidecarExtra = line; break;
             }
         } catch (const PlatformError& e) {
             r.error = e.what();

@@ -38,11 +38,13 @@ struct SettingsValues {
     bool windowsNames = false;           // line 19, CBWINNAMES: names a Windows disk refuses copied under look-alikes
     bool buttonText = true;              // line 20, ACTBTNTEXT: toolbar buttons show their text beside the icon
     bool copyTogether = false;           // line 21, CBTOGETHER: every destination's disk written at once
+    bool withSidecars = true;            // line 22, CBSIDECARS: a film added to the copy list brings its sidecar files
+    std::string sidecarExtra;            // line 23, EDSIDECAREXT: sidecar extensions beyond the known ones
 
     bool operator==(const SettingsValues&) const = default;
 };
 
-inline constexpr int kSettingsLines = 21;
+inline constexpr int kSettingsLines = 23;
 // Items of CBXTIPOCONTR: "Nessuno", "Titolo Smart".
 inline constexpr int kCheckTypeItems = 2;
 

@@ -64,6 +64,7 @@ std::string OpenStoredMedium(Catalog& catalog, const std::string& label, MediaSt
     for (auto& t : titles)
         t.Path = Rebased(t.Path, medium.path, base);
     media.MediaTitles = std::move(titles);
+    media.Orphans.clear(); // of the last scan, not of this medium
     media.MediaPath = base;
     media.MediaScanComplete = false;
     media.FromCatalog = {medium.label, medium.volume, medium.volumePath};
@@ -93,9 +94,10 @@ bool ListedMediumPluggedIn(const MediaState& media)
     return !MountTable().Locate(from.volume, from.volumePath, media.MediaPath).empty();
 }
 
-DeleteOutcome DeleteListedTitle(MediaState& media, int row, UiServices& ui, bool permanent)
+DeleteOutcome DeleteListedTitle(MediaState& media, int row, UiServices& ui, bool permanent, const SidecarTypes& sidecars)
 {
     DeleteTarget target;
+    target.sidecars = sidecars;
     if (!media.FromCatalog.label.empty()) {
         target.fileOf = [&media](const TMediaTitle& t) { return PlayableTitleFile(media, t); };
         target.refusal = PlugInToDeleteText(media.FromCatalog.label);

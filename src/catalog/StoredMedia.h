@@ -61,7 +61,8 @@ bool ListedMediumPluggedIn(const MediaState& media);
 // identified before the question and again before the delete: another
 // disk mounted where the medium was is never touched; the delete is
 // refused (Refused) with PlugInToDeleteText naming the medium to plug in.
-DeleteOutcome DeleteListedTitle(MediaState& media, int row, UiServices& ui, bool permanent);
+DeleteOutcome DeleteListedTitle(MediaState& media, int row, UiServices& ui, bool permanent,
+                                const SidecarTypes& sidecars = {});
 std::string PlugInToDeleteText(const std::string& label);
 
 } // namespace vt

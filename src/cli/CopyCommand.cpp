@@ -18,6 +18,8 @@
 // --together writes every destination's disk at the same time, reading the
 // source once (destinations on one disk still take turns); the progress
 // line then shows the slowest destination and how many have ended.
+// --with-sidecars brings each film's sidecar files (subtitles, .nfo,
+// posters of the same name) along, as "Porta con sé i file collegati" does.
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -231,7 +233,8 @@ private:
 
 int RunCopy(const std::vector<std::string>& args)
 {
-    bool overwrite = false, quiet = false, verify = false, windowsNames = false, together = false;
+    bool overwrite = false, quiet = false, verify = false, windowsNames = false, together = false,
+         withSidecars = false;
     std::string checksums;
     std::vector<std::string> dests, sources;
     bool optionsEnd = false;
@@ -249,6 +252,8 @@ int RunCopy(const std::vector<std::string>& args)
             verify = true;
         } else if (!optionsEnd && a == "--windows-names") {
             windowsNames = true;
+        } else if (!optionsEnd && a == "--with-sidecars") {
+            withSidecars = true;
         } else if (!optionsEnd && (a == "--checksums" || a.rfind("--checksums=", 0) == 0)) {
             if (a == "--checksums") {
                 if (i + 1 >= args.size())
@@ -306,7 +311,9 @@ int RunCopy(const std::vector<std::string>& args)
     for (const auto& r : rows) {
         VectorRows shell(r.folder, {{r.caption, true, -1}});
         const int before = state.FileCount;
-        AddSelectedFiles(state, state, shell, ui, AddFilesOptions{});
+        AddFilesOptions addOptions;
+        addOptions.withSidecars = withSidecars;
+        AddSelectedFiles(state, state, shell, ui, addOptions);
         if (ConsoleUi::Interrupted())
             return kExitInterrupted;
         if (state.FileCount > before)
@@ -383,7 +390,8 @@ int RunCopy(const std::vector<std::string>& args)
 }
 
 const RegisterSubcommand kCopy({"copy",
-                                 "copy [--overwrite] [--verify] [--checksums NOME] [--windows-names] [--together] [--quiet] --to DEST [--to DEST...] SOURCE...",
+                                 "copy [--overwrite] [--verify] [--checksums NOME] [--windows-names] [--together] [--with-sidecars] [--quiet] "
+                                 "--to DEST [--to DEST...] SOURCE...",
                                 "copia file e cartelle in ogni destinazione, come START COPIA", RunCopy});
 
 } // namespace

@@ -31,6 +31,7 @@ struct MediaArgs {
     bool quiet = false;                           // no progress line on the terminal
     VideoTypes types = {};                        // --ext: the files listed as titles
     bool anyFormat = false;                       // --any-format: keys compared without extension
+    bool orphans = false;                         // scan --orphans: the sidecar files without their film
 };
 
 // --ext LIST ("avi,mkv,mp4"): the video types; a usage error of `cmd` for
@@ -93,6 +94,8 @@ inline int ParseMediaArgs(const std::string& cmd, const std::vector<std::string>
                 return rc;
         } else if (a == "--any-format") {
             out.anyFormat = true;
+        } else if (a == "--orphans") {
+            out.orphans = true;
         }
     }
     if (plain.empty())

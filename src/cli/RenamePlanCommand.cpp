@@ -1,6 +1,8 @@
 // vantaro-cli rename-plan FOLDER [options]: the proposals of the assisted
-// rename window for the AVI files of a folder, and with --apply the rename
-// of every row whose new file name differs from the file's name.
+// rename window for the AVI files of a folder, each film's sidecar files
+// under it ("collegato", old name, new name), and with --apply the rename
+// of every row whose new file name differs from the file's name, each film
+// with its sidecars as one (--no-sidecars: the films alone).
 #include <cstdio>
 #include <cstring>
 
@@ -20,6 +22,8 @@ int Run(const std::vector<std::string>& args)
 {
     AutoOptions options;
     bool apply = false;
+    bool withSidecars = true;
+    SidecarTypes sidecarTypes;
     std::string folder;
     bool haveFolder = false;
     bool optionsEnd = false;
@@ -55,6 +59,16 @@ int Run(const std::vector<std::string>& args)
             options.dvdMarking = DvdMarking::Capitals;
         } else if (a == "--no-cd") {
             options.markCd = false;
+        } else if (a == "--no-sidecars") {
+            withSidecars = false;
+        } else if (a == "--sidecar-ext") {
+            if (i + 1 >= args.size())
+                return UsageError(kName, "--sidecar-ext vuole le estensioni, per esempio: sup txt");
+            try {
+                sidecarTypes = SidecarTypes::WithExtra(args[++i]);
+            } catch (const PlatformError& e) {
+                return UsageError(kName, e.what());
+            }
         } else if (a == "--apply") {
             apply = true;
         } else {
@@ -65,10 +79,13 @@ int Run(const std::vector<std::string>& args)
         return UsageError(kName, "serve una cartella");
 
     FolderRows shell(folder); // an unreadable folder throws: exit 1 with its text
-    std::vector<TRenameRow> rows = RenameRowsOf(shell);
+    std::vector<TRenameRow> rows = RenameRowsOf(shell, VideoTypes(), withSidecars ? &sidecarTypes : nullptr);
     ApplyAutoFunctions(rows, options);
-    for (const auto& r : rows)
+    for (const auto& r : rows) {
         PrintRecord({r.OldTitle, r.NewTitle, r.CDMark, r.DVDMark});
+        for (const auto& s : r.Sidecars)
+            PrintRecord({"collegato", s, r.NewSidecarName(s)});
+    }
     if (!apply)
         return kExitOk;
 
@@ -87,8 +104,13 @@ int Run(const std::vector<std::string>& args)
         const TRenameRow& r = rows[static_cast<std::size_t>(pass.failedRows[k])];
         const int err = pass.failedErrors[k];
         const char* code = strerrorname_np(err);
+        const std::string& clash = pass.failedClashes[k];
+        const std::string why = clash.empty() ? SystemErrorText(err)
+                                              : "il nome " + EscapeField(clash) +
+                                                    " è già preso, nessun file del gruppo rinominato";
         std::fprintf(stderr, "vantaro-cli: %s -> %s: %s (%s)\n", PrintableText(EscapeField(r.FileName)).c_str(),
-                     PrintableText(EscapeField(r.NewFileName())).c_str(), SystemErrorText(err).c_str(), code ? code : "?");
+                     PrintableText(EscapeField(r.NewFileName())).c_str(), PrintableText(why).c_str(),
+                     code ? code : "?");
     }
     if (pass.Failed() == 0)
         return kExitOk;
@@ -100,8 +122,10 @@ int Run(const std::vector<std::string>& args)
 
 const RegisterSubcommand reg{
     {kName,
-     "rename-plan CARTELLA [--keep-dots] [--case asis|first|upper|lower] [--no-dvd] [--dvd-upper] [--no-cd] [--apply]",
-     "titoli proposti dalla rinomina assistita (titolo, nuovo titolo, CD, DVD); --apply rinomina", Run}};
+     "rename-plan CARTELLA [--keep-dots] [--case asis|first|upper|lower] [--no-dvd] [--dvd-upper] [--no-cd] "
+     "[--no-sidecars] [--sidecar-ext LISTA] [--apply]",
+     "titoli proposti dalla rinomina assistita (titolo, nuovo titolo, CD, DVD) e i file collegati; --apply rinomina",
+     Run}};
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "platform/FolderWalk.h"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <cerrno>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "media/HeaderBatch.h"
 #include "platform/DateTime.h"
 #include "platform/Files.h"
+#include "platform/Text.h"
 
 namespace vt {
 
@@ -116,6 +118,10 @@ private:
     int ReadFolder(int dirFd, const std::string& path, std::vector<std::string>& subfolders)
     {
         std::vector<Found> titles;
+        // Files that may be sidecars, and the films of other types that may
+        // own some: looked at only in a folder that has any.
+        othersText_.clear();
+        othersAt_.clear();
         int failed = 0;
         auto lookAt = [&](int dfd, const char* n, struct stat& st, int flags) {
             if (fstatat(dfd, n, &st, flags) == 0)
@@ -152,6 +158,11 @@ private:
             }
             if (isDir && !hidden && !UnreadableLostAndFound(dfd, n))
                 subfolders.emplace_back(n, len);
+            else if (!title && !isDir)
+                if (const int kind = SidecarOrFilm(std::string_view(n, len)); kind != 0) {
+                    othersAt_.push_back({othersText_.size(), len, kind == 2});
+                    othersText_.append(n, len);
+                }
         });
 
         std::sort(titles.begin(), titles.end(), [](const Found& a, const Found& b) { return NameLess(a.name, b.name); });
@@ -162,7 +173,7 @@ private:
         std::vector<HeaderResult> headers;
         // Titles in other containers: their sizes are read by the pool,
         // beside the walk, and filled in when it is over.
-        std::vector<std::string> others;
+        std::vector<std::string> otherTypes;
         std::vector<std::size_t> otherRows;
         if (headers_ && !titles.empty()) {
             std::vector<const char*> names;
@@ -174,7 +185,7 @@ private:
                 const auto& f = titles[i];
                 if (!onlyAvi_ && !HasAviName(f.name.data(), f.name.size())) {
                     if (f.regular) {
-                        others.push_back(f.name);
+                        otherTypes.push_back(f.name);
                         otherRows.push_back(media_.MediaTitles.size() + i);
                     }
                     continue;
@@ -216,8 +227,10 @@ private:
                                           inArchive ? std::to_string(record) : std::string(kNotInArchive),
                                           std::move(ris), inArchive, false});
         }
-        if (!others.empty())
-            sizes_->Add(dirFd, others, otherRows);
+        if (!otherTypes.empty())
+            sizes_->Add(dirFd, otherTypes, otherRows);
+        if (!othersAt_.empty())
+            NoteSidecars(path, table.size() - titles.size(), titles.size());
         if (options_.progress) {
             progress_.folders++;
             progress_.titles += titles.size();
@@ -228,6 +241,74 @@ private:
         }
         return listing != 0 ? listing : failed;
     }
+
+    // 1 for a name with a sidecar's extension, 2 for a film's of a type
+    // not listed, 0 for any other.
+    int SidecarOrFilm(std::string_view name) const
+    {
+        const std::size_t dot = name.rfind('.');
+        if (dot == std::string_view::npos)
+            return 0;
+        const std::string_view ext = name.substr(dot);
+        return IsFilmExtension(ext, options_.types) ? 2 : options_.sidecars.IsSidecarExtension(ext) ? 1 : 0;
+    }
+
+    // The external subtitle languages of the folder's titles (rows `first`
+    // and on of the table, `count` of them, in name order) and the
+    // folder's orphans.
+    void NoteSidecars(const std::string& path, std::size_t first, std::size_t count)
+    {
+        auto& table = media_.MediaTitles;
+        // The films: the titles first, then the other video files.
+        films_.clear();
+        candidates_.clear();
+        for (std::size_t i = first; i < first + count; ++i)
+            films_.push_back(table[i].Titolo);
+        for (const auto& o : othersAt_)
+            (o.film ? films_ : candidates_).push_back(std::string_view(othersText_).substr(o.at, o.len));
+        const std::vector<int> owner = MatchSidecars(films_, candidates_, options_.sidecars);
+        // The subtitle files of each title, by title and in name order.
+        subs_.clear();
+        bool orphans = false;
+        for (std::size_t c = 0; c < candidates_.size(); ++c) {
+            if (owner[c] < 0)
+                orphans = true;
+            else if (static_cast<std::size_t>(owner[c]) < count &&
+                     SidecarTypes::IsSubtitleExtension(candidates_[c].substr(ExtensionStart(candidates_[c]))))
+                subs_.emplace_back(static_cast<std::size_t>(owner[c]), candidates_[c]);
+        }
+        std::sort(subs_.begin(), subs_.end(), [](const auto& a, const auto& b) {
+            return a.first != b.first ? a.first < b.first : CompareNamesCaseBlind(a.second, b.second) < 0;
+        });
+        std::vector<std::string_view> one;
+        for (std::size_t k = 0; k < subs_.size();) {
+            one.clear();
+            const std::size_t title = subs_[k].first;
+            for (; k < subs_.size() && subs_[k].first == title; ++k)
+                one.push_back(subs_[k].second);
+            table[first + title].ExtSubs = ExternalSubtitleLanguages(table[first + title].Titolo, one);
+        }
+        // Rare: the sorting out of the whole folder, for its orphans.
+        if (orphans) {
+            std::vector<std::string> names(films_.begin(), films_.end());
+            names.insert(names.end(), candidates_.begin(), candidates_.end());
+            for (auto& o : OrphansOf(path, SortOutSidecars(names, options_.types, options_.sidecars)))
+                media_.Orphans.push_back(std::move(o));
+        }
+    }
+
+    // Kept from one folder to the next, so that a folder costs no new
+    // allocations: the names that may be sidecars, end to end, and where
+    // each one is; the films and candidates of NoteSidecars; the subtitle
+    // files by title.
+    std::string othersText_;
+    struct Other {
+        std::size_t at, len;
+        bool film; // a video file of a type not listed
+    };
+    std::vector<Other> othersAt_;
+    std::vector<std::string_view> films_, candidates_;
+    std::vector<std::pair<std::size_t, std::string_view>> subs_;
 
     MediaState& media_;
     WalkFlags& walk_;
@@ -295,6 +376,7 @@ bool StartMediaScan(MediaState& state, WalkFlags& walk, const FilmArchive& archi
         return false;
     }
     state.MediaTitles.clear();
+    state.Orphans.clear();
     state.FromCatalog = {};
     state.MediaScanRunning = true;
     try {

@@ -52,6 +52,9 @@ struct MediaScanOptions {
     bool anyFormat = false;
     // Told after each folder (the CLI's progress line); may stay empty.
     MediaProgressSink progress = {};
+    // The sidecar files: a title's external subtitle languages come from
+    // its own, and those without a film go to MediaState::Orphans.
+    SidecarTypes sidecars = {};
 };
 
 inline constexpr const char* kNoMediumText = "Selezionare un Media";
@@ -66,7 +69,9 @@ std::string MediaSizeText(std::int64_t bytes, const FormatSettings& fs);
 // Walks the folder `path` (ending in "/") and everything below it,
 // appending a title for each entry whose name ends in "." and one of
 // options.types in any letter case (".avi" by default): files (hidden ones too) and folders with such a name, each folder's
-// titles in name order before those of its subfolders. Hidden folders
+// titles in name order before those of its subfolders. A title's ExtSubs
+// come from its sidecars; the sidecar files of the folder that no film owns
+// are appended to media.Orphans. Hidden folders
 // (name beginning with ".") and links to folders are not entered; a folder
 // that cannot be read gives nothing and is told to options.skipped. Each
 // folder is opened from its parent, so no path is too long. Hands the event loop one turn per

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "archive/TitleKey.h"
+#include "platform/Error.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
 #include "platform/Trash.h"
@@ -138,6 +139,11 @@ std::string ScanStoppedText(const MediaState& state)
     return "Scansione fermata: " + std::to_string(state.MediaTitles.size()) + " titoli trovati finora";
 }
 
+std::string OrphanCountText(const MediaState& state)
+{
+    return "File collegati senza film : " + std::to_string(state.Orphans.size());
+}
+
 std::string DuplicatesFoundText(int found) { return "Trovati " + std::to_string(found) + " Titoli doppi"; }
 
 std::string MediaTitleFile(const TMediaTitle& t) { return t.Path + PathDelim + t.Titolo; }
@@ -253,25 +259,48 @@ bool IsReadOnlyFile(const std::string& path)
 }
 } // namespace
 
+std::string SidecarCountText(std::size_t sidecars)
+{
+    if (sidecars == 0)
+        return {};
+    return " e " + std::to_string(sidecars) + (sidecars == 1 ? " file collegato" : " file collegati");
+}
+
+namespace {
+
+std::vector<std::string> SidecarsOfTitle(const std::string& path, const SidecarTypes& sidecars)
+{
+    const std::string name = ExtractFileName(path);
+    const std::string ext = FileExtOf(name);
+    if (ext.size() < 2)
+        return {};
+    return SidecarsOf(ExtractFilePath(path), name, VideoTypes::Parse(ext), sidecars);
+}
+
+} // namespace
+
 DeleteOutcome DeleteMediaTitle(MediaState& state, int row, UiServices& ui, bool permanent, const DeleteTarget& target)
 {
     if (row < 0 || static_cast<std::size_t>(row) >= state.MediaTitles.size())
         return DeleteOutcome::NoRow;
     const TMediaTitle& t = state.MediaTitles[static_cast<std::size_t>(row)];
     const auto fileNow = [&] { return target.fileOf ? target.fileOf(t) : MediaTitleFile(t); };
-    if (fileNow().empty()) {
+    const std::string asked = fileNow();
+    if (asked.empty()) {
         ui.ShowWarning(target.refusal);
         return DeleteOutcome::Refused;
     }
     // The question's line break: a Linux message box breaks lines at LF.
     const char* question = permanent ? kDeleteQuestionText : kTrashQuestionText;
-    if (!ui.Confirm(MsgIcon::None, question + UpperAscii(t.Titolo)))
+    if (!ui.Confirm(MsgIcon::None, question + UpperAscii(t.Titolo) +
+                                       SidecarCountText(SidecarsOfTitle(asked, target.sidecars).size())))
         return DeleteOutcome::Declined;
     const std::string path = fileNow();
     if (path.empty()) {
         ui.ShowWarning(target.refusal);
         return DeleteOutcome::Refused;
     }
+    const std::vector<std::string> sidecars = SidecarsOfTitle(path, target.sidecars);
     if (IsReadOnlyFile(path) || (permanent && unlink(path.c_str()) != 0)) {
         ui.Message(MsgIcon::None, kDeleteFailedText);
         return DeleteOutcome::Failed;
@@ -287,6 +316,25 @@ DeleteOutcome DeleteMediaTitle(MediaState& state, int row, UiServices& ui, bool 
             return DeleteOutcome::Failed;
         }
     }
+    // The sidecars follow the film, never before it: a film that stays
+    // keeps them.
+    std::string left;
+    const std::string folder = ExtractFilePath(path);
+    for (const auto& name : sidecars) {
+        const std::string side = folder + name;
+        std::string why;
+        if (IsReadOnlyFile(side))
+            why = "file di sola lettura";
+        else if (permanent && unlink(side.c_str()) != 0)
+            why = SystemErrorText(errno);
+        else if (!permanent)
+            if (const TrashResult moved = MoveToTrash(side); moved.error != 0)
+                why = TrashErrorText(moved);
+        if (!why.empty())
+            left += "\n" + name + ": " + why;
+    }
+    if (!left.empty())
+        ui.ShowWarning("Titolo cancellato, ma non i file collegati:" + left);
     // The table may have changed while the question was open only through
     // this window, which is modal; the row is still the one asked about.
     state.MediaTitles.erase(state.MediaTitles.begin() + row);

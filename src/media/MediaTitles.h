@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "media/AviHeader.h"
+#include "media/Sidecars.h"
 #include "platform/Regional.h"
 #include "platform/UiServices.h"
 
@@ -33,6 +34,9 @@ struct TMediaTitle {
     std::string Ris;    // "-", "640 x 480" or " a.d."
     bool InArchive = false;     // small image 0
     bool DuplicateMark = false; // state image 1
+    // The languages of its external subtitle files, ISO 639-2 codes joined
+    // by "," ("ita,eng"), from its sidecars (media/Sidecars.h); empty: none.
+    std::string ExtSubs = {};
     bool operator==(const TMediaTitle&) const = default;
 };
 
@@ -56,6 +60,7 @@ struct MediaState {
     std::int32_t MediaPixels = 0;
     TAviHeader AviHeader;                 // the last header read
     std::vector<TMediaTitle> MediaTitles; // the last medium scanned, in the list's order
+    std::vector<OrphanSidecar> Orphans;   // its sidecar files without their film, in the order found
     MediaSortState MediaSort;             // the list's sort, kept for the whole run
     // When the list shows a medium opened from the catalogue rather than
     // scanned: its label and identity, so that PLAY can find where it is
@@ -74,6 +79,8 @@ std::string MediaCountText(const MediaState& state);
 // What the list window says after a scan the user stopped: "Scansione
 // fermata: N titoli trovati finora".
 std::string ScanStoppedText(const MediaState& state);
+// "File collegati senza film : N" for the orphans' list.
+std::string OrphanCountText(const MediaState& state);
 // "Trovati N Titoli doppi".
 std::string DuplicatesFoundText(int found);
 
@@ -150,10 +157,18 @@ inline constexpr const char* kDeleteQuestionText = "Eliminare definitivamente il
 // is asked before the question and again after the Yes (a disk may have
 // been swapped meanwhile); empty refuses the delete: Refused, after the
 // warning `target.refusal`, and nothing is touched.
+//
+// The title's sidecar files (media/Sidecars.h) go with it: the question
+// says how many ("e 3 file collegati"), and once the title's file is gone
+// they are moved or deleted as it was; one that cannot be is named in a
+// warning, and the title still counts as deleted.
 struct DeleteTarget {
     std::function<std::string(const TMediaTitle&)> fileOf;
     std::string refusal;
+    SidecarTypes sidecars = {};
 };
+// " e N file collegati" ("1 file collegato"), empty for none.
+std::string SidecarCountText(std::size_t sidecars);
 DeleteOutcome DeleteMediaTitle(MediaState& state, int row, UiServices& ui, bool permanent = false,
                                const DeleteTarget& target = {});
 

@@ -1,5 +1,6 @@
 #include "rename/AutoRename.h"
 
+#include "rename/GroupRename.h"
 #include "rename/NameTransforms.h"
 #include "rename/RenameTools.h"
 
@@ -41,11 +42,17 @@ void AppendMarker(std::string& title, std::string_view marker)
 
 } // namespace
 
-std::vector<TRenameRow> RenameRowsOf(const ShellRows& shell, const VideoTypes& types)
+std::vector<TRenameRow> RenameRowsOf(const ShellRows& shell, const VideoTypes& types, const SidecarTypes* sidecars)
 {
     std::vector<TRenameRow> rows;
-    for (int i = 0; i < shell.RowCount(); ++i) {
-        std::string caption = shell.Caption(i);
+    std::vector<std::string> captions;
+    for (int i = 0; i < shell.RowCount(); ++i)
+        captions.push_back(shell.Caption(i));
+    FolderSidecars sorted;
+    if (sidecars)
+        sorted = SortOutSidecars(captions, types, *sidecars);
+    std::size_t film = 0; // the films of `sorted`, in the same order as the list
+    for (std::string& caption : captions) {
         NameExt parts = SplitNameExt(caption);
         if (!types.MatchesExtension(parts.ext))
             continue;
@@ -53,6 +60,12 @@ std::vector<TRenameRow> RenameRowsOf(const ShellRows& shell, const VideoTypes& t
         row.Ext = LowerAscii(parts.ext);
         row.NewTitle = parts.name;
         row.OldTitle = parts.name;
+        if (sidecars) {
+            while (film < sorted.films.size() && sorted.films[film] != caption)
+                ++film;
+            if (film < sorted.films.size())
+                row.Sidecars = sorted.sidecars[film];
+        }
         row.FileName = std::move(caption);
         rows.push_back(std::move(row));
     }
@@ -157,22 +170,27 @@ void ChangeTicks(std::vector<TRenameRow>& rows, TickChange change)
 RenamePassResult RenameTickedRows(std::vector<TRenameRow>& rows, const std::string& folder, RenameJournal* journal)
 {
     RenamePassResult r;
-    std::int64_t pass = 0;
+    std::vector<RenameGroup> groups;
+    std::vector<std::size_t> rowOf;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        TRenameRow& row = rows[i];
-        if (!row.Ticked)
+        if (!rows[i].Ticked)
             continue;
-        if (journal && pass == 0)
-            pass = journal->BeginPass();
+        groups.push_back({folder, rows[i].FileName, rows[i].NewFileName(), rows[i].Sidecars});
+        rowOf.push_back(i);
+    }
+    if (groups.empty())
+        return r;
+    const std::int64_t pass = journal ? journal->BeginPass() : 0;
+    const std::vector<GroupRenameResult> done = RenameGroups(groups, journal, pass);
+    for (std::size_t g = 0; g < done.size(); ++g) {
         ++r.attempts;
-        const int err = journal ? JournaledRename(*journal, pass, folder, row.FileName, row.NewFileName())
-                                : RenameInFolder(folder, row.FileName, row.NewFileName());
-        if (err == 0) {
-            row.Ticked = false;
+        if (done[g].err == 0) {
+            rows[rowOf[g]].Ticked = false;
             ++r.succeeded;
         } else {
-            r.failedRows.push_back(static_cast<int>(i));
-            r.failedErrors.push_back(err);
+            r.failedRows.push_back(static_cast<int>(rowOf[g]));
+            r.failedErrors.push_back(done[g].err);
+            r.failedClashes.push_back(done[g].clash);
         }
     }
     return r;

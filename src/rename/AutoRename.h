@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "media/Sidecars.h"
 #include "media/VideoTypes.h"
 #include "platform/ShellRows.h"
 #include "rename/RenameJournal.h"
@@ -25,8 +26,15 @@ struct TRenameRow {
     // system tells letter case apart, so the rename starts from this name:
     // "TITOLO.AVI" is renamed from "TITOLO.AVI", not from "TITOLO.avi".
     std::string FileName;
+    // The film's sidecar files (media/Sidecars.h), renamed with it.
+    std::vector<std::string> Sidecars;
 
     std::string NewFileName() const { return NewTitle + Ext; }
+    // What each sidecar is renamed to: the new title with its own tail.
+    std::string NewSidecarName(const std::string& sidecar) const
+    {
+        return SidecarNewName(sidecar, FileName, NewFileName());
+    }
 };
 
 enum class TitleCase { AsIs, FirstUpper, Upper, Lower };
@@ -44,8 +52,10 @@ struct AutoOptions {
 // A row for every item of the shell list whose extension is one of the
 // video types (".avi" alone by default) in any letter case, in the list's
 // order; other items are left out. A row's Ext is the file's extension in
-// lower case.
-std::vector<TRenameRow> RenameRowsOf(const ShellRows& shell, const VideoTypes& types = VideoTypes());
+// lower case. With `sidecars`, each row carries its film's sidecar files
+// among the list's items.
+std::vector<TRenameRow> RenameRowsOf(const ShellRows& shell, const VideoTypes& types = VideoTypes(),
+                                     const SidecarTypes* sidecars = nullptr);
 
 // The automatic pass: every unticked row gets its proposal from OldTitle;
 // ticked rows are left whole. Ticks never change. A marker the title
@@ -78,16 +88,17 @@ struct RenamePassResult {
     int succeeded = 0;
     std::vector<int> failedRows;   // in list order
     std::vector<int> failedErrors; // the errno of each failed row, beside failedRows
+    std::vector<std::string> failedClashes; // beside failedRows: the name taken, when one was
     int Failed() const { return attempts - succeeded; }
 };
 
 // Renames the file of every ticked row, first to last, from FileName to
-// NewTitle + Ext in `folder`, never replacing another file. A success
-// unticks the row; a failure leaves it ticked. Nothing else of the rows
-// changes.
-// With a journal the pass is written to it, each rename before it is made
-// (so that UndoPass can give the names back); PlatformError when the
-// journal cannot be written, and the renames stop there.
+// NewTitle + Ext in `folder`, with its sidecars as one group
+// (RenameGroups), never replacing another file. A success unticks the
+// row; a failure leaves it ticked. Nothing else of the rows changes.
+// With a journal the pass is written to it before any rename is made (so
+// that UndoPass can give the names back); PlatformError when the journal
+// cannot be written, and nothing is renamed.
 RenamePassResult RenameTickedRows(std::vector<TRenameRow>& rows, const std::string& folder,
                                   RenameJournal* journal = nullptr);
 

@@ -231,10 +231,19 @@ std::int64_t RenameJournal::BeginPass()
     return next;
 }
 
-void RenameJournal::RecordLocked(const Lock&, const JournalEntry& e)
+void RenameJournal::RecordLocked(const Lock& lock, const JournalEntry& e)
 {
+    RecordLocked(lock, std::vector<JournalEntry>{e});
+}
+
+void RenameJournal::RecordLocked(const Lock&, const std::vector<JournalEntry>& entries)
+{
+    if (entries.empty())
+        return;
     Fd fd(OpenRegular(path_, O_RDWR | O_CREAT | O_APPEND));
-    std::string line = LineOf(e);
+    std::string line;
+    for (const auto& e : entries)
+        line += LineOf(e);
     // A last line cut short (a crash, a full disk) gets its end here, so
     // that it stays one unreadable line and this record starts a line.
     struct stat st {};
@@ -258,6 +267,15 @@ void RenameJournal::Record(const JournalEntry& e)
 {
     Lock lock(*this);
     RecordLocked(lock, e);
+}
+
+int IdentifyFile(const std::string& path, FileIdentity& out)
+{
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0)
+        return errno;
+    out = IdentityOf(st);
+    return 0;
 }
 
 int JournaledRename(RenameJournal& journal, std::int64_t pass, const std::string& folder, const std::string& oldName,
@@ -356,6 +374,15 @@ UndoResult UndoPass(RenameJournal& journal, std::int64_t pass)
         struct stat st {};
         const bool newThere = lstat(where.c_str(), &st) == 0;
         if (newThere && e.file.known && !SameFile(e.file, IdentityOf(st), where)) {
+            // A rename on record that a pass cut short never made, while
+            // another file has that name: the file is still under its old
+            // name, and there is nothing to give back.
+            struct stat was {};
+            const std::string old = JoinPath(e.folder, e.oldName);
+            if (lstat(old.c_str(), &was) == 0 && SameFile(e.file, IdentityOf(was), old)) {
+                undone.insert(made[k]);
+                continue;
+            }
             r.leftAlone.push_back(where + ": non è il file rinominato (" + e.oldName + ")");
             continue;
         }

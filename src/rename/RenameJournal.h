@@ -87,11 +87,16 @@ public:
         int fd_ = -1;
     };
     void RecordLocked(const Lock&, const JournalEntry& e);
+    // Several records with one write and one flush.
+    void RecordLocked(const Lock&, const std::vector<JournalEntry>& entries);
     void ReplaceLocked(const Lock&, const std::vector<JournalEntry>& entries);
 
 private:
     std::string path_;
 };
+
+// What identifies the file (or link) at `path` now: 0, or the errno value.
+int IdentifyFile(const std::string& path, FileIdentity& out);
 
 // folder/oldName → folder/newName as RenameInFolder does it (never replacing
 // anything), written to the journal first as part of `pass`, with what

@@ -1,6 +1,8 @@
 #include "rename/SessionUndo.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <set>
 #include <unistd.h>
 
 #include "platform/Error.h"
@@ -23,11 +25,46 @@ TrashOutcome MoveNamesToTrash(const std::string& folder, const std::vector<std::
     return out;
 }
 
-std::string TrashQuestion(const std::vector<std::string>& names)
+TrashSelection WithSidecars(const std::string& folder, const std::vector<std::string>& names,
+                            const VideoTypes& types, const SidecarTypes& sidecarTypes)
 {
-    if (names.size() == 1)
-        return "Spostare \"" + names.front() + "\" nel Cestino?";
-    return "Spostare " + std::to_string(names.size()) + " elementi nel Cestino?";
+    TrashSelection out{names, 0};
+    std::set<std::string> chosen(names.begin(), names.end());
+    std::vector<std::string> files;
+    for (const auto& n : names)
+        if (types.Matches(n)) {
+            try {
+                for (auto& e : ListFolder(folder, ListDetail::NamesAndKinds))
+                    if (!e.isFolder)
+                        files.push_back(std::move(e.name));
+            } catch (const PlatformError&) {
+            }
+            break;
+        }
+    if (files.empty())
+        return out;
+    const FolderSidecars sorted = SortOutSidecars(files, types, sidecarTypes);
+    for (const auto& n : names) {
+        if (!types.Matches(n))
+            continue;
+        for (const auto& s : sorted.Of(n))
+            if (chosen.insert(s).second) {
+                out.names.push_back(s);
+                ++out.sidecars;
+            }
+    }
+    return out;
+}
+
+std::string TrashQuestion(const std::vector<std::string>& names, std::size_t sidecars)
+{
+    const std::size_t own = names.size() - std::min(sidecars, names.size());
+    const std::string with = sidecars == 0   ? std::string()
+                             : sidecars == 1 ? std::string(" e 1 file collegato")
+                                             : " e " + std::to_string(sidecars) + " file collegati";
+    if (own == 1)
+        return "Spostare \"" + names.front() + "\"" + with + " nel Cestino?";
+    return "Spostare " + std::to_string(own) + " elementi" + with + " nel Cestino?";
 }
 
 std::string TrashOutcomeText(const TrashOutcome& r)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "media/Sidecars.h"
 #include "platform/Trash.h"
 #include "rename/RenameJournal.h"
 
@@ -25,9 +26,20 @@ struct TrashOutcome {
 // delete); those that cannot go are reported and stay where they are.
 TrashOutcome MoveNamesToTrash(const std::string& folder, const std::vector<std::string>& names);
 
+// The names to move: `names`, then the sidecar files (media/Sidecars.h) of
+// the films among them that are not among them already; `sidecars` counts
+// those.
+struct TrashSelection {
+    std::vector<std::string> names;
+    std::size_t sidecars = 0;
+};
+TrashSelection WithSidecars(const std::string& folder, const std::vector<std::string>& names,
+                            const VideoTypes& types, const SidecarTypes& sidecarTypes);
+
 // The one question asked before: 'Spostare "x" nel Cestino?' or
-// "Spostare 3 elementi nel Cestino?".
-std::string TrashQuestion(const std::vector<std::string>& names);
+// "Spostare 3 elementi nel Cestino?"; with sidecars 'Spostare "x" e 3 file
+// collegati nel Cestino?'.
+std::string TrashQuestion(const std::vector<std::string>& names, std::size_t sidecars = 0);
 
 // "Spostati nel Cestino 2 elementi." and a line per failure.
 std::string TrashOutcomeText(const TrashOutcome& r);

@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
+#include <set>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/DateTime.h"
+#include "platform/Error.h"
 #include "platform/Files.h"
 #include "selection/Volumes.h"
 
@@ -183,9 +186,15 @@ bool AddSelectedFiles(SelectionState& state, WalkFlags& walk, const ShellRows& r
         if (rows.Selected(i))
             captions.push_back(rows.Caption(i));
 
+    // The folder's sidecars, sorted out once when the first film needs
+    // them; the names a film brought are not added again on their own.
+    std::optional<FolderSidecars> sidecars;
+    std::set<std::string> brought;
     for (const auto& caption : captions) {
         if (walk.Closing)
             break; // the window is gone: the rest is not walked
+        if (brought.count(caption))
+            continue;
         const std::string path = folder + PathDelim + caption;
         struct stat st {};
         if (!StatEntry(path, st))
@@ -210,6 +219,34 @@ bool AddSelectedFiles(SelectionState& state, WalkFlags& walk, const ShellRows& r
         // The entry goes after whatever the table holds now: a removal or a
         // clear in one of the walk's event turns has changed FileCount.
         state.AddFileItem(std::move(item));
+        if (!options.withSidecars || isFolder || !options.videoTypes.Matches(caption))
+            continue;
+        if (!sidecars) {
+            std::vector<std::string> names;
+            try {
+                for (auto& e : ListFolder(folder, ListDetail::NamesAndKinds))
+                    if (!e.isFolder)
+                        names.push_back(std::move(e.name));
+            } catch (const PlatformError&) {
+                // An unreadable folder: the film goes alone.
+            }
+            sidecars = SortOutSidecars(names, options.videoTypes, options.sidecarTypes);
+        }
+        for (const auto& name : sidecars->Of(caption)) {
+            brought.insert(name);
+            struct stat sst {};
+            if (FindFileItem(state, name, 0, options.verifyInFile) >= 0 ||
+                !StatEntry(folder + PathDelim + name, sst) || S_ISDIR(sst.st_mode))
+                continue;
+            FileItem side;
+            side.Name = name;
+            side.Folder = folder;
+            side.Ext = FileExtOf(name);
+            side.Size = S_ISREG(sst.st_mode) ? static_cast<std::int64_t>(sst.st_size) : 0;
+            side.Date = FromTimeT(sst.st_mtime);
+            side.IsSidecar = true;
+            state.AddFileItem(std::move(side));
+        }
     }
     if (walk.Closing)
         return false;
@@ -238,8 +275,9 @@ FileListView BuildFileListView(SelectionState& state, const FormatSettings& fs)
     for (int i = 0; i < state.FileCount; ++i) {
         const auto& e = state.FileItems[static_cast<std::size_t>(i)];
         const int image = e.IsFolder != 0 ? kImageFolder : kImageFile;
-        v.listaNomi.push_back({e.Name, {}, image, -1});
-        v.listaSorg.push_back({e.Name, {FormatSize(e.Size, fs), DateToStr(e.Date, fs)}, image, kStateWaiting});
+        const std::string caption = e.IsSidecar ? kSidecarIndent + e.Name : e.Name;
+        v.listaNomi.push_back({caption, {}, image, -1});
+        v.listaSorg.push_back({caption, {FormatSize(e.Size, fs), DateToStr(e.Date, fs)}, image, kStateWaiting});
         state.TotalBytes += e.Size;
     }
     v.selectFirstRow = state.FileCount > 0;

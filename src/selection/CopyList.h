@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "media/Sidecars.h"
+#include "media/VideoTypes.h"
 #include "platform/FolderWalk.h"
 #include "platform/ListRow.h"
 #include "platform/Regional.h"
@@ -77,11 +79,19 @@ MeasuredEntry MeasureEntry(SelectionState& state, WalkFlags& walk, const std::st
 struct AddFilesOptions {
     bool verifyInFile = true; // CBVERINFILE
     WalkPathSink showPath;    // Label4
+    // "Porta con sé i file collegati": a film (a file of `videoTypes`) comes
+    // with its sidecar files (media/Sidecars.h), each an entry of its own
+    // right after it.
+    bool withSidecars = false;
+    VideoTypes videoTypes = {};
+    SidecarTypes sidecarTypes = {};
 };
 
 // ADDNAMES: adds every selected row of the shell list, first to last, to
 // the copy list. A row not found on disk is skipped silently; a duplicate
-// (see FindFileItem) beeps once and is skipped. The list takes any number
+// (see FindFileItem) beeps once and is skipped. With withSidecars, each
+// film added brings its sidecars along (IsSidecar), those already listed
+// or selected too left out without a beep. The list takes any number
 // of entries. When the main window closes (state.Closing) the add
 // ends there: no further row is measured or added.
 // The rows and the folder are read once at the start, so browsing elsewhere
@@ -97,6 +107,9 @@ void RemoveSelected(SelectionState& state, const std::vector<int>& selectedRows)
 
 // CLEARNAMES.
 void ClearList(SelectionState& state);
+
+// A sidecar's caption in both views: indented under its film.
+inline constexpr const char* kSidecarIndent = "      ";
 
 struct FileListView {
     std::vector<ListRow> listaNomi; // LISTANOMI: caption only

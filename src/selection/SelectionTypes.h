@@ -26,6 +26,7 @@ struct FileItem {
     std::string Folder;      // folder the entry lives in (FolderPath when added)
     std::string Ext;         // extension of Name with its dot, empty when none
     std::int32_t IsFolder = 0; // kFolderAttr for a folder, 0 for a file
+    bool IsSidecar = false;    // added with the film before it (shown indented under it)
 };
 
 // One destination.

@@ -355,3 +355,26 @@ TEST_F(MediaListTest, SaveInTheCatalogueAfterAWholeScan)
     });
     f5->ShowAfterScan(true);
 }
+
+// The scan's sidecars: a title's subtitle languages in its tooltip, and the
+// files left without a film in a list of their own.
+TEST_F(MediaListTest, ExternalSubtitlesAndFilesWithoutAFilm)
+{
+    Fill();
+    EXPECT_FALSE(f5->SBORPHANS->isEnabled());
+    form->state().MediaTitles[0].ExtSubs = "ita,eng";
+    form->state().Orphans = {{dir + "Media/", "Matrix.1999.ita.srt", "Matrix.avi"}, {dir + "Media/", "Solo.nfo", ""}};
+    f5->Reload();
+    EXPECT_EQ(f5->model->index(0, kColDimMB).data(Qt::ToolTipRole).toString(), "Sottotitoli esterni: ita,eng");
+    EXPECT_TRUE(f5->model->index(1, 0).data(Qt::ToolTipRole).isNull());
+    ASSERT_TRUE(f5->SBORPHANS->isEnabled());
+    std::vector<std::string> shown;
+    QTimer::singleShot(0, f5, [&] {
+        for (int i = 0; i < f5->LVORPHANS->topLevelItemCount(); ++i)
+            shown.push_back(f5->LVORPHANS->topLevelItem(i)->text(0).toStdString() + " | " +
+                            f5->LVORPHANS->topLevelItem(i)->text(1).toStdString());
+        f5->LVORPHANS->window()->close();
+    });
+    f5->SBORPHANS->click();
+    EXPECT_EQ(shown, (std::vector<std::string>{"Matrix.1999.ita.srt | Matrix.avi", "Solo.nfo | -"}));
+}

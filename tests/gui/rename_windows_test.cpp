@@ -390,3 +390,46 @@ TEST_F(RenameWindowsTest, NameThatIsNotUtf8KeepsItsBytesWhereNotTyped)
     ASSERT_FALSE(ui.Messages().empty());
     EXPECT_EQ(ui.Messages().back().rfind("Rinomina fallita !\n", 0), 0u);
 }
+
+// Both windows take a film's sidecars along: the assisted window shows them
+// under their film with the names they will get; the single dialog renames
+// the group or, when a sidecar's new name is taken, nothing and says which.
+TEST_F(RenameWindowsTest, SidecarsGoWithTheirFilmInBothWindows)
+{
+    for (const char* n : {"the.matrix.avi", "the.matrix.ita.forced.srt", "the.matrix-poster.jpg", "Alien.avi",
+                          "Alien.srt", "Nuovo.srt"})
+        File(n, n);
+    form->EDSIDECAREXT->setText("");
+    form->SLV1->SetFolder(folder);
+    AssistedRenameWindow& w = *form->assistedRenameWindow;
+    std::vector<std::string> children;
+    QTimer::singleShot(0, &w, [&] {
+        const QTreeWidgetItem* matrix = w.LVAREN->topLevelItem(1);
+        for (int k = 0; k < matrix->childCount(); ++k)
+            children.push_back(matrix->child(k)->text(AssistedRenameWindow::ColOldTitle).toStdString() + " -> " +
+                               matrix->child(k)->text(AssistedRenameWindow::ColNewTitle).toStdString());
+        w.LVAREN->topLevelItem(1)->setCheckState(AssistedRenameWindow::ColNewTitle, Qt::Checked);
+        w.SBRENOK->click();
+        if (w.isVisible())
+            w.reject();
+    });
+    form->SBRENWIZ->click();
+    EXPECT_EQ(children, (std::vector<std::string>{"the.matrix-poster.jpg -> the matrix-poster.jpg",
+                                                  "the.matrix.ita.forced.srt -> the matrix.ita.forced.srt"}));
+    EXPECT_EQ(Read("the matrix.ita.forced.srt"), "the.matrix.ita.forced.srt");
+    EXPECT_EQ(Read("the matrix-poster.jpg"), "the.matrix-poster.jpg");
+
+    RenameDialog& d = *form->renameDialog;
+    d.SetSidecarRule(VideoTypes(), SidecarTypes());
+    d.Fill(folder, "Alien.avi");
+    d.EDNEWNAME->setText("Nuovo.avi");
+    d.SBRENOKClick();
+    ASSERT_FALSE(ui.Messages().empty());
+    EXPECT_EQ(ui.Messages().back(),
+              "Rinomina fallita !\nIl nome \"Nuovo.srt\" è già preso: nessun file del gruppo è stato rinominato.");
+    EXPECT_EQ(Read("Alien.avi"), "Alien.avi");
+    fs::remove(folder + "/Nuovo.srt");
+    d.SBRENOKClick();
+    EXPECT_EQ(Read("Nuovo.avi"), "Alien.avi");
+    EXPECT_EQ(Read("Nuovo.srt"), "Alien.srt");
+}

@@ -692,8 +692,15 @@ void MainWindow::PREVIEWClick()
 
 // ------------------------------------------------------------------ renaming
 
-void MainWindow::SBRENClick() { renameDialog->Execute(*SLV1); }
-void MainWindow::SBRENWIZClick() { assistedRenameWindow->Execute(*SLV1, VideoTypesSetting()); }
+void MainWindow::SBRENClick()
+{
+    renameDialog->SetSidecarRule(VideoTypesSetting(), SidecarTypesSetting());
+    renameDialog->Execute(*SLV1);
+}
+void MainWindow::SBRENWIZClick()
+{
+    assistedRenameWindow->Execute(*SLV1, VideoTypesSetting(), SidecarTypesSetting());
+}
 
 // ------------------------------------------------------------------ player
 
@@ -714,6 +721,22 @@ std::string MainWindow::CatalogPath() const
 bool MainWindow::AnyFormat() const { return CBANYFORMAT->isChecked(); }
 
 VideoTypes MainWindow::VideoTypesSetting() const { return VideoTypes::Parse(EDVIDEOEXT->text().toStdString()); }
+
+SidecarTypes MainWindow::SidecarTypesSetting() const
+{
+    return SidecarTypes::WithExtra(EDSIDECAREXT->text().toStdString());
+}
+
+AddFilesOptions MainWindow::CopyListAddOptions()
+{
+    AddFilesOptions opt{CBVERINFILE->isChecked(), [this](const std::string& p) { ShowWalkPath(p); }};
+    opt.withSidecars = CBSIDECARS->isChecked();
+    if (opt.withSidecars) {
+        opt.videoTypes = VideoTypesSetting();
+        opt.sidecarTypes = SidecarTypesSetting();
+    }
+    return opt;
+}
 
 void MainWindow::PlayVideo(const std::string& first, const std::string& second)
 {

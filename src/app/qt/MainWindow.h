@@ -43,6 +43,7 @@
 #include "platform/qt/ShellBrowser.h"
 #include "platform/qt/Widgets.h"
 #include "rename/SessionUndo.h"
+#include "selection/CopyList.h"
 
 namespace vt {
 
@@ -164,6 +165,11 @@ public:
     // The setting "Tipi di file video"; PlatformError when it holds no
     // extension.
     VideoTypes VideoTypesSetting() const;
+    // The setting "Altri file collegati"; PlatformError for an entry that is
+    // no extension.
+    SidecarTypes SidecarTypesSetting() const override;
+    // The options of ADDNAMES and of drops on the copy list.
+    AddFilesOptions CopyListAddOptions();
     void ShowStoredMediumList(const std::string& label, const std::string& mountedAt) override;
     // Starts the players; empty: the real detached start. Tests record.
     Spawner PlayerSpawner;
@@ -254,8 +260,10 @@ public:
     QCheckBox* CBCHECKSUM;
     QCheckBox* CBWINNAMES;
     QCheckBox* CBTOGETHER; // every destination's disk at once (settings line 21)
+    QCheckBox* CBSIDECARS;
     QGroupBox* GroupBox7;
     QLineEdit* EDVIDEOEXT;
+    QLineEdit* EDSIDECAREXT;
     QCheckBox* CBANYFORMAT;
     PathEdit* EDCATPOS;
     QToolButton* SBCATPOS;

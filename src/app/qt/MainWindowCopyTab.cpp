@@ -75,6 +75,13 @@ void MainWindow::BuildCopyTab()
                                           "sono copiati con un nome simile (\"Alien - Covenant.avi\"), mai al posto di un "
                                           "file già presente"));
     startBox->addWidget(CBWINNAMES);
+    // Saved with the settings (line 22); read when films are added.
+    CBSIDECARS = new QCheckBox(QStringLiteral("Porta con sé i file collegati"), TabSheet2);
+    CBSIDECARS->setObjectName(QStringLiteral("CBSIDECARS"));
+    CBSIDECARS->setChecked(true);
+    CBSIDECARS->setToolTip(QStringLiteral("Un film aggiunto alla lista porta con sé i sottotitoli, il .nfo e le "
+                                          "immagini con il suo nome (\"Film.ita.srt\", \"Film-poster.jpg\")"));
+    startBox->addWidget(CBSIDECARS);
     top->addLayout(startBox);
     v->addLayout(top);
 

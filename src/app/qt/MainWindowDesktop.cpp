@@ -16,6 +16,8 @@
 #include "app/ItemProperties.h"
 #include "app/qt/MainWindow.h"
 #include "app/qt/MainWindowParts.h"
+#include "platform/Error.h"
+#include "rename/GroupRename.h"
 #include "platform/Text.h"
 
 namespace vt {
@@ -139,12 +141,17 @@ void MainWindow::BuildDesktop()
 
     // Renames typed in place go through the journal, so they can be undone
     // here (Ctrl+Z) and in the rename windows ("Annulla ultima rinomina").
+    // A film takes its sidecar files along; a clash of any of their new
+    // names is said by name (the browser shows the error's text).
     SLV1->renameHook = [this](const std::string& folder, const std::string& oldName, const std::string& newName) {
+        const RenameGroup group = MakeRenameGroup(folder, oldName, newName, VideoTypesSetting(), SidecarTypesSetting());
         const int pass = browserJournal_.BeginPass();
-        const int err = JournaledRename(browserJournal_, pass, folder, oldName, newName);
-        if (err == 0)
+        const GroupRenameResult r = RenameGroups({group}, &browserJournal_, pass).front();
+        if (r.err == 0)
             sessionUndo_.RecordRename(pass);
-        return err;
+        else if (!r.clash.empty())
+            throw PlatformError("Impossibile rinominare \"" + oldName + "\": " + GroupRenameFailureText(r));
+        return r.err;
     };
     connect(SLV1, &ShellList::EnterOnFile, this, [this](int row, bool& handled) {
         Guard([&] { handled = PlayIfVideo(row); });
@@ -389,10 +396,12 @@ void MainWindow::TrashClick()
         ui_.Beep();
         return;
     }
+    // A film's sidecar files go with it.
+    const TrashSelection chosen = WithSidecars(SLV1->FolderPath(), names, VideoTypesSetting(), SidecarTypesSetting());
     // Never a permanent delete from the browser: the Trash gives it back.
-    if (!ui_.Confirm(MsgIcon::Warning, TrashQuestion(names)))
+    if (!ui_.Confirm(MsgIcon::Warning, TrashQuestion(chosen.names, chosen.sidecars)))
         return;
-    TrashOutcome r = MoveNamesToTrash(SLV1->FolderPath(), names);
+    TrashOutcome r = MoveNamesToTrash(SLV1->FolderPath(), chosen.names);
     const std::string text = TrashOutcomeText(r);
     sessionUndo_.RecordTrash(std::move(r.moved));
     if (!r.failed.empty())
@@ -512,8 +521,7 @@ void MainWindow::DropOnCopyList(const QMimeData* data, bool fromBrowser)
     if (paths.empty())
         return;
     std::vector<std::string> missing;
-    AddFilesOptions opt{CBVERINFILE->isChecked(), [this](const std::string& p) { ShowWalkPath(p); }};
-    if (AddDroppedPaths(state_, state_, paths, ui_, opt, &missing))
+    if (AddDroppedPaths(state_, state_, paths, ui_, CopyListAddOptions(), &missing))
         ShowFileList();
     if (!missing.empty())
         ShowStatus(QStringLiteral("Non trovato: ") + PathToQ(missing.front()));

@@ -140,8 +140,7 @@ void MainWindow::ShowWalkPath(const std::string& path) { Label4->setText(PathToQ
 
 void MainWindow::ADDNAMESClick()
 {
-    AddFilesOptions opt{CBVERINFILE->isChecked(), [this](const std::string& p) { ShowWalkPath(p); }};
-    if (AddSelectedFiles(state_, state_, *SLV1, ui_, opt))
+    if (AddSelectedFiles(state_, state_, *SLV1, ui_, CopyListAddOptions()))
         ShowFileList();
 }
 

@@ -137,6 +137,12 @@ void MainWindow::BuildSettingTab()
     EDVIDEOEXT->setObjectName(QStringLiteral("EDVIDEOEXT"));
     EDVIDEOEXT->setToolTip(QStringLiteral("Estensioni separate da spazi, per esempio: avi mkv mp4 m4v mov webm mpg ts"));
     g7->addRow(QStringLiteral("Tipi di file video"), EDVIDEOEXT);
+    EDSIDECAREXT = new QLineEdit(GroupBox7);
+    EDSIDECAREXT->setObjectName(QStringLiteral("EDSIDECAREXT"));
+    EDSIDECAREXT->setPlaceholderText(QStringLiteral("srt sub idx ass ssa vtt smi sup nfo jpg jpeg png tbn"));
+    EDSIDECAREXT->setToolTip(QStringLiteral("Altre estensioni dei file che viaggiano con il film (rinomina, "
+                                            "Cestino, copia), oltre a quelle note; separate da spazi"));
+    g7->addRow(QStringLiteral("Altri file collegati"), EDSIDECAREXT);
     CBANYFORMAT = new QCheckBox(QStringLiteral("Stesso film in altro formato"), GroupBox7);
     CBANYFORMAT->setObjectName(QStringLiteral("CBANYFORMAT"));
     CBANYFORMAT->setToolTip(QStringLiteral("I titoli sono confrontati senza estensione: «Film.mkv» trova «Film.avi»"));
@@ -204,10 +210,19 @@ void MainWindow::ConnectSettingHandlers()
     // change while the settings are read therefore leaves SBSAVE alone.
     for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{CBVERINFILE, CBVERINDEST, RBOVERWRITE, RBSKIPFILE,
                                                                      VOCAL, CBDBDATAF, CBDBDIMF, CBDBRIS, CBDELPERM,
-                                                                     CBVERIFY, CBCHECKSUM, CBANYFORMAT, CBWINNAMES, CBTOGETHER})
+                                                                     CBVERIFY, CBCHECKSUM, CBANYFORMAT, CBWINNAMES, CBTOGETHER,
+                                                                     CBSIDECARS})
         connect(b, &QAbstractButton::toggled, this, [this] { Guard([&] { CBVERINFILEClick(); }); });
     connect(MINMB, &QDoubleSpinBox::valueChanged, this, [this] { Guard([&] { CBVERINFILEClick(); }); });
     connect(EDVIDEOEXT, &QLineEdit::textEdited, this, [this] { Guard([&] { CBVERINFILEClick(); }); });
+    connect(EDSIDECAREXT, &QLineEdit::textEdited, this, [this] { Guard([&] { CBVERINFILEClick(); }); });
+    connect(EDSIDECAREXT, &QLineEdit::editingFinished, this, [this] {
+        Guard([&] {
+            const QString read = QString::fromStdString(SidecarTypesSetting().ExtraText());
+            if (read != EDSIDECAREXT->text())
+                EDSIDECAREXT->setText(read);
+        });
+    });
     // Leaving the field: the types as they are read ("*.MKV, mp4" shows as
     // "mkv mp4"), or the error of an entry that is no extension.
     connect(EDVIDEOEXT, &QLineEdit::editingFinished, this, [this] {
@@ -251,6 +266,8 @@ SettingsValues MainWindow::CollectSettings() const
     v.windowsNames = CBWINNAMES->isChecked();
     v.buttonText = ACTBTNTEXT->isChecked();
     v.copyTogether = CBTOGETHER->isChecked();
+    v.withSidecars = CBSIDECARS->isChecked();
+    v.sidecarExtra = EDSIDECAREXT->text().trimmed().toStdString();
     return v;
 }
 
@@ -306,6 +323,10 @@ void MainWindow::ApplySettings(const SettingsValues& v, int n)
     }
     if (n >= 21)
         CBTOGETHER->setChecked(v.copyTogether);
+    if (n >= 22)
+        CBSIDECARS->setChecked(v.withSidecars);
+    if (n >= 23)
+        EDSIDECAREXT->setText(QString::fromStdString(v.sidecarExtra));
 }
 
 void MainWindow::ReadSettings()

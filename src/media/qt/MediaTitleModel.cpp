@@ -63,6 +63,11 @@ QVariant MediaTitleModel::data(const QModelIndex& index, int role) const
         if (index.column() == kColTitolo)
             return t.InArchive ? inArchive_ : noPicture_;
         return {};
+    // Which copy has its subtitles beside it (the duplicates of CERCA).
+    case Qt::ToolTipRole:
+        if (t.ExtSubs.empty())
+            return {};
+        return QStringLiteral("Sottotitoli esterni: ") + ToQ(t.ExtSubs);
     case kStateIconRole:
         if (index.column() == kColTitolo && t.DuplicateMark)
             return duplicate_;

@@ -3,10 +3,12 @@
 #include "catalog/Catalog.h"
 #include "catalog/StoredMedia.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QScreen>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "media/MediaScan.h"
@@ -117,6 +119,7 @@ MediaTitlesWindow::MediaTitlesWindow(QWidget* parent, MediaState& media, UiServi
     g1->addWidget(CBSDRIS);
     g1->addStretch(1);
     g1->addWidget(SBSEARCH);
+
     bottom->addWidget(GroupBox1, 3);
 
     GroupBox2 = new QGroupBox(QStringLiteral("   Funzioni sul Titolo selezionato"), this);
@@ -137,6 +140,14 @@ MediaTitlesWindow::MediaTitlesWindow(QWidget* parent, MediaState& media, UiServi
     SBCATSAVE->setAutoRaise(false);
     SBCATSAVE->setEnabled(false); // until a whole scan is shown
     g2->addWidget(SBCATSAVE);
+    // Enabled when the scan found sidecar files whose film is gone.
+    SBORPHANS = MakeSpeedButton(GroupBox2, QStringLiteral("SBORPHANS"), QApplication::style()->standardIcon(QStyle::SP_FileDialogDetailedView),
+                                QStringLiteral("File senza film: sottotitoli e altri file collegati il cui film "
+                                               "non c'è più o ha cambiato nome"));
+    SBORPHANS->setAccessibleName(QStringLiteral("File senza film"));
+    SBORPHANS->setAutoRaise(false);
+    SBORPHANS->setEnabled(false);
+    g2->addWidget(SBORPHANS);
     bottom->addWidget(GroupBox2, 2);
     v->addLayout(bottom);
 
@@ -161,6 +172,31 @@ MediaTitlesWindow::MediaTitlesWindow(QWidget* parent, MediaState& media, UiServi
     connect(SBCATSAVE, &QToolButton::clicked, this, [this] { Guard([&] { SBCATSAVEClick(); }); });
     connect(SBHDDEL, &QToolButton::clicked, this, [this] { Guard([&] { SBHDDELClick(); }); });
     connect(SBHDPLAY, &QToolButton::clicked, this, [this] { Guard([&] { SBHDPLAYClick(); }); });
+    connect(SBORPHANS, &QToolButton::clicked, this, [this] { Guard([&] { SBORPHANSClick(); }); });
+}
+
+void MediaTitlesWindow::SBORPHANSClick()
+{
+    QDialog list(this);
+    list.setObjectName(QStringLiteral("OrphansWindow"));
+    list.setWindowTitle(QStringLiteral("Vantaro - File collegati senza film"));
+    auto* v = new QVBoxLayout(&list);
+    LVORPHANS = new QTreeWidget(&list);
+    LVORPHANS->setObjectName(QStringLiteral("LVORPHANS"));
+    LVORPHANS->setRootIsDecorated(false);
+    LVORPHANS->setHeaderLabels({QStringLiteral("File"), QStringLiteral("Film più probabile"), QStringLiteral("Path")});
+    for (const OrphanSidecar& o : media_.Orphans)
+        new QTreeWidgetItem(LVORPHANS, {PathToQ(o.name), o.likelyFilm.empty() ? QStringLiteral("-") : PathToQ(o.likelyFilm),
+                                        PathToQ(o.folder)});
+    LVORPHANS->header()->resizeSection(0, 300);
+    LVORPHANS->header()->resizeSection(1, 300);
+    v->addWidget(LVORPHANS);
+    auto* count = new QLabel(ToQ(OrphanCountText(media_)), &list);
+    count->setObjectName(QStringLiteral("LBORPHANS"));
+    v->addWidget(count);
+    list.resize(std::max(width(), 800), 400);
+    list.exec();
+    LVORPHANS = nullptr;
 }
 
 void MediaTitlesWindow::SetScanMessages(const std::vector<std::string>& unreadFolders, bool stopped)
@@ -218,6 +254,7 @@ void MediaTitlesWindow::ShowList()
 void MediaTitlesWindow::Reload()
 {
     model->Reload();
+    SBORPHANS->setEnabled(!media_.Orphans.empty());
     // A reset drops the selection without a selection signal.
     LVSUCSelectItem(SelectedRow() >= 0);
 }
@@ -327,7 +364,8 @@ void MediaTitlesWindow::SBHDDELClick()
     const int row = SelectedRow();
     if (row < 0)
         return;
-    if (DeleteListedTitle(media_, row, ui_, host_.DeletePermanently()) != DeleteOutcome::Deleted) {
+    if (DeleteListedTitle(media_, row, ui_, host_.DeletePermanently(), host_.SidecarTypesSetting()) !=
+        DeleteOutcome::Deleted) {
         LVSUCSelectItem(SelectedRow() >= 0); // the medium may have gone meanwhile
         return;
     }

@@ -13,6 +13,7 @@
 #include <QStatusBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <cstdint>
 #include <functional>
 
@@ -37,6 +38,8 @@ public:
     // "Stesso film in altro formato": the duplicate search ignores the
     // titles' extensions.
     virtual bool AnyFormat() const { return false; }
+    // The sidecar files that CANCELLA takes along with a title.
+    virtual SidecarTypes SidecarTypesSetting() const { return {}; }
 };
 
 class MediaTitlesWindow : public QDialog {
@@ -75,6 +78,9 @@ public:
     void SBCATSAVEClick(); // "Salva nel catalogo"
     void SBHDDELClick();
     void SBHDPLAYClick();
+    // "File senza film": the scan's sidecar files whose film is gone, with
+    // the film each most likely belongs to.
+    void SBORPHANSClick();
 
     // LVSUCDblClick on a title of the archive calls this with its record
     // number. The title-details window is wired here when it exists; until
@@ -99,6 +105,8 @@ public:
     QCheckBox* CBSDRIS;
     QToolButton* SBSEARCH;
     QToolButton* SBCATSAVE;
+    QToolButton* SBORPHANS;
+    QTreeWidget* LVORPHANS = nullptr; // in the orphans' window, while it is open
     QGroupBox* GroupBox2;
     QToolButton* SBHDPLAY;
     QToolButton* SBHDDEL;

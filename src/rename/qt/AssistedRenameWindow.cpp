@@ -1,5 +1,7 @@
 #include "rename/qt/AssistedRenameWindow.h"
 
+#include "rename/GroupRename.h"
+
 #include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -224,17 +226,17 @@ AssistedRenameWindow::AssistedRenameWindow(QWidget* parent, UiServices& ui) : QD
 
 // ------------------------------------------------------------------ opening
 
-void AssistedRenameWindow::Fill(const ShellRows& rows, const VideoTypes& types)
+void AssistedRenameWindow::Fill(const ShellRows& rows, const VideoTypes& types, const SidecarTypes& sidecars)
 {
     folder_ = rows.FolderPath();
-    rows_ = RenameRowsOf(rows, types);
+    rows_ = RenameRowsOf(rows, types, &sidecars);
     LVAREN->clear();
     ShowRows();
 }
 
-void AssistedRenameWindow::Execute(const ShellRows& rows, const VideoTypes& types)
+void AssistedRenameWindow::Execute(const ShellRows& rows, const VideoTypes& types, const SidecarTypes& sidecars)
 {
-    Fill(rows, types);
+    Fill(rows, types, sidecars);
     QScreen* s = screen();
     QRect area = s ? s->availableGeometry() : QRect();
     if (parentWidget())
@@ -308,6 +310,23 @@ void AssistedRenameWindow::ShowRows()
         item->setText(ColCD, ToQ(r.CDMark));
         item->setText(ColDVD, ToQ(r.DVDMark));
         item->setCheckState(ColNewTitle, r.Ticked ? Qt::Checked : Qt::Unchecked);
+        // The sidecars under their film: shown, never selected nor ticked
+        // on their own.
+        if (item->childCount() != static_cast<int>(r.Sidecars.size())) {
+            qDeleteAll(item->takeChildren());
+            for (std::size_t k = 0; k < r.Sidecars.size(); ++k) {
+                auto* child = new QTreeWidgetItem(item);
+                child->setFlags(Qt::ItemIsEnabled);
+                child->setForeground(ColNewTitle, QBrush(Qt::darkGray));
+                child->setForeground(ColOldTitle, QBrush(Qt::darkGray));
+            }
+            item->setExpanded(true);
+        }
+        for (std::size_t k = 0; k < r.Sidecars.size(); ++k) {
+            QTreeWidgetItem* child = item->child(static_cast<int>(k));
+            child->setText(ColNewTitle, PathToQ(r.NewSidecarName(r.Sidecars[k])));
+            child->setText(ColOldTitle, PathToQ(r.Sidecars[k]));
+        }
     }
     showingRows_ = false;
 }
@@ -412,7 +431,13 @@ void AssistedRenameWindow::SBRENOKClick()
         accept();
         return;
     }
-    ui_.Message(MsgIcon::None, RenameFailedMessage(pass.Failed()));
+    // Each clash named: a film and its sidecars are renamed together or not
+    // at all.
+    std::string text = RenameFailedMessage(pass.Failed());
+    for (std::size_t k = 0; k < pass.failedClashes.size(); ++k)
+        if (!pass.failedClashes[k].empty())
+            text += "\n" + GroupRenameFailureText({pass.failedErrors[k], pass.failedClashes[k]});
+    ui_.Message(MsgIcon::None, text);
 }
 
 // The last pass on record given back. The rows were read from the folder

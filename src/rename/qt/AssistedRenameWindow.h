@@ -31,9 +31,13 @@ public:
     // Fills the list from the video files (of the chosen types) of the shell list, gives the window
     // the main window's width at the left edge of the screen and shows it
     // modally. The automatic pass runs as it opens.
-    void Execute(const ShellRows& rows, const VideoTypes& types = VideoTypes());
+    void Execute(const ShellRows& rows, const VideoTypes& types = VideoTypes(),
+                 const SidecarTypes& sidecars = SidecarTypes());
     // Fills the list as an opening does, without showing the window.
-    void Fill(const ShellRows& rows, const VideoTypes& types = VideoTypes());
+    // Each film's sidecar files are shown under it, with the names they
+    // will get, and renamed with it.
+    void Fill(const ShellRows& rows, const VideoTypes& types = VideoTypes(),
+              const SidecarTypes& sidecars = SidecarTypes());
 
     std::vector<TRenameRow>& Rows() { return rows_; }
     // The options of the automatic pass as the controls hold them.

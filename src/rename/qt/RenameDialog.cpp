@@ -1,5 +1,7 @@
 #include "rename/qt/RenameDialog.h"
 
+#include "rename/GroupRename.h"
+
 #include <cerrno>
 
 #include <QApplication>
@@ -355,14 +357,18 @@ void RenameDialog::DoRename()
     // before anything is renamed.
     // The rename goes on record first, as a pass of its own, so that
     // "Annulla ultima rinomina" can give the name back.
-    int err = EDNEWNAME->LostBytes()
-                  ? EILSEQ
-                  : JournaledRename(journal_, journal_.BeginPass(), folder_, EDOLDNAME->Name(), EDNEWNAME->Name());
-    renamed_ = err == 0;
+    // A film's sidecar files are renamed with it, or nothing is.
+    GroupRenameResult r{EILSEQ, {}};
+    if (!EDNEWNAME->LostBytes()) {
+        const RenameGroup group =
+            MakeRenameGroup(folder_, EDOLDNAME->Name(), EDNEWNAME->Name(), videoTypes_, sidecarTypes_);
+        r = RenameGroups({group}, &journal_, journal_.BeginPass()).front();
+    }
+    renamed_ = r.err == 0;
     if (!renamed_) {
         // The reason on a second line; the dialog stays open with the name
         // as typed, so the user can correct it or cancel.
-        ui_.ShowError(std::string(kRenameFailedText) + "\n" + RenameFailureReason(err));
+        ui_.ShowError(std::string(kRenameFailedText) + "\n" + GroupRenameFailureText(r));
         EDNEWNAME->setFocus();
         return;
     }

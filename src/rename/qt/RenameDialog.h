@@ -13,6 +13,8 @@
 #include <QToolButton>
 #include <string>
 
+#include "media/Sidecars.h"
+#include "media/VideoTypes.h"
 #include "rename/RenameJournal.h"
 #include "rename/RenameTools.h"
 #include "platform/UiServices.h"
@@ -38,6 +40,13 @@ public:
     void Fill(const std::string& folder, const std::string& name);
     // True when the last closing renamed the item.
     bool Renamed() const { return renamed_; }
+    // Which files are films and which are their sidecars, renamed with
+    // them; until set, AVI files and the known sidecars.
+    void SetSidecarRule(const VideoTypes& types, const SidecarTypes& sidecars)
+    {
+        videoTypes_ = types;
+        sidecarTypes_ = sidecars;
+    }
 
     // ---- handlers
     void FormShow();
@@ -97,6 +106,8 @@ private:
 
     UiServices& ui_;
     RenameJournal journal_;
+    VideoTypes videoTypes_;
+    SidecarTypes sidecarTypes_;
     std::string folder_;
     QButtonGroup* cdGroup_;
     bool renamed_ = false;
