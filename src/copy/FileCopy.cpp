@@ -13,6 +13,7 @@
 #include <deque>
 #include <dirent.h>
 #include <fcntl.h>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -26,6 +27,7 @@
 #include <unistd.h>
 
 #include "copy/CopyPlan.h"
+#include "copy/DiskHabits.h"
 #include "platform/Error.h"
 #include "platform/Files.h"
 #include "platform/Regional.h"
@@ -404,7 +406,7 @@ enum class Placed { Named, Skipped };
 
 // Gives a durable copy its final name: in skip mode only where the name is
 // free at that moment, otherwise replacing what is there by one rename.
-Placed Place(Staged& s, bool skip)
+Placed Place(Staged& s, bool skip, DiskHabits& habits)
 {
     const std::string dir = FolderOf(s.dst);
     if (s.tmp.empty()) {
@@ -429,11 +431,11 @@ Placed Place(Staged& s, bool skip)
                 FailCopy(err, s.src, s.dst);
         }
     } else if (skip) {
-        if (renameat2(AT_FDCWD, s.tmp.c_str(), AT_FDCWD, s.dst.c_str(), RENAME_NOREPLACE) == 0) {
+        int err = habits.RenameNoReplace(s.tmp, s.dst, s.dev);
+        if (err == 0) {
             s.tmp.clear();
             return Placed::Named;
         }
-        int err = errno;
         if (err == EEXIST)
             return Placed::Skipped;
         if (err != EINVAL && err != ENOSYS && err != ENOTSUP && err != EOPNOTSUPP)
@@ -583,7 +585,8 @@ void VerifyStaged(Staged& s, const CopyTuning& tuning, CopyMonitor& monitor, Ali
 // order of the copy.
 class Finisher {
 public:
-    Finisher(bool skip, const CopyTuning& tuning, CopyMonitor& monitor) : skip_(skip), tuning_(tuning), monitor_(monitor) {}
+    Finisher(bool skip, const CopyTuning& tuning, CopyMonitor& monitor, DiskHabits& habits)
+        : skip_(skip), tuning_(tuning), monitor_(monitor), habits_(habits) {}
     ~Finisher() { Drain(); }
 
     void Hand(Staged s)
@@ -647,7 +650,7 @@ private:
                 VerifyStaged(s, tuning_, monitor_, buffer_, &source);
             else if (source.Running())
                 TakeSourceHash(s, source);
-            if (Place(s, skip_ || s.renamed) == Placed::Skipped) {
+            if (Place(s, skip_ || s.renamed, habits_) == Placed::Skipped) {
                 t.skipped.push_back(s.dst);
             } else {
                 t.Named(s);
@@ -664,6 +667,7 @@ private:
     const bool skip_;
     const CopyTuning& tuning_;
     CopyMonitor& monitor_;
+    DiskHabits& habits_;
     AlignedBuffer buffer_; // the read-backs of this thread
     std::mutex mutex_;
     std::condition_variable wake_, idle_;
@@ -676,7 +680,7 @@ private:
 class Executor {
 public:
     Executor(CopyMonitor& monitor, const CopyTuning& tuning, Existing existing)
-        : monitor_(monitor), tuning_(tuning), skip_(existing == Existing::Skip), finisher_(skip_, tuning, monitor)
+        : monitor_(monitor), tuning_(tuning), skip_(existing == Existing::Skip), finisher_(skip_, tuning, monitor, habits_)
     {
         changeMode_ = tuning.changeMode ? tuning.changeMode : DefaultChangeMode;
         // Every waiting small file holds a descriptor: stay well inside the
@@ -774,6 +778,7 @@ private:
         // bits; the exact bits come at the end.
         if (mkdir(f.dst.c_str(), (f.st.st_mode & 0777) | 0700) == 0) {
             created_.push_back(&f);
+            made_.insert(f.dst);
             cleared_.insert(f.dst); // new and empty: nothing of an earlier copy in it
             dirtyDirs_.insert(FolderOf(f.dst));
             return;
@@ -886,9 +891,11 @@ private:
             FlushFiles();
 
         // What is at the final name now decides: skip, refuse, or replace.
+        // A folder this copy made held nothing; a name taken there since
+        // is still found when the file is named.
         std::int64_t oldSize = -1;
         struct stat t {};
-        if (lstat(item.dst.c_str(), &t) == 0) {
+        if (!made_.count(FolderOf(item.dst)) && lstat(item.dst.c_str(), &t) == 0) {
             if (S_ISDIR(t.st_mode))
                 FailCopy(EISDIR, item.src, item.dst);
             if (skip_) {
@@ -963,8 +970,13 @@ private:
         }
         if (reserved && copied < size && ftruncate(out.get(), static_cast<off_t>(copied)) != 0)
             FailCopy(errno, item.src, item.dst);
-        if (int err = changeMode_(out.get(), st.st_mode & 0777); err != 0 && !AttributeRefused(err))
-            FailCopy(err, item.src, item.dst);
+        s.dev = DeviceOf(dir);
+        if (habits_.KeepsModes(s.dev)) {
+            int err = changeMode_(out.get(), st.st_mode & 0777);
+            if (err != 0 && !AttributeRefused(err))
+                FailCopy(err, item.src, item.dst);
+            habits_.ModeSet(out.get(), s.dev, st.st_mode & 0777, err);
+        }
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
         if (futimens(out.get(), times) != 0 && !AttributeRefused(errno))
             FailCopy(errno, item.src, item.dst);
@@ -979,7 +991,6 @@ private:
         s.fd = out.Release();
         tempName.name = nullptr;
         if (size <= tuning_.batchFileBytes) {
-            s.dev = DeviceOf(dir);
             pendingDsts_.insert(s.dst);
             pendingBytes_ += size;
             pending_.push_back(std::move(s));
@@ -1095,7 +1106,7 @@ private:
         const struct timespec times[2] = {item.st.st_atim, item.st.st_mtim};
         utimensat(AT_FDCWD, s.tmp.c_str(), times, AT_SYMLINK_NOFOLLOW);
         try {
-            if (Place(s, skip_ || item.renamed) == Placed::Skipped)
+            if (Place(s, skip_ || item.renamed, habits_) == Placed::Skipped)
                 tally_.skipped.push_back(item.dst);
             else
                 ++tally_.copied; // a link: nothing to hash or read back
@@ -1133,10 +1144,15 @@ private:
                 if (fsync(s.fd) != 0)
                     FailCopy(errno, s.src, s.dst);
         } else {
-            std::set<dev_t> flushed;
-            for (auto& s : batch)
-                if (flushed.insert(s.dev).second && syncfs(s.fd) != 0)
-                    throw CopyFailure{"Impossibile copiare in " + FolderOf(s.dst) + ": " + SystemErrorText(errno)};
+            std::map<dev_t, int> flushed; // ENOTSUP: each file of that disk needs its own fsync
+            for (auto& s : batch) {
+                auto [it, first] = flushed.emplace(s.dev, 0);
+                if (first && (it->second = habits_.FlushFileSystem(s.fd, s.dev, FolderOf(s.dst))) != 0 &&
+                    it->second != ENOTSUP)
+                    throw CopyFailure{"Impossibile copiare in " + FolderOf(s.dst) + ": " + SystemErrorText(it->second)};
+                if (it->second == ENOTSUP && fsync(s.fd) != 0)
+                    FailCopy(errno, s.src, s.dst);
+            }
         }
         if (tuning_.verify)
             VerifyBatch(batch);
@@ -1144,7 +1160,7 @@ private:
             try {
                 if (!s.verifyError.empty())
                     throw CopyFailure{s.verifyError};
-                if (Place(s, skip_ || s.renamed) == Placed::Skipped) {
+                if (Place(s, skip_ || s.renamed, habits_) == Placed::Skipped) {
                     tally_.skipped.push_back(s.dst);
                 } else {
                     tally_.Named(s);
@@ -1200,8 +1216,17 @@ private:
                 struct stat st {};
                 if (fd.get() < 0 || fstat(fd.get(), &st) != 0)
                     throw CopyFailure{"Impossibile copiare in " + d + ": " + SystemErrorText(errno)};
-                if (flushed.insert(st.st_dev).second && syncfs(fd.get()) != 0)
-                    throw CopyFailure{"Impossibile copiare in " + d + ": " + SystemErrorText(errno)};
+                if (!flushed.insert(st.st_dev).second)
+                    continue;
+                // A FUSE driver not known to flush its whole volume gets
+                // each folder's own fsync.
+                int err = habits_.FlushFileSystem(fd.get(), st.st_dev, d);
+                if (err == ENOTSUP) {
+                    flushed.erase(st.st_dev);
+                    err = fsync(fd.get()) == 0 ? 0 : errno;
+                }
+                if (err != 0)
+                    throw CopyFailure{"Impossibile copiare in " + d + ": " + SystemErrorText(err)};
             }
         }
         dirtyDirs_.clear();
@@ -1237,11 +1262,13 @@ private:
     std::set<std::string> dirtyDirs_;
     std::set<std::string> noUnnamed_;
     std::set<std::string> cleared_; // folders cleared of left-overs, or made by this copy
+    std::set<std::string> made_;    // folders made by this copy
     std::string lastDir_;
     dev_t lastDev_ = 0;
     std::unique_ptr<char, FreeDeleter> buffer_;
     StreamHash sourceHash_;
     AlignedBuffer hashBuffer_; // the read-backs and source hashes of this thread
+    DiskHabits habits_;
     Finisher finisher_; // last: it is drained before the rest goes
 };
 
