@@ -1156,20 +1156,41 @@ private:
         }
         if (tuning_.verify)
             VerifyBatch(batch);
-        for (auto& s : batch) {
-            try {
-                if (!s.verifyError.empty())
-                    throw CopyFailure{s.verifyError};
-                if (Place(s, skip_ || s.renamed, habits_) == Placed::Skipped) {
-                    tally_.skipped.push_back(s.dst);
-                } else {
-                    tally_.Named(s);
-                    dirtyDirs_.insert(FolderOf(s.dst));
+        // Naming a file takes a few round trips through a FUSE driver: on
+        // two threads the driver has the next request at hand while a
+        // thread waits for its answer. Outcomes are counted in order.
+        std::vector<std::optional<Placed>> placed(batch.size());
+        std::vector<std::optional<CopyFailure>> failed(batch.size());
+        std::atomic<std::size_t> next{0};
+        auto name = [&] {
+            for (std::size_t i; (i = next.fetch_add(1)) < batch.size();) {
+                try {
+                    if (!batch[i].verifyError.empty())
+                        throw CopyFailure{batch[i].verifyError};
+                    placed[i] = Place(batch[i], skip_ || batch[i].renamed, habits_);
+                } catch (const CopyFailure& f) {
+                    failed[i] = f;
+                } catch (const std::exception& e) {
+                    failed[i] = Failure(batch[i].src, batch[i].dst, e.what());
                 }
-            } catch (const CopyFailure& f) {
-                tally_.Fail(f);
+                Discard(batch[i]);
             }
-            Discard(s);
+        };
+        std::optional<std::thread> helper;
+        if (batch.size() > kFewFiles)
+            helper.emplace(name);
+        name();
+        if (helper)
+            helper->join();
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            if (failed[i])
+                tally_.Fail(*failed[i]);
+            else if (*placed[i] == Placed::Skipped)
+                tally_.skipped.push_back(batch[i].dst);
+            else {
+                tally_.Named(batch[i]);
+                dirtyDirs_.insert(FolderOf(batch[i].dst));
+            }
         }
     }
 
