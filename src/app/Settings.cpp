@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "catalog/Postgres.h"
 #include "platform/Error.h"
 #include "platform/Files.h"
 #include "platform/ProgramFiles.h"
@@ -169,6 +170,11 @@ void WriteInPlace(const std::string& path, std::string_view data)
 
 void WriteSettingsFile(const std::string& path, const SettingsValues& v, const FormatSettings& fs)
 {
+    // The settings file is plain text beside the program: a server's
+    // password belongs in ~/.pgpass, or is asked for each run.
+    if (IsPostgresUri(v.catalogFile) && UriHasPassword(v.catalogFile))
+        throw PlatformError("L'indirizzo del catalogo contiene una password: toglierla e metterla in ~/.pgpass (o "
+                            "lasciare che il programma la chieda); impostazioni non salvate");
     const std::string target = SaveTarget(path);
     const std::string data = FormatSettingsFile(v, fs);
     try {
