@@ -3,39 +3,86 @@
 # manager, as a new user sees the program: a clean home folder that holds a
 # small demo collection (AVI files with real frame sizes, a films.txt
 # archive) and nothing else of this machine.
-#   docs/main-window.png   the main window on the collection, rows selected
+#   docs/main-window.png   the main window on the collection, rows selected,
+#                          the copy list and the "Risorse" places
 #   docs/title-check.png   the title check against the archive, with its
 #                          comparison window
 #   docs/catalog.png       the "Catalogo" window: three disks stored with
 #                          vantaro-cli, one of them unplugged, and a search
+# The program is driven by its keyboard shortcuts and found by its window
+# titles, never by the place of a button, so a change of layout does not
+# break this script.
+# As root the demo's disks are real ext4 disks on loop devices (the
+# catalogue knows a disk by the UUID on it), mounted in a mount namespace
+# of the script's own and taken down whatever happens. Without root the
+# catalogue cannot identify the demo's folders and its picture is skipped.
 # VT_SHOT_DISPLAY chooses the virtual display (default :97).
 # Usage: scripts/screenshot.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
 if [ "${1:-}" != --inside ]; then
-  scripts/install-deps.sh xvfb xauth xdotool imagemagick openbox
+  scripts/install-deps.sh xvfb xauth xdotool imagemagick openbox e2fsprogs util-linux mount
   cmake -S . -B build -G Ninja >/dev/null
   cmake --build build --target vantaro vantaro-cli
-  # In a mount namespace of its own (no root needed) /home and /tmp are
-  # empty: the pictures show /home/utente and none of this machine's
-  # files. Where that is not possible, the demo lives in a temporary folder.
+  # In a mount namespace of its own /home, /tmp and /mnt are empty: the
+  # pictures show /home/utente and none of this machine's files. Root gets
+  # a plain mount namespace (loop disks can be mounted there), anyone else
+  # a user namespace. Where neither is possible, the demo lives in a
+  # temporary folder.
   case "$repo" in
-    /home/* | /tmp/*) ;;
-    *) unshare -rm true 2>/dev/null && exec unshare -rm "$0" --inside "" ;;
+    /home/* | /tmp/* | /mnt/*) ;;
+    *)
+      if [ "$(id -u)" -eq 0 ] && unshare -m --propagation private true 2>/dev/null; then
+        exec unshare -m --propagation private "$0" --inside "" disks
+      fi
+      unshare -rm true 2>/dev/null && exec unshare -rm "$0" --inside "" ;;
   esac
   exec "$0" --inside "$(mktemp -d)"
 fi
 base=$2
+realdisks=${3:-}
 if [ -z "$base" ]; then
-  mount -t tmpfs none /home
+  # The disks of this machine (other mounts of loop devices and FUSE
+  # drivers) leave this namespace's places list; elsewhere they stay.
+  sed 's/ - /\t/' /proc/self/mountinfo | awk -F'\t' '{split($1, a, " "); split($2, b, " ")}
+      b[1] ~ /^fuse/ || b[2] ~ /^\/dev\/loop/ {print a[5]}' | sort -r |
+    while read -r m; do umount -l "$(printf '%b' "$m")" 2>/dev/null || true; done
   mount -t tmpfs none /tmp
   mount -t tmpfs none /mnt
+  if [ -z "$realdisks" ]; then
+    mount -t tmpfs none /home
+  fi
 fi
 work="$base/tmp/vantaro-demo"
 mkdir -p "$work"
-app=; xvfb=; wm=
-trap 'kill $app $wm $xvfb 2>/dev/null || true; [ -n "$base" ] && rm -rf "$base"' EXIT
+app=; xvfb=; wm=; mounted=()
+cleanup() {
+  kill $app $wm $xvfb 2>/dev/null || true
+  local i
+  for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
+    mountpoint -q "${mounted[i]}" && { umount "${mounted[i]}" 2>/dev/null || umount -l "${mounted[i]}"; }
+  done
+  [ -n "$base" ] && rm -rf "$base"
+  return 0
+}
+trap cleanup EXIT
+
+# disk FOLDER LABEL SIZE: a new ext4 disk mounted at FOLDER (a sparse image
+# on a loop device that goes with its mount).
+disk() {
+  local img="$work/disks/$2.img"
+  mkdir -p "$work/disks" "$1"
+  truncate -s "$3" "$img"
+  mkfs.ext4 -q -F -L "$2" -E lazy_itable_init=1,lazy_journal_init=1 "$img"
+  mount -o loop,noinit_itable "$img" "$1"
+  mounted+=("$1")
+}
+if [ -n "$realdisks" ] && ! disk /home Casa 32G; then
+  echo "no loop disk could be mounted here: the demo lives on tmpfs" >&2
+  realdisks=
+  mount -t tmpfs none /home
+fi
 
 # ---- the program, with its settings file beside it: the archive folder of
 # the demo and the "Titolo Smart" check.
@@ -81,11 +128,16 @@ line() { printf '%s\t%s\tAttori\tAltri attori\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\r\
 } >"$archive/films.txt"
 
 # ---- the catalogue of disks, in its usual place under the home folder:
-# two disks mounted under /mnt and the Film folder. The science-fiction disk
-# is unplugged after it was stored, as a disk on a shelf.
+# two disks mounted under /mnt and the Film folder of the home disk. The
+# science-fiction disk is unplugged after it was stored, as a disk on a
+# shelf.
 mnt=/mnt
 [ -n "$base" ] && mnt="$base/mnt"
 scifi="$mnt/Fantascienza" classics="$mnt/Classici italiani"
+if [ -n "$realdisks" ]; then
+  disk "$scifi" Fantascienza 16G
+  disk "$classics" Classici 8G
+fi
 mkdir -p "$scifi/Anni 70" "$classics"
 avi "$scifi/2001 Odissea nello spazio.avi" 720 320 1468006400 2008-10-05
 avi "$scifi/Anni 70/Solaris (1972).avi" 720 304 1363148800 2008-10-07
@@ -97,16 +149,21 @@ avi "$classics/Il Gattopardo.avi" 720 400 1887436800 2009-04-03
 avi "$classics/L'Été meurtrier.avi" 720 304 943718400 2009-04-05
 avi "$classics/La strada.avi" 640 480 681574400 2009-04-05
 cli() { env -i HOME="$home" PATH=/usr/bin:/bin LANG=C.UTF-8 "$work/prog/vantaro-cli" "$@" >/dev/null; }
-cli catalog add "$scifi" --archive "$archive"
-cli catalog add "$classics" --label "Classici" --archive "$archive"
-cli catalog add "$films" --label "Film di casa" --archive "$archive"
-rm -rf "$scifi"
+if [ -n "$realdisks" ]; then
+  cli catalog add "$scifi" --archive "$archive"
+  cli catalog add "$classics" --label "Classici italiani" --archive "$archive"
+  cli catalog add "$films" --label "Film di casa" --archive "$archive"
+  umount "$scifi"
+  rmdir "$scifi"
+else
+  echo "without root and loop disks the demo's folders have no disk the catalogue can identify: docs/catalog.png is left as it is" >&2
+fi
 
 # ---- a virtual screen with a window manager, as on a desktop.
 export DISPLAY=${VT_SHOT_DISPLAY:-:97}
 Xvfb "$DISPLAY" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
-sleep 1
+for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
 openbox >/dev/null 2>&1 &
 wm=$!
 sleep 1
@@ -116,10 +173,10 @@ env -i DISPLAY="$DISPLAY" HOME="$home" PATH=/usr/bin:/bin LANG=C.UTF-8 XDG_RUNTI
   "$work/prog/vantaro" >/dev/null 2>&1 &
 app=$!
 cd "$repo"
-# The id of the window whose title holds $1, waiting up to ten seconds.
+# The id of the window whose title holds $1, waiting up to twenty seconds.
 window() {
   local id=
-  for _ in $(seq 50); do
+  for _ in $(seq 100); do
     id=$(xdotool search --name "$1" 2>/dev/null | head -n1 || true)
     [ -n "$id" ] && break
     sleep 0.2
@@ -127,44 +184,48 @@ window() {
   [ -n "$id" ] || { echo "the window \"$1\" did not open" >&2; exit 1; }
   echo "$id"
 }
-win=$(window "Vantaro - Quadrel")
-sleep 1.5
-
-click() { xdotool mousemove --window "$win" "$1" "$2" click ${3:-1}; sleep 0.4; }
-
-mkdir -p docs
+# Keys to the window $1 (brought to the front first), as a user types them.
+keys() { local w=$1; shift; xdotool windowactivate --sync "$w" 2>/dev/null || true; xdotool key --delay 80 "$@"; sleep 0.4; }
+type_in() { local w=$1; shift; xdotool windowactivate --sync "$w" 2>/dev/null || true; xdotool type --delay 60 "$*"; sleep 0.4; }
 shot() { sleep 0.8; import -window root "$1"; echo "$1"; }
-# The list shows the home folder (Archivio Cinarca, Documenti, Film): open
-# "Film" from the keyboard (typing a name moves to it), select the second
-# film and the two after it and add them to the copy list.
-xdotool mousemove --window "$win" 320 150 click 1; sleep 0.3
-xdotool type --delay 60 "Film"; xdotool key Return; sleep 0.8
-xdotool type --delay 60 "Blade"; sleep 0.3
-xdotool key shift+Down shift+Down; sleep 0.3
-click 824 40 # ADDNAMES, the first button over the copy list
-# The title check of the whole folder against the archive, then its
-# comparison window.
-xdotool mousemove --window "$win" 320 150 click 1; xdotool key ctrl+a; sleep 0.3
-click 14 40 # SBDBSTAT, the first button of the row
-sleep 1
-click 72 40 # SBDBLIST, the third one
+mkdir -p docs
+
+win=$(window "Vantaro - Quadrel")
+sleep 2
+# The Film folder, typed in the address bar (Ctrl+L): the list has the
+# focus then. The second film and the two after it go to the copy list
+# (Insert).
+keys "$win" ctrl+l
+type_in "$win" "$films"
+keys "$win" Return
+sleep 0.8
+type_in "$win" "Blade"
+keys "$win" shift+Down shift+Down Insert
+# The title check of the whole folder against the archive (Ctrl+A, F5),
+# then its comparison window (F6) with a row chosen.
+keys "$win" ctrl+a F5
+sleep 1.5
+keys "$win" F6
 cmp=$(window "Dettagli comparazione")
-xdotool mousemove --window "$cmp" 300 88 click 1 # a row of the comparison
+sleep 0.8
+keys "$cmp" Down Down Down
 shot "$repo/docs/title-check.png"
-xdotool key Escape; sleep 0.5
+keys "$cmp" Escape
 
 # The main window: the files marked by the check, three of them selected.
-xdotool mousemove --window "$win" 320 150 click 1; sleep 0.2
-xdotool key Home; xdotool type --delay 60 "Alien"; sleep 0.2
-xdotool key shift+Down shift+Down; sleep 0.3
+keys "$win" Home
+type_in "$win" "Alien"
+keys "$win" shift+Down shift+Down
 shot "$repo/docs/main-window.png"
 
-# The catalogue, from the media button's menu (its last item): every disk,
-# whether it is plugged in, and a search typed as the user does.
-xdotool mousemove --window "$win" 43 40 click 3; sleep 0.5
-xdotool key Up Return
-cat=$(window "Catalogo dei media")
-sleep 0.5
-xdotool type --delay 120 "la"; sleep 0.5
-shot "$repo/docs/catalog.png"
-xdotool key Escape; sleep 0.3
+# The catalogue (Ctrl+K): every disk, whether it is plugged in, and a
+# search typed as the user does.
+if [ -n "$realdisks" ]; then
+  keys "$win" ctrl+k
+  cat=$(window "Catalogo dei media")
+  sleep 0.8
+  type_in "$cat" "la"
+  sleep 0.5
+  shot "$repo/docs/catalog.png"
+  keys "$cat" Escape
+fi

@@ -1,5 +1,7 @@
 #include "copy/CopyFinish.h"
 
+#include "copy/DiskHabits.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -33,7 +35,7 @@ void SetFolderTimes(FolderFinish& f, Tally& t)
     f.created.clear();
 }
 
-void SyncFolders(FolderFinish& f)
+void SyncFolders(FolderFinish& f, DiskHabits& habits)
 {
     if (f.dirtyDirs.size() <= kFewFolders) {
         for (const auto& d : f.dirtyDirs) {
@@ -48,8 +50,17 @@ void SyncFolders(FolderFinish& f)
             struct stat st {};
             if (fd.get() < 0 || fstat(fd.get(), &st) != 0)
                 throw CopyFailure{"Impossibile copiare in " + d + ": " + SystemErrorText(errno)};
-            if (flushed.insert(st.st_dev).second && syncfs(fd.get()) != 0)
-                throw CopyFailure{"Impossibile copiare in " + d + ": " + SystemErrorText(errno)};
+            if (!flushed.insert(st.st_dev).second)
+                continue;
+            // A FUSE driver not known to flush its whole volume gets each
+            // folder's own fsync.
+            int err = habits.FlushFileSystem(fd.get(), st.st_dev, d);
+            if (err == ENOTSUP) {
+                flushed.erase(st.st_dev);
+                err = fsync(fd.get()) == 0 ? 0 : errno;
+            }
+            if (err != 0)
+                throw CopyFailure{"Impossibile copiare in " + d + ": " + SystemErrorText(err)};
         }
     }
     f.dirtyDirs.clear();

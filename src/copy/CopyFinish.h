@@ -14,6 +14,7 @@ namespace vt {
 struct Item;
 struct Tally;
 class Planner;
+class DiskHabits;
 
 struct FolderFinish {
     std::vector<const Item*> created; // in the order they were made
@@ -26,7 +27,7 @@ struct FolderFinish {
 void SetFolderTimes(FolderFinish& f, Tally& t);
 
 // The new names become durable; throws CopyFailure.
-void SyncFolders(FolderFinish& f);
+void SyncFolders(FolderFinish& f, DiskHabits& habits);
 
 // The request's result: what the plan found, what was done, and whether it
 // was all (`stoppedEarly`: a cancel ended it before its end).

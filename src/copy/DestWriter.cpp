@@ -10,6 +10,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <map>
 #include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -135,7 +136,7 @@ enum class Placed { Named, Skipped };
 
 // Gives a durable copy its final name: in skip mode only where the name is
 // free at that moment, otherwise replacing what is there by one rename.
-Placed Place(Staged& s, bool skip)
+Placed Place(Staged& s, bool skip, DiskHabits& habits)
 {
     const std::string dir = FolderOf(s.dst);
     if (s.tmp.empty()) {
@@ -160,11 +161,11 @@ Placed Place(Staged& s, bool skip)
                 FailCopy(err, s.src, s.dst);
         }
     } else if (skip) {
-        if (renameat2(AT_FDCWD, s.tmp.c_str(), AT_FDCWD, s.dst.c_str(), RENAME_NOREPLACE) == 0) {
+        int err = habits.RenameNoReplace(s.tmp, s.dst, s.dev);
+        if (err == 0) {
             s.tmp.clear();
             return Placed::Named;
         }
-        int err = errno;
         if (err == EEXIST)
             return Placed::Skipped;
         if (err != EINVAL && err != ENOSYS && err != ENOTSUP && err != EOPNOTSUPP)
@@ -326,7 +327,7 @@ void Finisher::Finish(Staged& s, Tally& t)
             VerifyStaged(s, tuning_, monitor_, buffer_, &source);
         else if (source.Running())
             TakeSourceHash(s, source);
-        if (Place(s, skip_ || s.renamed) == Placed::Skipped) {
+        if (Place(s, skip_ || s.renamed, habits_) == Placed::Skipped) {
             t.skipped.push_back(s.dst);
         } else {
             t.Named(s);
@@ -350,7 +351,7 @@ Writing::~Writing()
 }
 
 DestWriter::DestWriter(CopyMonitor& monitor, const CopyTuning& tuning, Existing existing)
-    : monitor_(monitor), tuning_(tuning), skip_(existing == Existing::Skip), finisher_(skip_, tuning, monitor)
+    : monitor_(monitor), tuning_(tuning), skip_(existing == Existing::Skip), finisher_(skip_, tuning, monitor, habits_)
 {
     changeMode_ = tuning.changeMode ? tuning.changeMode : DefaultChangeMode;
     // Every waiting small file holds a descriptor: stay well inside the
@@ -390,6 +391,7 @@ void DestWriter::MakeFolder(const Item& f)
     // bits; the exact bits come at the end.
     if (mkdir(f.dst.c_str(), (f.st.st_mode & 0777) | 0700) == 0) {
         folders_.created.push_back(&f);
+        made_.insert(f.dst);
         cleared_.insert(f.dst); // new and empty: nothing of an earlier copy in it
         folders_.dirtyDirs.insert(FolderOf(f.dst));
         return;
@@ -493,9 +495,11 @@ bool DestWriter::Begin(const Item& item, std::int64_t& oldSize)
     if (pendingDsts_.count(item.dst)) // the same target twice in one request
         FlushFiles();
     // What is at the final name now decides: skip, refuse, or replace.
+    // A folder this copy made held nothing; a name taken there since is
+    // still found when the file is named.
     oldSize = -1;
     struct stat t {};
-    if (lstat(item.dst.c_str(), &t) == 0) {
+    if (!made_.count(FolderOf(item.dst)) && lstat(item.dst.c_str(), &t) == 0) {
         if (S_ISDIR(t.st_mode))
             FailCopy(EISDIR, item.src, item.dst);
         if (skip_) {
@@ -572,8 +576,13 @@ void DestWriter::End(Writing& w, const Item& item, const struct stat& source, st
     }
     if (w.reserved && copied < w.size && ftruncate(w.out, static_cast<off_t>(copied)) != 0)
         FailCopy(errno, item.src, item.dst);
-    if (int err = changeMode_(w.out, source.st_mode & 0777); err != 0 && !AttributeRefused(err))
-        FailCopy(err, item.src, item.dst);
+    w.s.dev = DeviceOf(FolderOf(item.dst));
+    if (habits_.KeepsModes(w.s.dev)) {
+        const int err = changeMode_(w.out, source.st_mode & 0777);
+        if (err != 0 && !AttributeRefused(err))
+            FailCopy(err, item.src, item.dst);
+        habits_.ModeSet(w.out, w.s.dev, source.st_mode & 0777, err);
+    }
     const struct timespec times[2] = {source.st_atim, source.st_mtim};
     if (futimens(w.out, times) != 0 && !AttributeRefused(errno))
         FailCopy(errno, item.src, item.dst);
@@ -592,7 +601,6 @@ void DestWriter::End(Writing& w, const Item& item, const struct stat& source, st
     Staged staged = std::move(s);
     s.tmp.clear(); // handed on: no longer the writer's to remove
     if (size <= tuning_.batchFileBytes) {
-        staged.dev = DeviceOf(FolderOf(item.dst));
         pendingDsts_.insert(staged.dst);
         pendingBytes_ += size;
         pending_.push_back(std::move(staged));
@@ -638,7 +646,7 @@ void DestWriter::CopyLink(const Item& item)
     const struct timespec times[2] = {item.st.st_atim, item.st.st_mtim};
     utimensat(AT_FDCWD, s.tmp.c_str(), times, AT_SYMLINK_NOFOLLOW);
     try {
-        if (Place(s, skip_ || item.renamed) == Placed::Skipped)
+        if (Place(s, skip_ || item.renamed, habits_) == Placed::Skipped)
             tally_.skipped.push_back(item.dst);
         else
             ++tally_.copied; // a link: nothing to hash or read back
@@ -676,27 +684,53 @@ void DestWriter::FlushFiles()
             if (fsync(s.fd) != 0)
                 FailCopy(errno, s.src, s.dst);
     } else {
-        std::set<dev_t> flushed;
-        for (auto& s : batch)
-            if (flushed.insert(s.dev).second && syncfs(s.fd) != 0)
-                throw CopyFailure{"Impossibile copiare in " + FolderOf(s.dst) + ": " + SystemErrorText(errno)};
+        std::map<dev_t, int> flushed; // ENOTSUP: each file of that disk needs its own fsync
+        for (auto& s : batch) {
+            auto [it, first] = flushed.emplace(s.dev, 0);
+            if (first && (it->second = habits_.FlushFileSystem(s.fd, s.dev, FolderOf(s.dst))) != 0 &&
+                it->second != ENOTSUP)
+                throw CopyFailure{"Impossibile copiare in " + FolderOf(s.dst) + ": " + SystemErrorText(it->second)};
+            if (it->second == ENOTSUP && fsync(s.fd) != 0)
+                FailCopy(errno, s.src, s.dst);
+        }
     }
     if (tuning_.verify)
         VerifyBatch(batch);
-    for (auto& s : batch) {
-        try {
-            if (!s.verifyError.empty())
-                throw CopyFailure{s.verifyError};
-            if (Place(s, skip_ || s.renamed) == Placed::Skipped) {
-                tally_.skipped.push_back(s.dst);
-            } else {
-                tally_.Named(s);
-                folders_.dirtyDirs.insert(FolderOf(s.dst));
+    // Naming a file takes a few round trips through a FUSE driver: on
+    // two threads the driver has the next request at hand while a
+    // thread waits for its answer. Outcomes are counted in order.
+    std::vector<std::optional<Placed>> placed(batch.size());
+    std::vector<std::optional<CopyFailure>> failed(batch.size());
+    std::atomic<std::size_t> next{0};
+    auto name = [&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < batch.size();) {
+            try {
+                if (!batch[i].verifyError.empty())
+                    throw CopyFailure{batch[i].verifyError};
+                placed[i] = Place(batch[i], skip_ || batch[i].renamed, habits_);
+            } catch (const CopyFailure& f) {
+                failed[i] = f;
+            } catch (const std::exception& e) {
+                failed[i] = Failure(batch[i].src, batch[i].dst, e.what());
             }
-        } catch (const CopyFailure& f) {
-            tally_.Fail(f);
+            Discard(batch[i]);
         }
-        Discard(s);
+    };
+    std::optional<std::thread> helper;
+    if (batch.size() > kFewFiles)
+        helper.emplace(name);
+    name();
+    if (helper)
+        helper->join();
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        if (failed[i])
+            tally_.Fail(*failed[i]);
+        else if (*placed[i] == Placed::Skipped)
+            tally_.skipped.push_back(batch[i].dst);
+        else {
+            tally_.Named(batch[i]);
+            folders_.dirtyDirs.insert(FolderOf(batch[i].dst));
+        }
     }
 }
 
@@ -746,7 +780,7 @@ void DestWriter::Finish()
 void DestWriter::SyncDirs()
 {
     try {
-        SyncFolders(folders_);
+        SyncFolders(folders_, habits_);
     } catch (const CopyFailure& f) {
         tally_.Fail(f);
     }

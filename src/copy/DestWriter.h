@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "copy/CopyErrors.h"
+#include "copy/DiskHabits.h"
 #include "copy/CopyFinish.h"
 #include "copy/CopyItems.h"
 #include "copy/FileCopy.h"
@@ -67,8 +68,8 @@ struct Tally {
 // order of the copy.
 class Finisher {
 public:
-    Finisher(bool skip, const CopyTuning& tuning, CopyMonitor& monitor)
-        : skip_(skip), tuning_(tuning), monitor_(monitor)
+    Finisher(bool skip, const CopyTuning& tuning, CopyMonitor& monitor, DiskHabits& habits)
+        : skip_(skip), tuning_(tuning), monitor_(monitor), habits_(habits)
     {
     }
     ~Finisher() { Drain(); }
@@ -83,6 +84,7 @@ private:
     const bool skip_;
     const CopyTuning& tuning_;
     CopyMonitor& monitor_;
+    DiskHabits& habits_;
     AlignedBuffer buffer_; // the read-backs of this thread
     std::mutex mutex_;
     std::condition_variable wake_, idle_;
@@ -167,9 +169,11 @@ private:
     FolderFinish folders_;
     std::set<std::string> noUnnamed_;
     std::set<std::string> cleared_; // folders cleared of left-overs, or made by this copy
+    std::set<std::string> made_;    // folders made by this copy
     std::string lastDir_;
     dev_t lastDev_ = 0;
     AlignedBuffer hashBuffer_; // the read-backs and source hashes of this thread
+    DiskHabits habits_;
     Finisher finisher_; // last: it is drained before the rest goes
 };
 

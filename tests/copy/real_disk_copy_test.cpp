@@ -1,6 +1,7 @@
 // The copier, the plan and the rename primitive on the disks collectors
 // plug in: exFAT and NTFS through FUSE, FAT32 through fusefat, ext4, each a
 // real mount of a loop device (skipped where this machine cannot make one).
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include "copy/CopyPlan.h"
+#include "copy/DiskHabits.h"
 #include "copy/FileCopy.h"
 #include "copy/CopyTestUtil.h"
 #include "platform/Files.h"
@@ -126,6 +128,35 @@ TEST(RealDiskCopy, EachDiskIsKnownForWhatItIs)
         SCOPED_TRACE(c.type);
         VT_REAL_DISK_OR_SKIP(disk, c.kind, "VTTYPE", 64);
         EXPECT_EQ(vt::DiskFactsOf(disk->Path()).type, c.type);
+    }
+}
+
+// The kernel passes syncfs to no FUSE driver: a flush of a disk goes
+// through one fsync where the driver then writes out its whole volume
+// (exfat-fuse, ntfs-3g) and says each file needs its own elsewhere
+// (fusefat). A disk that did not keep a mode is not asked for modes again.
+TEST(RealDiskCopy, AFlushReachesTheDriverAndModesAreAskedWhereKept)
+{
+    const struct {
+        DiskKind kind;
+        int flush;
+        bool keepsModes;
+    } cases[] = {{DiskKind::Ext4, 0, true}, {DiskKind::ExFat, 0, false}, {DiskKind::Ntfs, 0, false},
+                 {DiskKind::Fat32, ENOTSUP, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(vt::test::DiskKindName(c.kind));
+        VT_REAL_DISK_OR_SKIP(disk, c.kind, "VTHABIT", 64);
+        vt::DiskHabits habits;
+        const std::string file = disk->Path() + "/f.srt";
+        const int fd = open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        struct stat st {};
+        ASSERT_EQ(fstat(fd, &st), 0);
+        EXPECT_EQ(habits.FlushFileSystem(fd, st.st_dev, disk->Path()), c.flush);
+        const int err = fchmod(fd, 0640) == 0 ? 0 : errno;
+        habits.ModeSet(fd, st.st_dev, 0640, err);
+        EXPECT_EQ(habits.KeepsModes(st.st_dev), c.keepsModes);
+        close(fd);
     }
 }
 
