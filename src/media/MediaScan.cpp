@@ -16,6 +16,7 @@
 #include "media/ContainerSize.h"
 #include "media/ContainerSizePool.h"
 #include "media/HeaderBatch.h"
+#include "media/TitleDetails.h"
 #include "platform/DateTime.h"
 #include "platform/Files.h"
 
@@ -277,6 +278,8 @@ bool ScanMedium(MediaState& media, WalkFlags& walk, const FilmArchive& archive, 
     };
     MediaWalker walker(media, walk, archive, ui, counted);
     const bool done = walker.Walk(path);
+    if (options.readDetails && !ui.CancelRequested())
+        ReadTitleDetails(media.MediaTitles, ui);
     media.MediaScanComplete = done && unread == 0;
     return done;
 }

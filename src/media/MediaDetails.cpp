@@ -1,0 +1,317 @@
+#include "media/MediaDetails.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "media/LibAv.h"
+#include "platform/Files.h"
+#include "platform/Regional.h"
+#include "platform/Text.h"
+
+extern "C" {
+#include <libavutil/avutil.h>
+#include <libavutil/pixfmt.h>
+}
+
+namespace vt {
+
+namespace {
+
+constexpr const char* kNoLibraryText = "libreria FFmpeg non disponibile";
+constexpr const char* kNotRegularText = "non è un file regolare";
+constexpr const char* kUnreadableText = "contenitore non riconosciuto o file danneggiato";
+constexpr const char* kNoStreamsText = "nessuna traccia audio o video nel file";
+
+std::string Tag(const libav::Library& lib, AVDictionary* dict, const char* key)
+{
+    const AVDictionaryEntry* e = lib.dictGet(dict, key, nullptr, 0);
+    return e && e->value ? std::string(e->value) : std::string();
+}
+
+bool Usable(const AVStream* st) { return !(st->disposition & AV_DISPOSITION_ATTACHED_PIC); }
+
+// What the headers leave out and the library would learn from the first
+// packets: a stream's codec, an audio track's channels, a picture's size,
+// or the duration (an MPEG-TS says it only at its end).
+bool NeedsPackets(const AVFormatContext* ctx)
+{
+    bool anyDuration = ctx->duration != AV_NOPTS_VALUE && ctx->duration > 0;
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+        const AVStream* st = ctx->streams[i];
+        const AVCodecParameters* p = st->codecpar;
+        if (!Usable(st))
+            continue;
+        if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
+            anyDuration = true;
+        if ((p->codec_type == AVMEDIA_TYPE_VIDEO || p->codec_type == AVMEDIA_TYPE_AUDIO) && p->codec_id == AV_CODEC_ID_NONE)
+            return true;
+        if (p->codec_type == AVMEDIA_TYPE_AUDIO && p->ch_layout.nb_channels <= 0)
+            return true;
+        if (p->codec_type == AVMEDIA_TYPE_VIDEO && (p->width <= 0 || p->height <= 0))
+            return true;
+    }
+    return !anyDuration;
+}
+
+// The duration as the library gives it for the whole file: the
+// container's own, else from the first start to the last end of the
+// streams.
+double DurationOf(const AVFormatContext* ctx)
+{
+    if (ctx->duration != AV_NOPTS_VALUE && ctx->duration > 0)
+        return static_cast<double>(ctx->duration) / AV_TIME_BASE;
+    double first = INFINITY, last = -INFINITY, longest = -1;
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+        const AVStream* st = ctx->streams[i];
+        if (st->duration == AV_NOPTS_VALUE || st->duration <= 0 || st->time_base.den <= 0 || st->time_base.num <= 0)
+            continue;
+        const double tb = av_q2d(st->time_base);
+        const double start = st->start_time == AV_NOPTS_VALUE ? 0 : static_cast<double>(st->start_time) * tb;
+        const double length = static_cast<double>(st->duration) * tb;
+        first = std::min(first, start);
+        last = std::max(last, start + length);
+        longest = std::max(longest, length);
+    }
+    if (longest < 0)
+        return -1;
+    const double span = last - first;
+    return std::isfinite(span) ? std::max(span, longest) : longest;
+}
+
+bool HasDolbyVision(const AVStream* st)
+{
+#if LIBAVFORMAT_VERSION_MAJOR >= 61
+    for (int i = 0; i < st->codecpar->nb_coded_side_data; ++i)
+        if (st->codecpar->coded_side_data[i].type == AV_PKT_DATA_DOVI_CONF)
+            return true;
+#else
+    for (int i = 0; i < st->nb_side_data; ++i)
+        if (st->side_data[i].type == AV_PKT_DATA_DOVI_CONF)
+            return true;
+#endif
+    return false;
+}
+
+double RateOf(AVRational r) { return r.num > 0 && r.den > 0 ? av_q2d(r) : 0; }
+
+void Collect(const libav::Library& lib, const AVFormatContext* ctx, std::int64_t fileSize, MediaDetails& d)
+{
+    d.container = ctx->iformat && ctx->iformat->name ? ctx->iformat->name : "";
+    d.duration = DurationOf(ctx);
+    d.bitRate = ctx->bit_rate > 0 ? ctx->bit_rate : 0;
+    // As the library estimates it once it has the duration: the file's
+    // bits over its length.
+    if (d.bitRate == 0 && d.duration > 0 && fileSize > 0)
+        d.bitRate = std::llround(static_cast<double>(fileSize) * 8.0 / d.duration);
+    const AVStream* video = nullptr;
+    std::int64_t best = -1;
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+        const AVStream* st = ctx->streams[i];
+        const AVCodecParameters* p = st->codecpar;
+        switch (p->codec_type) {
+        case AVMEDIA_TYPE_VIDEO: {
+            if (!Usable(st))
+                break;
+            const std::int64_t pixels = static_cast<std::int64_t>(std::max(p->width, 0)) * std::max(p->height, 0);
+            if (pixels > best) {
+                best = pixels;
+                video = st;
+            }
+            break;
+        }
+        case AVMEDIA_TYPE_AUDIO:
+            d.audio.push_back({lib.codecName(p->codec_id), std::max(p->ch_layout.nb_channels, 0),
+                               Tag(lib, st->metadata, "language")});
+            break;
+        case AVMEDIA_TYPE_SUBTITLE:
+            d.subtitles.push_back({lib.codecName(p->codec_id), Tag(lib, st->metadata, "language"),
+                                   (st->disposition & AV_DISPOSITION_FORCED) != 0,
+                                   (st->disposition & AV_DISPOSITION_DEFAULT) != 0});
+            break;
+        default: break;
+        }
+    }
+    if (video) {
+        const AVCodecParameters* p = video->codecpar;
+        d.videoCodec = lib.codecName(p->codec_id);
+        d.width = std::max(p->width, 0);
+        d.height = std::max(p->height, 0);
+        d.frameRate = RateOf(video->avg_frame_rate);
+        if (d.frameRate == 0)
+            d.frameRate = RateOf(video->r_frame_rate);
+        if (HasDolbyVision(video))
+            d.hdr = HdrKind::DolbyVision;
+        else if (p->color_trc == AVCOL_TRC_SMPTE2084)
+            d.hdr = HdrKind::Pq;
+        else if (p->color_trc == AVCOL_TRC_ARIB_STD_B67)
+            d.hdr = HdrKind::Hlg;
+    }
+}
+
+} // namespace
+
+bool PrepareDetailsReader() { return libav::Lib().ready; }
+
+MediaDetails ReadMediaDetails(int fd, std::string_view name, std::int64_t* readBytes)
+{
+    MediaDetails d;
+    if (readBytes)
+        *readBytes = 0;
+    const libav::Library& lib = libav::Lib();
+    if (!lib.ready) {
+        d.reason = kNoLibraryText;
+        return d;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        d.reason = kNotRegularText;
+        return d;
+    }
+    // Packets are read only where the headers leave something out, and
+    // then no decoder is opened: the parsers see what is needed. The
+    // duration of a container that says it nowhere else is looked for near
+    // the file's end, within the same budget.
+    libav::ReadLimits limits;
+    limits.decode = false;
+    limits.durationFromEnd = true;
+    bool hadStreams = false;
+    const bool ok = libav::WithOpenFile(
+        fd, name, limits,
+        [&](AVFormatContext* ctx) {
+            if (NeedsPackets(ctx))
+                lib.findStreamInfo(ctx, nullptr); // what it could not learn stays unknown
+            MediaDetails got;
+            Collect(lib, ctx, static_cast<std::int64_t>(st.st_size), got);
+            if (got.videoCodec.empty() && got.audio.empty()) {
+                hadStreams = true;
+                return false; // perhaps another demuxer sees more
+            }
+            d = std::move(got);
+            return true;
+        },
+        readBytes);
+    if (!ok) {
+        d = {};
+        d.reason = hadStreams ? kNoStreamsText : kUnreadableText;
+        return d;
+    }
+    d.read = true;
+    return d;
+}
+
+MediaDetails ReadMediaDetailsAt(int dirFd, const char* name)
+{
+    const int fd = openat(dirFd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        MediaDetails d;
+        d.reason = std::string("impossibile aprire il file: ") + std::strerror(errno);
+        return d;
+    }
+    Fd closer(fd);
+    return ReadMediaDetails(fd, name);
+}
+
+// ---- texts
+
+std::string DurationText(double seconds)
+{
+    if (!(seconds >= 0) || !std::isfinite(seconds))
+        return {};
+    const long long s = std::llround(seconds);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%lld:%02lld:%02lld", s / 3600, s / 60 % 60, s % 60);
+    return buf;
+}
+
+std::string HdrText(HdrKind kind)
+{
+    switch (kind) {
+    case HdrKind::Pq: return "HDR10";
+    case HdrKind::Hlg: return "HLG";
+    case HdrKind::DolbyVision: return "Dolby Vision";
+    default: return {};
+    }
+}
+
+std::string ContainerText(const MediaDetails& d, std::string_view fileName)
+{
+    if (d.container.empty())
+        return {};
+    const std::string ext = LowerAscii(FileExtOf(std::string(fileName)));
+    const std::string names = "," + d.container + ",";
+    if (ext.size() > 1 && names.find("," + ext.substr(1) + ",") != std::string::npos)
+        return ext.substr(1);
+    if (ext == ".mkv" && names.find(",matroska,") != std::string::npos)
+        return "mkv";
+    return d.container.substr(0, d.container.find(','));
+}
+
+std::string LanguageText(const std::string& language)
+{
+    return language.empty() ? "und" : LowerAscii(language);
+}
+
+namespace {
+
+template <class Tracks>
+std::string Languages(const Tracks& tracks)
+{
+    std::string out;
+    for (const auto& t : tracks)
+        out += (out.empty() ? "" : ",") + LanguageText(t.language);
+    return out;
+}
+
+std::string ChannelsText(int channels)
+{
+    switch (channels) {
+    case 0: return {};
+    case 1: return "mono";
+    case 2: return "2.0";
+    case 6: return "5.1";
+    case 8: return "7.1";
+    default: return std::to_string(channels) + "ch";
+    }
+}
+
+} // namespace
+
+std::string AudioLanguages(const MediaDetails& d) { return Languages(d.audio); }
+std::string SubtitleLanguages(const MediaDetails& d) { return Languages(d.subtitles); }
+
+std::string AudioText(const MediaDetails& d)
+{
+    std::string out;
+    for (const auto& a : d.audio) {
+        std::string one = a.codec;
+        if (const std::string ch = ChannelsText(a.channels); !ch.empty())
+            one += " " + ch;
+        one += " " + LanguageText(a.language);
+        out += (out.empty() ? "" : ", ") + one;
+    }
+    return out;
+}
+
+std::string SubtitleText(const MediaDetails& d)
+{
+    std::string out;
+    for (const auto& s : d.subtitles)
+        out += (out.empty() ? "" : ", ") + LanguageText(s.language) + (s.forced ? " (forzati)" : "");
+    return out;
+}
+
+std::string VideoText(const MediaDetails& d)
+{
+    if (d.videoCodec.empty())
+        return {};
+    std::string out = d.videoCodec;
+    if (d.frameRate > 0)
+        out += " " + FloatToStr(std::round(d.frameRate * 1000) / 1000, ItalianFormat()) + " fps";
+    return out;
+}
+
+} // namespace vt
