@@ -188,7 +188,9 @@ const Library& Lib()
                   Resolve(h, "avio_context_free", l.ioFree) && Resolve(h, "av_malloc", l.malloc) &&
                   Resolve(h, "av_free", l.free) && Resolve(h, "av_strdup", l.strdup) &&
                   Resolve(h, "av_log_set_level", l.logSetLevel) && Resolve(h, "av_log_set_callback", l.logSetCallback) &&
-                  Resolve(h, "av_dict_get", l.dictGet) && Resolve(h, "avcodec_get_name", l.codecName);
+                  Resolve(h, "av_dict_get", l.dictGet) && Resolve(h, "avcodec_get_name", l.codecName) &&
+                  Resolve(h, "av_read_frame", l.readFrame) && Resolve(h, "av_packet_alloc", l.packetAlloc) &&
+                  Resolve(h, "av_packet_free", l.packetFree) && Resolve(h, "av_packet_unref", l.packetUnref);
         if (!l.ready)
             return l;
         // Nothing of the library's own reaches the user's terminal.

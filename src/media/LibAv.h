@@ -31,6 +31,10 @@ struct Library {
     decltype(&av_log_set_callback) logSetCallback = nullptr;
     decltype(&av_dict_get) dictGet = nullptr;       // libavutil, reached through libavformat
     decltype(&avcodec_get_name) codecName = nullptr; // libavcodec, the same
+    decltype(&av_read_frame) readFrame = nullptr;
+    decltype(&av_packet_alloc) packetAlloc = nullptr;
+    decltype(&av_packet_free) packetFree = nullptr;
+    decltype(&av_packet_unref) packetUnref = nullptr;
     // The demuxers a name's extension promises (each look-up goes through
     // every demuxer by name: done once).
     const AVInputFormat* matroska = nullptr;

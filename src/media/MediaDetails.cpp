@@ -96,6 +96,63 @@ bool HasDolbyVision(const AVStream* st)
     return false;
 }
 
+// The channels an MPEG audio or ADTS (AAC) frame header says, 0 when the
+// bytes are neither. Such tracks (in MPEG-TS above all) carry their
+// channel count nowhere but in each frame's header, which the library
+// leaves unread unless a decoder is opened.
+int ChannelsInFrameHeader(AVCodecID codec, const std::uint8_t* b, int size)
+{
+    for (int i = 0; i + 4 <= size && i < 4096; ++i) {
+        if (b[i] != 0xFF || (b[i + 1] & 0xE0) != 0xE0)
+            continue;
+        if (codec == AV_CODEC_ID_AAC) {
+            if ((b[i + 1] & 0xF6) != 0xF0) // ADTS: 12 sync bits, layer 0
+                continue;
+            const int config = ((b[i + 2] & 0x01) << 2) | (b[i + 3] >> 6);
+            return config == 7 ? 8 : config;
+        }
+        if ((b[i + 1] & 0x06) == 0 || (b[i + 2] & 0xF0) == 0xF0) // no layer, bad bit rate
+            continue;
+        return (b[i + 3] >> 6) == 3 ? 1 : 2;
+    }
+    return 0;
+}
+
+bool HeaderSaysChannels(const AVCodecParameters* p)
+{
+    return p->codec_id == AV_CODEC_ID_MP1 || p->codec_id == AV_CODEC_ID_MP2 || p->codec_id == AV_CODEC_ID_MP3 ||
+           p->codec_id == AV_CODEC_ID_AAC;
+}
+
+// Reads the first packets, within the read budget, for the audio tracks
+// whose channels only their frame headers say.
+void ChannelsFromPackets(const libav::Library& lib, AVFormatContext* ctx)
+{
+    int missing = 0;
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+        const AVCodecParameters* p = ctx->streams[i]->codecpar;
+        missing += p->codec_type == AVMEDIA_TYPE_AUDIO && p->ch_layout.nb_channels <= 0 && HeaderSaysChannels(p);
+    }
+    if (missing == 0)
+        return;
+    AVPacket* pkt = lib.packetAlloc();
+    if (!pkt)
+        return;
+    for (int n = 0; n < 500 && missing > 0 && lib.readFrame(ctx, pkt) >= 0; ++n) {
+        if (pkt->stream_index >= 0 && static_cast<unsigned>(pkt->stream_index) < ctx->nb_streams) {
+            AVCodecParameters* p = ctx->streams[pkt->stream_index]->codecpar;
+            if (p->codec_type == AVMEDIA_TYPE_AUDIO && p->ch_layout.nb_channels <= 0 && HeaderSaysChannels(p))
+                if (const int ch = ChannelsInFrameHeader(p->codec_id, pkt->data, pkt->size); ch > 0) {
+                    p->ch_layout.order = AV_CHANNEL_ORDER_UNSPEC;
+                    p->ch_layout.nb_channels = ch;
+                    --missing;
+                }
+        }
+        lib.packetUnref(pkt);
+    }
+    lib.packetFree(&pkt);
+}
+
 double RateOf(AVRational r) { return r.num > 0 && r.den > 0 ? av_q2d(r) : 0; }
 
 void Collect(const libav::Library& lib, const AVFormatContext* ctx, std::int64_t fileSize, MediaDetails& d)
@@ -182,8 +239,10 @@ MediaDetails ReadMediaDetails(int fd, std::string_view name, std::int64_t* readB
     const bool ok = libav::WithOpenFile(
         fd, name, limits,
         [&](AVFormatContext* ctx) {
-            if (NeedsPackets(ctx))
+            if (NeedsPackets(ctx)) {
                 lib.findStreamInfo(ctx, nullptr); // what it could not learn stays unknown
+                ChannelsFromPackets(lib, ctx);
+            }
             MediaDetails got;
             Collect(lib, ctx, static_cast<std::int64_t>(st.st_size), got);
             if (got.videoCodec.empty() && got.audio.empty()) {
