@@ -58,7 +58,7 @@ details)
         i=$((i + 1))
     done
     cd "$out"
-    exec ./details_fuzz $limit -runs="$runs" -max_len=40000 -timeout=10 -rss_limit_mb=2048 \
+    exec ./details_fuzz $limit -runs="$runs" -max_len=${VT_FUZZ_MAX_LEN:-40000} -timeout=10 -rss_limit_mb=2048 \
         -print_final_stats=1 corpus-details
     ;;
 *)
