@@ -1,8 +1,7 @@
 #pragma once
-// The catalogue: every medium scanned and stored, with its titles, in one
-// SQLite file, so that titles can be found and checked against with the
-// disk unplugged. The window and the CLI may use the same file at the same
-// time (WAL, a busy timeout, one write transaction per change).
+// The catalogue: every medium scanned and stored, with its titles, so that
+// titles can be found and checked against with the disk unplugged. It is
+// kept by a store (catalog/CatalogStore.h): an SQLite file by default.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,7 +15,6 @@
 namespace vt {
 
 class SqliteDb;
-class SqliteStmt;
 
 // The schema the program writes; a file of an older version is migrated
 // when opened, a newer one is refused.
@@ -71,17 +69,17 @@ enum class CatalogOpen { Existing, CreateIfMissing };
 
 inline constexpr const char* kCatalogNotFoundText = "catalogo non trovato: ";
 
+class CatalogStore;
+
+// The catalogue the program works on, whichever store holds it: the rules
+// that do not depend on the store (how a search text is cut into folded
+// words) live here, the rest in the store.
 class Catalog {
 public:
-    // Opens the catalogue at `path`; with CreateIfMissing a missing file is
-    // made, with its folder. Throws a PlatformError naming the file when it
-    // is missing (Existing), is not a regular file (a device, a FIFO, a
-    // folder: nothing is opened or made beside it), is on a network file
-    // system, is not a database, belongs to another program, or comes from
-    // a newer version; such a file is left as it is. A file the user may
-    // not write, or in a folder the user may not write, is opened to be
-    // read: a change then fails with a message that says so.
+    // Opens the catalogue at `path` (see SqliteCatalogStore for the file's
+    // rules); with CreateIfMissing a missing file is made, with its folder.
     explicit Catalog(const std::string& path, CatalogOpen how = CatalogOpen::Existing);
+    explicit Catalog(std::unique_ptr<CatalogStore> store);
     ~Catalog();
     Catalog(const Catalog&) = delete;
     Catalog& operator=(const Catalog&) = delete;
@@ -133,21 +131,15 @@ public:
     // Every catalogued title whose title key is `key`.
     std::vector<CatalogHit> TitlesWithKey(const std::string& key);
 
-    SqliteDb& Db() { return *db_; }
-    bool ReadOnly() const { return readOnly_; }
+    CatalogStore& Store() { return *store_; }
+    // The connection of a catalogue kept in an SQLite file; throws a
+    // PlatformError for another store.
+    SqliteDb& Db();
+    bool ReadOnly() const;
 
 private:
-    void OpenSchema(bool mayCreate);
-    // Throws the read-only message before a change.
-    void RequireWritable() const;
-    std::unique_ptr<SqliteDb> db_;
-    bool readOnly_ = false;
+    std::unique_ptr<CatalogStore> store_;
 };
-
-// A stored title as the media title list holds it, from the six columns
-// name, dim_mb, data, path, db, ris of a statement's row, starting at
-// column `first`; its folder inside the medium found from `mediumPath`.
-TMediaTitle StoredTitleOf(const SqliteStmt& st, int first, const std::string& mediumPath);
 
 // A title's folder as it is stored: inside its medium's folder `mediumPath`
 // (ending with "/"), relative to it ("" for that folder, "Film/" below it),
@@ -156,10 +148,6 @@ TMediaTitle StoredTitleOf(const SqliteStmt& st, int first, const std::string& me
 std::string StoredFolderOf(const std::string& folder, const std::string& mediumPath);
 // The folder back from what is stored.
 std::string FolderFromStored(const std::string& stored, const std::string& mediumPath);
-
-// Writes the first version of the schema into an empty database (the
-// start of every migration, and a test's way to make an old file).
-void WriteCatalogSchemaV1(SqliteDb& db);
 
 // The identity, label and free space of a medium folder about to be stored;
 // `label` when not empty replaces the one found.

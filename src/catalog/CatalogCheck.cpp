@@ -3,39 +3,14 @@
 #include <algorithm>
 #include <future>
 #include <sched.h>
-#include <sqlite3.h>
 #include <unordered_map>
 
 #include "archive/TitleKey.h"
-#include "catalog/Sqlite.h"
+#include "catalog/CatalogStore.h"
 
 namespace vt {
 
 namespace {
-
-// The connection's page cache made small for as long as it lives.
-class SmallPageCache {
-public:
-    explicit SmallPageCache(SqliteDb& db) : db_(db)
-    {
-        {
-            SqliteStmt st(db_, "PRAGMA cache_size");
-            before_ = st.Step() ? st.Int(0) : -2000;
-        }
-        db_.Exec("PRAGMA cache_size = -256"); // KiB: some 60 pages
-    }
-    ~SmallPageCache()
-    {
-        const std::string restore = "PRAGMA cache_size = " + std::to_string(before_);
-        sqlite3_exec(db_.Handle(), restore.c_str(), nullptr, nullptr, nullptr);
-    }
-    SmallPageCache(const SmallPageCache&) = delete;
-    SmallPageCache& operator=(const SmallPageCache&) = delete;
-
-private:
-    SqliteDb& db_;
-    std::int64_t before_ = 0;
-};
 
 // Keeps the calling thread off processor `cpu` when it may run on another:
 // a thread just started runs on the processor of the one that started it,
@@ -71,52 +46,7 @@ CatalogMatches CatalogMatchesFor(Catalog& catalog, const std::vector<std::string
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
 
-    // One shared lock for all the look-ups, and one state of the file.
-    SqliteReadTransaction read(catalog.Db());
-    // In key order the only pages read again are the few on the way down
-    // from the root: a small cache holds them, and thousands of pages read
-    // once each then reuse a few buffers instead of taking new memory.
-    SmallPageCache cache(catalog.Db());
-    std::unordered_map<std::int64_t, std::string> labels, paths;
-    for (const auto& m : catalog.ListMedia()) {
-        labels.emplace(m.id, m.label);
-        paths.emplace(m.id, m.path);
-    }
-
-    CatalogMatches out;
-    // A key holds only 0-9 and A-Z before the dot of its extension, and
-    // "." < "/" < "0": the keys from KEY up to KEY + "/" are KEY itself and
-    // KEY with any extension, one range of the key index.
-    SqliteStmt st(catalog.Db(), anyFormat ? "SELECT medium_id, id, name, dim_mb, data, path, db, ris FROM titles "
-                                            "WHERE title_key >= ?1 AND title_key < ?1 || '/'"
-                                          : "SELECT medium_id, id, name, dim_mb, data, path, db, ris FROM titles "
-                                            "WHERE title_key = ?1");
-    for (const auto& key : keys) {
-        st.Bind(1, key);
-        bool found = false;
-        std::string bestLabel;
-        std::int64_t bestId = 0;
-        while (st.Step()) {
-            const std::int64_t medium = st.Int(0), id = st.Int(1);
-            const std::string& label = labels[medium];
-            if (found && (label > bestLabel || (label == bestLabel && id > bestId)))
-                continue;
-            found = true;
-            bestLabel = label;
-            bestId = id;
-            TMediaTitle t = StoredTitleOf(st, 2, paths[medium]);
-            if (out.titles.size() == out.ids.size())
-                out.titles.push_back(std::move(t));
-            else
-                out.titles.back() = std::move(t);
-        }
-        st.Reset();
-        if (found) {
-            out.labels.push_back(bestLabel);
-            out.ids.push_back(bestId);
-        }
-    }
-    return out;
+    return catalog.Store().MatchesForKeys(keys, anyFormat);
 }
 
 bool RunCatalogTitleCheck(Catalog& catalog, const TitleCheckOptions& opt, ShellRows& rows, UiServices& ui,

@@ -13,6 +13,7 @@
 
 #include "catalog/Catalog.h"
 #include "catalog/Sqlite.h"
+#include "catalog/SqliteCatalogStore.h"
 #include "catalog/TextFold.h"
 #include "platform/Error.h"
 #include "platform/Files.h"
