@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -272,6 +274,126 @@ MediaDetails ReadMediaDetailsAt(int dirFd, const char* name)
     }
     Fd closer(fd);
     return ReadMediaDetails(fd, name);
+}
+
+// ---- stored form
+//
+// Fields separated by TAB: "v1", read, reason, duration, container, video
+// codec, width, height, frame rate, bit rate, HDR kind, the number of audio
+// tracks and three fields each (codec, channels, language), the number of
+// subtitle tracks and four fields each (codec, language, forced, default).
+// The texts are the library's names and the file's tags: a TAB or line
+// break in them (only a hostile file has one) becomes a space.
+
+namespace {
+
+std::string Clean(std::string s)
+{
+    for (char& c : s)
+        if (c == '\t' || c == '\n' || c == '\r')
+            c = ' ';
+    return s;
+}
+
+std::string Num(double v)
+{
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.17g", v);
+    return buf;
+}
+
+} // namespace
+
+std::string EncodeDetails(const MediaDetails& d)
+{
+    std::string o = "v1\t" + std::string(d.read ? "1" : "0") + "\t" + Clean(d.reason) + "\t" + Num(d.duration) + "\t" +
+                    Clean(d.container) + "\t" + Clean(d.videoCodec) + "\t" + std::to_string(d.width) + "\t" +
+                    std::to_string(d.height) + "\t" + Num(d.frameRate) + "\t" + std::to_string(d.bitRate) + "\t" +
+                    std::to_string(static_cast<int>(d.hdr)) + "\t" + std::to_string(d.audio.size());
+    for (const auto& a : d.audio)
+        o += "\t" + Clean(a.codec) + "\t" + std::to_string(a.channels) + "\t" + Clean(a.language);
+    o += "\t" + std::to_string(d.subtitles.size());
+    for (const auto& t : d.subtitles)
+        o += "\t" + Clean(t.codec) + "\t" + Clean(t.language) + "\t" + (t.forced ? "1" : "0") + "\t" +
+             (t.isDefault ? "1" : "0");
+    return o;
+}
+
+bool DecodeDetails(std::string_view text, MediaDetails& out)
+{
+    std::vector<std::string> f;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t tab = text.find('\t', from);
+        f.emplace_back(text.substr(from, tab == std::string_view::npos ? std::string_view::npos : tab - from));
+        if (tab == std::string_view::npos)
+            break;
+        from = tab + 1;
+    }
+    std::size_t i = 0;
+    bool ok = true;
+    auto next = [&]() -> const std::string& {
+        static const std::string none;
+        if (i >= f.size()) {
+            ok = false;
+            return none;
+        }
+        return f[i++];
+    };
+    auto number = [&](double& v) {
+        const std::string& s = next();
+        char* end = nullptr;
+        v = std::strtod(s.c_str(), &end);
+        ok = ok && !s.empty() && *end == '\0' && std::isfinite(v);
+    };
+    auto integer = [&](long long& v, long long lo, long long hi) {
+        const std::string& s = next();
+        char* end = nullptr;
+        errno = 0;
+        v = std::strtoll(s.c_str(), &end, 10);
+        ok = ok && !s.empty() && *end == '\0' && errno == 0 && v >= lo && v <= hi;
+    };
+    if (next() != "v1")
+        return false;
+    MediaDetails d;
+    long long n = 0;
+    d.read = next() == "1";
+    d.reason = next();
+    number(d.duration);
+    d.container = next();
+    d.videoCodec = next();
+    integer(n, 0, 1 << 20);
+    d.width = static_cast<int>(n);
+    integer(n, 0, 1 << 20);
+    d.height = static_cast<int>(n);
+    number(d.frameRate);
+    integer(n, 0, INT64_MAX);
+    d.bitRate = n;
+    integer(n, 0, 3);
+    d.hdr = static_cast<HdrKind>(n);
+    long long tracks = 0;
+    integer(tracks, 0, 1000);
+    for (long long k = 0; ok && k < tracks; ++k) {
+        AudioTrack a;
+        a.codec = next();
+        integer(n, 0, 1024);
+        a.channels = static_cast<int>(n);
+        a.language = next();
+        d.audio.push_back(std::move(a));
+    }
+    integer(tracks, 0, 1000);
+    for (long long k = 0; ok && k < tracks; ++k) {
+        SubtitleTrack t;
+        t.codec = next();
+        t.language = next();
+        t.forced = next() == "1";
+        t.isDefault = next() == "1";
+        d.subtitles.push_back(std::move(t));
+    }
+    if (!ok || i != f.size())
+        return false;
+    out = std::move(d);
+    return true;
 }
 
 // ---- texts

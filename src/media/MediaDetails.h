@@ -58,6 +58,11 @@ MediaDetails ReadMediaDetails(int fd, std::string_view name, std::int64_t* readB
 // the working folder, or a path). Only a regular file is read.
 MediaDetails ReadMediaDetailsAt(int dirFd, const char* name);
 
+// The details as one line of text, for the catalogue to keep, and back.
+// Decoding a text of another shape gives false and leaves `d` untouched.
+std::string EncodeDetails(const MediaDetails& d);
+bool DecodeDetails(std::string_view text, MediaDetails& d);
+
 // ---- texts
 
 // "1:52:07"; empty when unknown.

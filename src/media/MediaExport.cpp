@@ -175,14 +175,19 @@ std::string CsvRecord(const std::vector<std::string>& fields)
     return out + "\r\n";
 }
 
-std::string MediaTitlesCsv(const std::vector<TMediaTitle>& titles)
+std::string MediaTitlesCsv(const std::vector<TMediaTitle>& titles, const std::vector<std::string>* labels)
 {
     std::vector<std::string> head = {"Titolo", "Dim MB", "Data", "Path", "DB", "Ris. W x H"};
+    if (labels)
+        head.insert(head.begin(), "Media");
     for (const auto& n : DetailFieldNames())
         head.push_back(n);
     std::string out = "\xEF\xBB\xBF" + CsvRecord(head);
-    for (const auto& t : titles) {
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+        const TMediaTitle& t = titles[i];
         std::vector<std::string> f = {t.Titolo, t.DimMB, t.Data, t.Path, t.DB, t.Ris};
+        if (labels)
+            f.insert(f.begin(), i < labels->size() ? (*labels)[i] : std::string());
         // The whole film's length on its first part, as the list shows it.
         std::vector<std::string> d = DetailFields(t.Details.get(), t.ExtSubs, t.Titolo);
         if (t.PartsDuration >= 0)

@@ -33,7 +33,8 @@ std::string JsonString(const std::string& s);
 std::string CsvRecord(const std::vector<std::string>& fields);
 // The whole list: a byte-order mark (so that LibreOffice and Excel take it
 // as UTF-8), one header line, one line per title with the list's six
-// columns and the detail fields.
-std::string MediaTitlesCsv(const std::vector<TMediaTitle>& titles);
+// columns and the detail fields. `labels`, when given (one per title),
+// makes a first column "Media": the catalogue's label of each title.
+std::string MediaTitlesCsv(const std::vector<TMediaTitle>& titles, const std::vector<std::string>* labels = nullptr);
 
 } // namespace vt
