@@ -234,16 +234,22 @@ void AddVersion5(SqliteDb& db)
 // subtitle files beside it.
 void AddVersion6(SqliteDb& db)
 {
-    db.Exec(R"(
-        ALTER TABLE titles ADD COLUMN details TEXT;
-        ALTER TABLE titles ADD COLUMN ext_subs TEXT NOT NULL DEFAULT '';
-        ALTER TABLE titles ADD COLUMN duration REAL;
-        ALTER TABLE titles ADD COLUMN video_codec TEXT;
-        ALTER TABLE titles ADD COLUMN hdr TEXT;
-        ALTER TABLE titles ADD COLUMN audio_langs TEXT;
-        ALTER TABLE titles ADD COLUMN sub_langs TEXT;
-        PRAGMA user_version = 6;
-    )");
+    // Each column once: a file whose version number was set back (by hand,
+    // or by an older program's restore) may have some of them already.
+    std::vector<std::string> have;
+    {
+        SqliteStmt info(db, "SELECT name FROM pragma_table_info('titles')");
+        while (info.Step())
+            have.push_back(info.Text(0));
+    }
+    const char* const columns[][2] = {{"details", "TEXT"},     {"ext_subs", "TEXT NOT NULL DEFAULT ''"},
+                                      {"duration", "REAL"},    {"video_codec", "TEXT"},
+                                      {"hdr", "TEXT"},         {"audio_langs", "TEXT"},
+                                      {"sub_langs", "TEXT"}};
+    for (const auto& c : columns)
+        if (std::find(have.begin(), have.end(), c[0]) == have.end())
+            db.Exec(std::string("ALTER TABLE titles ADD COLUMN ") + c[0] + " " + c[1]);
+    db.Exec("PRAGMA user_version = 6");
 }
 
 } // namespace
