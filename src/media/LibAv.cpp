@@ -109,6 +109,8 @@ const AVInputFormat* FormatFor(const Library& lib, std::string_view name)
         return lib.mov;
     if (ext == ".ts" || ext == ".m2ts" || ext == ".mts")
         return lib.mpegts;
+    if (ext == ".avi" || ext == ".divx")
+        return lib.avi;
     return nullptr;
 }
 
@@ -199,6 +201,7 @@ const Library& Lib()
         l.matroska = l.findInputFormat("matroska");
         l.mov = l.findInputFormat("mov");
         l.mpegts = l.findInputFormat("mpegts");
+        l.avi = l.findInputFormat("avi");
         return l;
     }();
     return lib;

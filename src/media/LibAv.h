@@ -40,6 +40,7 @@ struct Library {
     const AVInputFormat* matroska = nullptr;
     const AVInputFormat* mov = nullptr;
     const AVInputFormat* mpegts = nullptr;
+    const AVInputFormat* avi = nullptr;
     bool ready = false;
 };
 
