@@ -78,12 +78,20 @@ std::size_t ReadTitleDetails(std::vector<TMediaTitle>& titles, UiServices& ui, u
     }
     for (auto& t : threads)
         t.join();
+    // An event turn may have sorted the table or taken a row out (the list
+    // window is open while its columns' details are read): each result
+    // goes to the title of its file, wherever it is now.
+    std::unordered_map<std::string, std::size_t> rowOf;
+    for (std::size_t i = 0; i < titles.size(); ++i)
+        rowOf.emplace(MediaTitleFile(titles[i]), i);
     std::size_t read = 0;
-    for (std::size_t k = 0; k < rows.size(); ++k)
-        if (got[k]) {
-            titles[rows[k]].Details = std::move(got[k]);
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const auto it = rowOf.find(files[k]);
+        if (got[k] && it != rowOf.end() && !titles[it->second].Details) {
+            titles[it->second].Details = std::move(got[k]);
             ++read;
         }
+    }
     RelateTitleParts(titles);
     return read;
 }

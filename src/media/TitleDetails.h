@@ -17,7 +17,8 @@ namespace vt {
 // every few tens of milliseconds meanwhile; when ui.CancelRequested() the
 // reads not begun are dropped and those titles stay without details.
 // Returns the number of titles read. Only the calling thread touches the
-// table.
+// table; a title an event turn moved gets its own file's details, one it
+// removed gets none.
 std::size_t ReadTitleDetails(std::vector<TMediaTitle>& titles, UiServices& ui, unsigned workers = 0);
 
 // Sets PartsDuration on the first part of each two-part film: a title

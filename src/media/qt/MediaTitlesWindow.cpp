@@ -212,8 +212,13 @@ void MediaTitlesWindow::ShowDetailColumn(int column, bool shown)
         for (const auto& t : media_.MediaTitles)
             missing = missing || !t.Details;
         if (missing) {
-            BusyCursor busy(ui_);
-            model->Rearrange([&] { ReadTitleDetails(media_.MediaTitles, ui_); });
+            // Read with event turns: a click meanwhile (a sort, a delete)
+            // finds the table whole, and the details follow their titles.
+            {
+                BusyCursor busy(ui_);
+                ReadTitleDetails(media_.MediaTitles, ui_);
+            }
+            model->Rearrange([] {}); // the rows show their details
         }
     }
     ApplyDetailColumns();
