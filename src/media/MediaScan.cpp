@@ -219,7 +219,8 @@ private:
                                           inArchive ? std::to_string(record) : std::string(kNotInArchive),
                                           std::move(ris), inArchive, false});
         }
-        if (!others.empty())
+        // With the details read after the walk, their sizes come from them.
+        if (!others.empty() && sizes_)
             sizes_->Add(dirFd, others, otherRows);
         if (options_.progress) {
             progress_.folders++;
