@@ -10,7 +10,8 @@ if [ ${#pkgs[@]} -eq 0 ]; then
         qt6-qpa-plugins libgl-dev liburing-dev libsqlite3-dev libutf8proc-dev
         desktop-file-utils appstream man-db groff-base bash-completion dpkg-dev xdg-utils
         libavformat-dev libavcodec-dev libavutil-dev ffmpeg libxxhash-dev xxhash
-        exfat-fuse exfatprogs ntfs-3g dosfstools fusefat libblkid-dev)
+        exfat-fuse exfatprogs ntfs-3g dosfstools fusefat libblkid-dev
+        libpq-dev postgresql)
 fi
 missing=()
 for p in "${pkgs[@]}"; do

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "catalog/Postgres.h"
 #include "platform/Error.h"
 #include "platform/Files.h"
 #include "platform/ProgramFiles.h"
@@ -41,6 +42,7 @@ std::vector<std::string> FormatSettingsLines(const SettingsValues& v, const Form
         OnOff(v.anyFormat, "AltroFormato_SI", "AltroFormato_NO"),
         OnOff(v.windowsNames, "NomiWindows_SI", "NomiWindows_NO"),
         OnOff(v.buttonText, "PulsantiConTesto", "PulsantiSoloIcone"),
+        OnOff(v.copyTogether, "CopiaInsieme_SI", "CopiaInsieme_NO"),
     };
 }
 
@@ -92,6 +94,7 @@ SettingsReadResult ParseSettingsLines(const std::vector<std::string>& lines, con
             case 19: v.windowsNames = line == "NomiWindows_SI"; break;
             // Older files end before this line: their buttons get the text.
             case 20: v.buttonText = line != "PulsantiSoloIcone"; break;
+            case 21: v.copyTogether = line == "CopiaInsieme_SI"; break;
             }
         } catch (const PlatformError& e) {
             r.error = e.what();
@@ -169,6 +172,11 @@ void WriteInPlace(const std::string& path, std::string_view data)
 
 void WriteSettingsFile(const std::string& path, const SettingsValues& v, const FormatSettings& fs)
 {
+    // The settings file is plain text beside the program: a server's
+    // password belongs in ~/.pgpass, or is asked for each run.
+    if (IsPostgresUri(v.catalogFile) && UriHasPassword(v.catalogFile))
+        throw PlatformError("L'indirizzo del catalogo contiene una password: toglierla e metterla in ~/.pgpass (o "
+                            "lasciare che il programma la chieda); impostazioni non salvate");
     const std::string target = SaveTarget(path);
     const std::string data = FormatSettingsFile(v, fs);
     try {

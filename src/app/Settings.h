@@ -37,11 +37,12 @@ struct SettingsValues {
     bool anyFormat = false;              // line 18, CBANYFORMAT: a title matches in another container
     bool windowsNames = false;           // line 19, CBWINNAMES: names a Windows disk refuses copied under look-alikes
     bool buttonText = true;              // line 20, ACTBTNTEXT: toolbar buttons show their text beside the icon
+    bool copyTogether = false;           // line 21, CBTOGETHER: every destination's disk written at once
 
     bool operator==(const SettingsValues&) const = default;
 };
 
-inline constexpr int kSettingsLines = 20;
+inline constexpr int kSettingsLines = 21;
 // Items of CBXTIPOCONTR: "Nessuno", "Titolo Smart".
 inline constexpr int kCheckTypeItems = 2;
 

@@ -8,6 +8,8 @@
 #include <sys/statvfs.h>
 
 #include "catalog/CatalogStore.h"
+#include "catalog/PgCatalogStore.h"
+#include "catalog/Postgres.h"
 #include "catalog/SqliteCatalogStore.h"
 #include "catalog/TextFold.h"
 #include "platform/Error.h"
@@ -15,7 +17,13 @@
 
 namespace vt {
 
-Catalog::Catalog(const std::string& path, CatalogOpen how) : store_(std::make_unique<SqliteCatalogStore>(path, how)) {}
+Catalog::Catalog(const std::string& path, CatalogOpen how)
+{
+    if (IsPostgresUri(path))
+        store_ = std::make_unique<PgCatalogStore>(path, how);
+    else
+        store_ = std::make_unique<SqliteCatalogStore>(path, how);
+}
 
 Catalog::Catalog(std::unique_ptr<CatalogStore> store) : store_(std::move(store)) {}
 

@@ -95,8 +95,9 @@ bool ParseDurationText(const std::string& text, double& seconds);
 // words) live here, the rest in the store.
 class Catalog {
 public:
-    // Opens the catalogue at `path` (see SqliteCatalogStore for the file's
-    // rules); with CreateIfMissing a missing file is made, with its folder.
+    // Opens the catalogue at `path`: a file (see SqliteCatalogStore for its
+    // rules), or a PostgreSQL server given as "postgresql://..." (see
+    // PgCatalogStore). With CreateIfMissing a missing catalogue is made.
     explicit Catalog(const std::string& path, CatalogOpen how = CatalogOpen::Existing);
     explicit Catalog(std::unique_ptr<CatalogStore> store);
     ~Catalog();

@@ -1,11 +1,14 @@
 // vantaro-cli catalog add MEDIUM [--label NAME] [--archive DIR] [--no-res]
-// [--ext LIST] [--any-format] | list | find TEXT... | remove LABEL, each with [--db FILE]: the
-// catalogue of scanned media. add scans MEDIUM as scan does and stores it
+// [--ext LIST] [--any-format] | list | find TEXT... | remove LABEL | import --from PLACE, each
+// with [--db PLACE]: the catalogue of scanned media, in an SQLite file or, given as
+// postgresql://..., on a PostgreSQL server. add scans MEDIUM as scan does and stores it
 // (one line: label and title count; on a re-scan a second line with the
 // titles added, removed and changed); list gives label, path, time of the
 // scan, titles and size; find the titles holding every word, case and
 // accents ignored (label, then the six columns of scan); remove drops a
-// medium and its titles. find --timing writes the time of the search
+// medium and its titles; import copies every medium of another catalogue
+// into this one (a re-scan for a disk it holds already), one line per
+// medium as add gives. find --timing writes the time of the search
 // (opening the catalogue included) on stderr, for the benchmark. add shows
 // the scan's progress line on a terminal, unless --quiet; add --details
 // stores what is inside each title too. find takes filters on it
@@ -18,6 +21,7 @@
 #include <ctime>
 
 #include "catalog/Catalog.h"
+#include "catalog/CatalogImport.h"
 #include "cli/MediaCli.h"
 #include "media/MediaExport.h"
 #include "platform/DateTime.h"
@@ -30,7 +34,7 @@ namespace {
 const char* kUsage = "catalog (add MEDIA [--label NOME] [--archive DIR] [--no-res] [--ext avi,mkv,...] [--any-format] [--details] [--quiet] | list | "
                      "find [TESTO...] [--max-height N] [--codec CODEC] [--audio LINGUA] [--no-audio LINGUA] [--sub LINGUA] "
                      "[--no-sub LINGUA] [--hdr] [--shorter DURATA] [--longer DURATA] [--details] [--csv] [--timing] | "
-                     "remove ETICHETTA) [--db FILE]";
+                     "remove ETICHETTA | import --from FILE) [--db FILE]";
 
 // Takes "--db FILE" and "--label NAME" out of the arguments (before a "--").
 int TakeOption(std::vector<std::string>& args, const std::string& name, std::string& value)
@@ -39,7 +43,7 @@ int TakeOption(std::vector<std::string>& args, const std::string& name, std::str
         if (args[i] == "--")
             break;
         if (args[i] != name) {
-            if (args[i] == "--db" || args[i] == "--label")
+            if (args[i] == "--db" || args[i] == "--label" || args[i] == "--from")
                 ++i; // its value, whatever it reads ("--" too)
             continue;
         }
@@ -50,6 +54,16 @@ int TakeOption(std::vector<std::string>& args, const std::string& name, std::str
         --i;
     }
     return -1;
+}
+
+// One line for a medium stored (label and titles), and a second one for
+// a re-scan: what it added, removed and changed.
+void PrintStored(const CatalogAddResult& r)
+{
+    PrintRecord({r.label, std::to_string(r.titleCount)});
+    if (r.rescan)
+        PrintRecord({"aggiunti " + std::to_string(r.added), "tolti " + std::to_string(r.removed),
+                     "cambiati " + std::to_string(r.changed)});
 }
 
 int Add(std::vector<std::string> args, const std::string& db, const std::string& label)
@@ -67,10 +81,7 @@ int Add(std::vector<std::string> args, const std::string& db, const std::string&
         return Failure(kIncompleteScanText);
     Catalog catalog(db, CatalogOpen::CreateIfMissing);
     const CatalogAddResult r = StoreScan(catalog, state, label);
-    PrintRecord({r.label, std::to_string(r.titleCount)});
-    if (r.rescan)
-        PrintRecord({"aggiunti " + std::to_string(r.added), "tolti " + std::to_string(r.removed),
-                     "cambiati " + std::to_string(r.changed)});
+    PrintStored(r);
     FlushRecords();
     if (r.unknownIdentity) {
         ConsoleUi ui;
@@ -173,15 +184,32 @@ int Remove(const std::vector<std::string>& args, const std::string& db)
     return kExitOk;
 }
 
+int Import(const std::vector<std::string>& args, const std::string& from, const std::string& db)
+{
+    if (!args.empty())
+        return UsageError("catalog", "import vuole solo --from");
+    if (from.empty())
+        return UsageError("catalog", "import vuole --from FILE o --from postgresql://...");
+    Catalog source(from);
+    Catalog target(db, CatalogOpen::CreateIfMissing);
+    for (const auto& r : ImportCatalog(source, target))
+        PrintStored(r);
+    FlushRecords();
+    return kExitOk;
+}
+
 int RunCatalog(const std::vector<std::string>& all)
 {
     if (all.empty())
-        return UsageError("catalog", "manca l'azione: add, list, find o remove");
+        return UsageError("catalog", "manca l'azione: add, list, find, remove o import");
     const std::string action = all[0];
     std::vector<std::string> args(all.begin() + 1, all.end());
-    std::string db, label;
+    std::string db, label, from;
     if (int rc = TakeOption(args, "--db", db); rc >= 0)
         return rc;
+    if (action == "import")
+        if (int rc = TakeOption(args, "--from", from); rc >= 0)
+            return rc;
     if (action == "add")
         if (int rc = TakeOption(args, "--label", label); rc >= 0)
             return rc;
@@ -209,13 +237,15 @@ int RunCatalog(const std::vector<std::string>& all)
             return Find(plain, db);
         if (action == "remove")
             return Remove(plain, db);
+        if (action == "import")
+            return Import(plain, from, db);
     } catch (const PlatformError& e) {
         return Failure(e.what());
     }
     return UsageError("catalog", "azione sconosciuta: " + action);
 }
 
-const RegisterSubcommand reg({"catalog", kUsage, "catalogo dei media: salva una scansione, elenca, cerca, togli",
+const RegisterSubcommand reg({"catalog", kUsage, "catalogo dei media: salva una scansione, elenca, cerca, togli, importa",
                               RunCatalog});
 
 } // namespace

@@ -15,8 +15,12 @@
 // FAT's 4 GiB, two names one on a disk blind to letter case) is named on
 // stderr with the reason and left out (exit 1); --windows-names copies
 // refused names under look-alike names instead, listed in the summary.
+// --together writes every destination's disk at the same time, reading the
+// source once (destinations on one disk still take turns); the progress
+// line then shows the slowest destination and how many have ended.
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,6 +67,18 @@ public:
         } reset{place_};
         return disk_.Copy(sources, destFolder, request);
     }
+    bool CopyTogether(const TogetherRequest& request, const TogetherSink& sink) override
+    {
+        TogetherSink mine = sink;
+        mine.progress = [this, &sink](const std::vector<DestProgress>& p) {
+            if (sink.progress)
+                sink.progress(p);
+            if (showTogether)
+                showTogether(p);
+        };
+        return disk_.CopyTogether(request, mine);
+    }
+    std::function<void(const std::vector<DestProgress>&)> showTogether;
 
 private:
     DiskCopier disk_;
@@ -102,6 +118,17 @@ public:
         Show();
     }
     const JobPlace* place = nullptr; // of the request that runs
+
+    // Every disk at once: the slowest destination's figures and how many
+    // have ended.
+    void ShowTogether(const std::vector<DestProgress>& dests)
+    {
+        if (!line_.Due())
+            return;
+        std::lock_guard<std::mutex> lock(showMutex_);
+        const TogetherLineTexts t = MakeTogetherLine(dests, ItalianFormat());
+        line_.Show(t.figures, t.file);
+    }
 
 private:
     void Show()
@@ -204,7 +231,7 @@ private:
 
 int RunCopy(const std::vector<std::string>& args)
 {
-    bool overwrite = false, quiet = false, verify = false, windowsNames = false;
+    bool overwrite = false, quiet = false, verify = false, windowsNames = false, together = false;
     std::string checksums;
     std::vector<std::string> dests, sources;
     bool optionsEnd = false;
@@ -216,6 +243,8 @@ int RunCopy(const std::vector<std::string>& args)
             overwrite = true;
         } else if (!optionsEnd && a == "--quiet") {
             quiet = true;
+        } else if (!optionsEnd && a == "--together") {
+            together = true;
         } else if (!optionsEnd && a == "--verify") {
             verify = true;
         } else if (!optionsEnd && a == "--windows-names") {
@@ -329,6 +358,7 @@ int RunCopy(const std::vector<std::string>& args)
 
     TerminalProgress progress(quiet);
     PlacedCopier copier(progress, progress.place);
+    copier.showTogether = [&progress](const std::vector<DestProgress>& p) { progress.ShowTogether(p); };
     CopyJobOptions options;
     options.skipExisting = !overwrite;
     options.vocal = false;
@@ -336,6 +366,7 @@ int RunCopy(const std::vector<std::string>& args)
     options.verify = verify;
     options.checksumFile = checksums;
     options.plan = &plan;
+    options.together = together;
     PrintingView view(state, verify || !checksums.empty());
     CopyJobResult r = RunCopyJob(state, state, options, view, ui, copier);
     ProgressLine::ClearActive();
@@ -352,7 +383,7 @@ int RunCopy(const std::vector<std::string>& args)
 }
 
 const RegisterSubcommand kCopy({"copy",
-                                 "copy [--overwrite] [--verify] [--checksums NOME] [--windows-names] [--quiet] --to DEST [--to DEST...] SOURCE...",
+                                 "copy [--overwrite] [--verify] [--checksums NOME] [--windows-names] [--together] [--quiet] --to DEST [--to DEST...] SOURCE...",
                                 "copia file e cartelle in ogni destinazione, come START COPIA", RunCopy});
 
 } // namespace

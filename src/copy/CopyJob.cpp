@@ -258,171 +258,164 @@ CopyJobResult RunCopyJob(CopyJobState& job, const SelectionState& lists, const C
     // over the whole job: the bar and the progress window's total follow
     // them, so a destination that takes nothing never moves them.
     std::int64_t placedBytes = 0;
-    for (int d = 0; d < lists.DestCount; ++d) {
-        if (isLeftOut(d))
-            continue;
-        const std::string dir = lists.DestItems[static_cast<std::size_t>(d)].Directory;
-        DestTally& tally = result.dests[static_cast<std::size_t>(d)];
-        if (options.stopRequested && options.stopRequested())
-            return endAborted();
-        tally.started = true;
-        view.SetDestState(d, kDestCopying);
-        const std::int32_t startSecs = elapsedSecs();
-        auto ended = [&](int e, EntryOutcome o, int state) {
-            result.outcomes[static_cast<std::size_t>(e) * result.dests.size() + static_cast<std::size_t>(d)] = o;
-            view.EntryEnded(e, d, state);
-            view.SetEntryState(e, EntryStateOverAll(result, e));
-            view.SetEntryHint(e, EntryHintText(lists, result, e));
-        };
 
-        // The files named here, for the checksum file: written when the
-        // destination ends, or when the job stops in it.
+    // Each destination's part: its start, the files named there for the
+    // checksum file (written when the destination ends, or when the job
+    // stops in it).
+    struct DestRunState {
+        std::int32_t startSecs = 0;
         std::vector<ChecksumLine> sums;
-        const std::string prefix = dir.ends_with(PathDelim) ? dir : dir + PathDelim;
-        auto writeSums = [&] {
-            if (sums.empty())
-                return;
-            tally.checksumError = UpdateChecksumFile(dir, options.checksumFile, sums);
-            if (tally.checksumError.empty()) {
-                tally.checksumLines = static_cast<int>(sums.size());
-            } else {
-                ++result.checksumErrors;
-                ui.ShowError(tally.checksumError);
+    };
+    std::vector<DestRunState> runs(static_cast<std::size_t>(lists.DestCount));
+    auto dirOf = [&](int d) { return lists.DestItems[static_cast<std::size_t>(d)].Directory; };
+    auto sourceOf = [&](int e) {
+        const FileItem& item = lists.FileItems[static_cast<std::size_t>(e)];
+        return item.Folder + PathDelim + item.Name;
+    };
+    auto startDest = [&](int d) {
+        result.dests[static_cast<std::size_t>(d)].started = true;
+        view.SetDestState(d, kDestCopying);
+        runs[static_cast<std::size_t>(d)].startSecs = elapsedSecs();
+    };
+    auto ended = [&](int e, int d, EntryOutcome o, int state) {
+        result.outcomes[static_cast<std::size_t>(e) * result.dests.size() + static_cast<std::size_t>(d)] = o;
+        view.EntryEnded(e, d, state);
+        view.SetEntryState(e, EntryStateOverAll(result, e));
+        view.SetEntryHint(e, EntryHintText(lists, result, e));
+    };
+    auto writeSums = [&](int d) {
+        auto& sums = runs[static_cast<std::size_t>(d)].sums;
+        if (sums.empty())
+            return;
+        DestTally& tally = result.dests[static_cast<std::size_t>(d)];
+        tally.checksumError = UpdateChecksumFile(dirOf(d), options.checksumFile, sums);
+        if (tally.checksumError.empty()) {
+            tally.checksumLines = static_cast<int>(sums.size());
+        } else {
+            ++result.checksumErrors;
+            ui.ShowError(tally.checksumError);
+        }
+        sums.clear();
+    };
+    // Nothing more is tried on a full disk; the entry is listed as not there.
+    auto notTried = [&](int e, int d) {
+        ++result.dests[static_cast<std::size_t>(d)].notTried;
+        ended(e, d, EntryOutcome::NotTried, kEntryFailed);
+        fail(e, d, sourceOf(e), "non tentato: il disco della destinazione è pieno",
+             "Non copiato " + sourceOf(e) + " in " + dirOf(d) + ": il disco della destinazione è pieno");
+    };
+    auto planOf = [&](int d) -> const DestPlan* {
+        return options.plan ? &options.plan->dests[static_cast<std::size_t>(d)] : nullptr;
+    };
+    // What is decided before the copier is asked: an entry the plan refuses,
+    // or one already there in skip mode. True when the entry is settled.
+    auto settledBefore = [&](int e, int d) {
+        DestTally& tally = result.dests[static_cast<std::size_t>(d)];
+        const FileItem& item = lists.FileItems[static_cast<std::size_t>(e)];
+        const std::string source = sourceOf(e);
+        const DestPlan* destPlan = planOf(d);
+        if (destPlan && destPlan->Refused(source)) {
+            // Listed before the start; on a disk blind to letter case its
+            // name may even find the file this job has just written.
+            ++result.failed;
+            ++tally.failed;
+            ++tally.filesFailed;
+            ++tally.done;
+            std::string reason = "rifiutato dalla destinazione";
+            for (const PlanRefusal& p : destPlan->refused)
+                if (p.source == source)
+                    reason = p.reason;
+            fail(e, d, source, reason, "Non copiato " + source + " in " + dirOf(d) + ": " + reason);
+            ended(e, d, EntryOutcome::Failed, kEntryFailed);
+            return true;
+        }
+        if (options.skipExisting && FileExists(dirOf(d) + PathDelim + item.Name)) { // a file, not a folder
+            ++result.skipped;
+            ++tally.skipped;
+            ++tally.filesSkipped;
+            ++tally.done;
+            placedBytes += item.Size;
+            view.SetProgressPosition(placedBytes / 1000);
+            ended(e, d, EntryOutcome::Skipped, kEntrySkipped);
+            return true;
+        }
+        return false;
+    };
+    // What the copier did with entry `e` at destination `d`: `r` as
+    // ShellCopy's bits.
+    auto takeOutcome = [&](int e, int d, std::uint32_t r, CopyOutcome& outcome) {
+        DestTally& tally = result.dests[static_cast<std::size_t>(d)];
+        const FileItem& item = lists.FileItems[static_cast<std::size_t>(e)];
+        const std::string source = sourceOf(e);
+        const std::string target = dirOf(d) + PathDelim + item.Name;
+        const std::string prefix = dirOf(d).ends_with(PathDelim) ? dirOf(d) : dirOf(d) + PathDelim;
+        tally.filesCopied += outcome.copiedFiles;
+        tally.filesSkipped += static_cast<int>(outcome.skipped.size());
+        // A copier that names no file still failed this entry.
+        tally.filesFailed += std::max(outcome.failedFiles + outcome.leftOut, (r & kCopyFailed) ? 1 : 0);
+        tally.bytesWritten += outcome.copiedBytes;
+        tally.renamed.insert(tally.renamed.end(), outcome.renamed.begin(), outcome.renamed.end());
+        tally.freedFiles += outcome.freedFiles;
+        tally.freedBytes += outcome.freedBytes;
+        tally.verified += outcome.verifiedFiles;
+        tally.throughCache += outcome.verifiedThroughCache;
+        if (checks.hash)
+            for (auto& h : outcome.hashes) {
+                std::string rel = h.target.starts_with(prefix) ? h.target.substr(prefix.size()) : h.target;
+                // A copied file of the checksum file's own name gets no line.
+                if (rel == options.checksumFile)
+                    continue;
+                if (ChecksumPathFits(rel))
+                    runs[static_cast<std::size_t>(d)].sums.push_back({std::move(rel), h.hash});
+                else
+                    ++tally.checksumLeftOut;
             }
-            sums.clear();
-        };
-        for (int e = 0; e < lists.FileCount; ++e) {
-            const FileItem item = lists.FileItems[static_cast<std::size_t>(e)];
-            const std::string source = item.Folder + PathDelim + item.Name;
-            if (tally.diskFull) {
-                // Nothing more is tried on a full disk; the entry is listed
-                // as not there.
-                ++tally.notTried;
-                ended(e, EntryOutcome::NotTried, kEntryFailed);
-                fail(e, d, source, "non tentato: il disco della destinazione è pieno",
-                     "Non copiato " + source + " in " + dir + ": il disco della destinazione è pieno");
-                continue;
-            }
-            if (options.stopRequested && options.stopRequested()) {
-                writeSums();
-                return endAborted();
-            }
-            view.ScrollEntryIntoView(e);
-            view.SetEntryState(e, kEntryCopying);
-            const std::string target = dir + PathDelim + item.Name;
-            const DestPlan* destPlan = options.plan ? &options.plan->dests[static_cast<std::size_t>(d)] : nullptr;
-            if (destPlan && destPlan->Refused(source)) {
-                // Listed before the start; on a disk blind to letter case its
-                // name may even find the file this job has just written.
-                ++result.failed;
-                ++tally.failed;
-                ++tally.filesFailed;
-                ++tally.done;
-                std::string reason = "rifiutato dalla destinazione";
-                for (const PlanRefusal& p : destPlan->refused)
-                    if (p.source == source)
-                        reason = p.reason;
-                fail(e, d, source, reason, "Non copiato " + source + " in " + dir + ": " + reason);
-                ended(e, EntryOutcome::Failed, kEntryFailed);
-                continue;
-            }
-            if (options.skipExisting && FileExists(target)) { // a file, not a folder
+        // A cancel that came once the copy was whole leaves a whole entry:
+        // it counts as copied, and the job still ends there.
+        const bool done = r == 0 || (!(r & kCopyFailed) && outcome.complete);
+        if (done || (r & kCopyFailed))
+            ++tally.done;
+        if (done) {
+            const bool itselfSkipped = outcome.skipped.size() == 1 && outcome.skipped[0] == target;
+            placedBytes += item.Size;
+            if (itselfSkipped) {
                 ++result.skipped;
                 ++tally.skipped;
-                ++tally.filesSkipped;
-                ++tally.done;
-                placedBytes += item.Size;
-                view.SetProgressPosition(placedBytes / 1000);
-                ended(e, EntryOutcome::Skipped, kEntrySkipped);
-                continue;
-            }
-            JobPlace place;
-            place.dest = d;
-            place.destCount = lists.DestCount;
-            place.entry = e;
-            place.entryCount = lists.FileCount;
-            place.destFolder = dir;
-            place.jobBytes = jobBytes;
-            place.doneBytes = placedBytes;
-            place.copiedBytes = job.CopiedBytes;
-            place.advanced = [&view, placed = placedBytes, size = item.Size](std::int64_t n) {
-                // The bar moves within a large file, never past the entry.
-                view.SetProgressPosition((placed + std::min(n, size)) / 1000);
-            };
-            CopyOutcome outcome;
-            const std::uint32_t r =
-                ShellCopy(job, source, dir, false, options.hideApi, ui, copier, options.skipExisting, &place, &outcome,
-                          checks, destPlan, false);
-            tally.filesCopied += outcome.copiedFiles;
-            tally.filesSkipped += static_cast<int>(outcome.skipped.size());
-            // A copier that names no file still failed this entry.
-            tally.filesFailed += std::max(outcome.failedFiles + outcome.leftOut, (r & kCopyFailed) ? 1 : 0);
-            tally.bytesWritten += outcome.copiedBytes;
-            tally.renamed.insert(tally.renamed.end(), outcome.renamed.begin(), outcome.renamed.end());
-            tally.freedFiles += outcome.freedFiles;
-            tally.freedBytes += outcome.freedBytes;
-            tally.verified += outcome.verifiedFiles;
-            tally.throughCache += outcome.verifiedThroughCache;
-            if (checks.hash)
-                for (auto& h : outcome.hashes) {
-                    std::string rel = h.target.starts_with(prefix) ? h.target.substr(prefix.size()) : h.target;
-                    // A copied file of the checksum file's own name gets no line.
-                    if (rel == options.checksumFile)
-                        continue;
-                    if (ChecksumPathFits(rel))
-                        sums.push_back({std::move(rel), h.hash});
-                    else
-                        ++tally.checksumLeftOut;
+                ended(e, d, EntryOutcome::Skipped, kEntrySkipped);
+            } else {
+                if (!outcome.skipped.empty()) {
+                    view.EntrySkippedInside(e, outcome.skipped);
+                    result.skippedInside += static_cast<int>(outcome.skipped.size());
                 }
-            // A cancel that came once the copy was whole leaves a whole entry:
-            // it counts as copied, and the job still ends there.
-            const bool done = r == 0 || (!(r & kCopyFailed) && outcome.complete);
-            if (done || (r & kCopyFailed))
-                ++tally.done;
-            if (done) {
-                const bool itselfSkipped = outcome.skipped.size() == 1 && outcome.skipped[0] == target;
-                placedBytes += item.Size;
-                if (itselfSkipped) {
-                    ++result.skipped;
-                    ++tally.skipped;
-                    ended(e, EntryOutcome::Skipped, kEntrySkipped);
-                } else {
-                    if (!outcome.skipped.empty()) {
-                        view.EntrySkippedInside(e, outcome.skipped);
-                        result.skippedInside += static_cast<int>(outcome.skipped.size());
-                    }
-                    ++result.copied;
-                    ++tally.copied;
-                    job.CopiedBytes += item.Size;
-                    ended(e, EntryOutcome::Copied, kEntryCopied);
-                }
-                view.SetProgressPosition(placedBytes / 1000);
-                if (r == 0)
-                    continue;
+                ++result.copied;
+                ++tally.copied;
+                job.CopiedBytes += item.Size;
+                ended(e, d, EntryOutcome::Copied, kEntryCopied);
             }
-            if (r & kCopyFailed) {
-                ++result.failed;
-                ++tally.failed;
-                if (outcome.diskFull)
-                    tally.diskFull = true;
-                if (outcome.failedItems.empty())
-                    fail(e, d, source, outcome.error, outcome.error);
-                const std::vector<std::string> lines = SplitLines(outcome.error);
-                for (std::size_t i = 0; i < outcome.failedItems.size(); ++i) {
-                    const FailedItem& f = outcome.failedItems[i];
-                    fail(e, d, f.source.empty() ? source : f.source, f.reason,
-                         i < lines.size() ? lines[i] : f.reason);
-                }
-                ended(e, EntryOutcome::Failed, kEntryFailed);
-                view.SetProgressPosition(placedBytes / 1000);
-            }
-            if (!job.CopyRunning) {
-                writeSums();
-                return endAborted();
-            }
+            view.SetProgressPosition(placedBytes / 1000);
+            if (r == 0)
+                return;
         }
-        writeSums();
-        const std::int32_t secs = elapsedSecs() - startSecs;
+        if (r & kCopyFailed) {
+            ++result.failed;
+            ++tally.failed;
+            if (outcome.diskFull)
+                tally.diskFull = true;
+            if (outcome.failedItems.empty())
+                fail(e, d, source, outcome.error, outcome.error);
+            const std::vector<std::string> lines = SplitLines(outcome.error);
+            for (std::size_t i = 0; i < outcome.failedItems.size(); ++i) {
+                const FailedItem& f = outcome.failedItems[i];
+                fail(e, d, f.source.empty() ? source : f.source, f.reason, i < lines.size() ? lines[i] : f.reason);
+            }
+            ended(e, d, EntryOutcome::Failed, kEntryFailed);
+            view.SetProgressPosition(placedBytes / 1000);
+        }
+    };
+    auto finishDest = [&](int d) {
+        DestTally& tally = result.dests[static_cast<std::size_t>(d)];
+        writeSums(d);
+        const std::int32_t secs = elapsedSecs() - runs[static_cast<std::size_t>(d)].startSecs;
         tally.finished = true;
         tally.time = FormatHMS(static_cast<std::uint32_t>(secs));
         tally.throughput = ThroughputText(tally.bytesWritten, secs, options.format);
@@ -430,6 +423,119 @@ CopyJobResult RunCopyJob(CopyJobState& job, const SelectionState& lists, const C
         view.SetDestHint(d, DestHintText(tally, lists.FileCount));
         view.SetDestTexts(d, tally.time, tally.throughput);
         PlayVoice(ui, options.vocal, options.programFolder, kDestVoice);
+    };
+
+    if (options.together) {
+        if (options.stopRequested && options.stopRequested())
+            return endAborted();
+        // Every destination at once: what is settled before the copy is
+        // settled now, the rest goes to the copier in one request.
+        TogetherRequest request;
+        request.skipExisting = options.skipExisting;
+        request.checks = checks;
+        request.showProgress = !options.hideApi;
+        request.jobBytes = jobBytes;
+        for (int e = 0; e < lists.FileCount; ++e)
+            request.sources.push_back(sourceOf(e));
+        std::vector<int> destOf; // the job's destination of each request destination
+        for (int d = 0; d < lists.DestCount; ++d) {
+            if (isLeftOut(d))
+                continue;
+            startDest(d);
+            TogetherRequest::Dest rd{dirOf(d), planOf(d), {}};
+            for (int e = 0; e < lists.FileCount; ++e)
+                if (!settledBefore(e, d))
+                    rd.entries.push_back(e);
+            request.dests.push_back(std::move(rd));
+            destOf.push_back(d);
+        }
+        TogetherSink sink;
+        sink.event = [&](TogetherEvent& ev) {
+            const int d = destOf[static_cast<std::size_t>(ev.dest)];
+            switch (ev.kind) {
+            case TogetherEvent::Kind::DestStarted:
+                runs[static_cast<std::size_t>(d)].startSecs = elapsedSecs();
+                break;
+            case TogetherEvent::Kind::EntryEnded: {
+                CopyOutcome o = OutcomeOf(std::move(ev.result));
+                std::uint32_t r = (o.failed ? kCopyFailed : 0) | (o.aborted ? kCopyAborted : 0);
+                takeOutcome(ev.entry, d, r, o);
+                break;
+            }
+            case TogetherEvent::Kind::DestEnded: {
+                const DestTally& tally = result.dests[static_cast<std::size_t>(d)];
+                if (tally.diskFull)
+                    for (int e = 0; e < lists.FileCount; ++e)
+                        if (result.Outcome(e, d) == EntryOutcome::NotTried)
+                            notTried(e, d);
+                // Its time, throughput and sound as it ends; one stopped
+                // by a cancel before its end is not finished: the summary
+                // says how far it got.
+                if (tally.done + tally.notTried == lists.FileCount)
+                    finishDest(d);
+                else
+                    writeSums(d);
+                break;
+            }
+            }
+        };
+        const std::int64_t settledBytes = placedBytes;
+        sink.progress = [&](const std::vector<DestProgress>& p) {
+            std::int64_t done = settledBytes;
+            for (const auto& one : p)
+                done += one.doneBytes;
+            view.SetProgressPosition(std::min(done, jobBytes) / 1000);
+        };
+        const bool cancelled = copier.CopyTogether(request, sink);
+        if (cancelled || (options.stopRequested && options.stopRequested()))
+            return endAborted();
+    } else {
+        for (int d = 0; d < lists.DestCount; ++d) {
+            if (isLeftOut(d))
+                continue;
+            const std::string dir = dirOf(d);
+            DestTally& tally = result.dests[static_cast<std::size_t>(d)];
+            if (options.stopRequested && options.stopRequested())
+                return endAborted();
+            startDest(d);
+            for (int e = 0; e < lists.FileCount; ++e) {
+                if (tally.diskFull) {
+                    notTried(e, d);
+                    continue;
+                }
+                if (options.stopRequested && options.stopRequested()) {
+                    writeSums(d);
+                    return endAborted();
+                }
+                view.ScrollEntryIntoView(e);
+                view.SetEntryState(e, kEntryCopying);
+                if (settledBefore(e, d))
+                    continue;
+                const FileItem& item = lists.FileItems[static_cast<std::size_t>(e)];
+                JobPlace place;
+                place.dest = d;
+                place.destCount = lists.DestCount;
+                place.entry = e;
+                place.entryCount = lists.FileCount;
+                place.destFolder = dir;
+                place.jobBytes = jobBytes;
+                place.doneBytes = placedBytes;
+                place.copiedBytes = job.CopiedBytes;
+                place.advanced = [&view, placed = placedBytes, size = item.Size](std::int64_t n) {
+                    // The bar moves within a large file, never past the entry.
+                    view.SetProgressPosition((placed + std::min(n, size)) / 1000);
+                };
+                CopyOutcome outcome;
+                const std::uint32_t r = ShellCopy(job, sourceOf(e), dir, false, options.hideApi, ui, copier,
+                                                  options.skipExisting, &place, &outcome, checks, planOf(d), false);
+                takeOutcome(e, d, r, outcome);
+                if (!job.CopyRunning) {
+                    writeSums(d);
+                    return endAborted();
+                }
+            }
+            finishDest(d);
+        }
     }
     result.totalTime = FormatHMS(static_cast<std::uint32_t>(elapsedSecs()));
     view.SetTotalTime(result.totalTime);

@@ -120,6 +120,10 @@ struct CopyJobOptions {
     // each destination refuses is left out, look-alike names are used.
     // Null: no plan, every file under its own name.
     const JobPlan* plan = nullptr;
+    // "Tutte le destinazioni insieme" (--together): every destination's
+    // disk written at the same time, the source read once (FileCopier::
+    // CopyTogether); destinations on one disk still take turns.
+    bool together = false;
     // Destinations left out before the job (the user's answer to what
     // DestProblems found); indexed like DestItems, missing ones take part.
     std::vector<bool> leftOut;

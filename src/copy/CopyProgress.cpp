@@ -98,4 +98,85 @@ ProgressTexts MakeProgressTexts(const ProgressSnapshot& s, double elapsedSecs, c
     return t;
 }
 
+namespace {
+double RateOf(const DestProgress& p)
+{
+    return p.secs >= 1 && p.doneBytes > 0 ? static_cast<double>(p.doneBytes) / p.secs : 0;
+}
+} // namespace
+
+DestRowTexts MakeDestRowTexts(const DestProgress& p, const FormatSettings& fs)
+{
+    ProgressSnapshot s;
+    s.totalBytes = p.totalBytes;
+    s.doneBytes = p.doneBytes;
+    s.source = p.file;
+    const ProgressTexts t = MakeProgressTexts(s, p.secs, fs);
+    DestRowTexts r;
+    r.file = p.state == DestRun::Done ? std::string() : t.file;
+    r.bytes = t.bytes;
+    r.throughput = t.throughput;
+    r.percent = p.state == DestRun::Done && p.failedEntries == 0 ? 100 : t.percent;
+    switch (p.state) {
+    case DestRun::Waiting: r.state = "in attesa del suo disco"; break;
+    case DestRun::Copying: r.state = p.ownReads ? "in copia (rilegge l'origine)" : "in copia"; break;
+    case DestRun::Done:
+        r.state = p.failedEntries == 0 ? "terminata"
+                                       : "terminata, " + std::to_string(p.failedEntries) +
+                                             (p.failedEntries == 1 ? " elemento non riuscito" : " elementi non riusciti");
+        break;
+    }
+    return r;
+}
+
+TogetherLineTexts MakeTogetherLine(const std::vector<DestProgress>& dests, const FormatSettings& fs)
+{
+    TogetherLineTexts out;
+    int ended = 0;
+    double worst = -1;
+    for (std::size_t i = 0; i < dests.size(); ++i) {
+        const DestProgress& p = dests[i];
+        if (p.state == DestRun::Done) {
+            ++ended;
+            continue;
+        }
+        // The time it still needs at its own pace; one without a pace yet
+        // (waiting for its disk, or just begun) counts as the slowest.
+        const double rate = RateOf(p);
+        const double left = rate > 0 ? static_cast<double>(std::max<std::int64_t>(0, p.totalBytes - p.doneBytes)) / rate
+                                     : 1e300;
+        if (left > worst) {
+            worst = left;
+            out.slowest = static_cast<int>(i);
+        }
+    }
+    std::string figures = std::to_string(ended) + " di " + std::to_string(dests.size()) + " destinazioni finite";
+    if (out.slowest >= 0) {
+        const DestProgress& p = dests[static_cast<std::size_t>(out.slowest)];
+        ProgressSnapshot s;
+        s.totalBytes = p.totalBytes;
+        s.doneBytes = p.doneBytes;
+        s.source = p.file;
+        const ProgressTexts t = MakeProgressTexts(s, p.secs, fs);
+        figures += "  la più lenta: dest. " + std::to_string(out.slowest + 1) + "  " + t.bytes;
+        if (!t.throughput.empty())
+            figures += "  " + t.throughput + "  mancano " + t.timeLeft;
+        out.file = t.file;
+    }
+    out.figures = std::move(figures);
+    return out;
+}
+
+ProgressSnapshot TogetherJobSnapshot(const std::vector<DestProgress>& dests, std::int64_t jobBytes,
+                                     std::int64_t settledBytes)
+{
+    ProgressSnapshot s;
+    s.totalBytes = jobBytes;
+    s.doneBytes = settledBytes;
+    for (const auto& p : dests)
+        s.doneBytes += p.doneBytes;
+    s.doneBytes = std::min(s.doneBytes, jobBytes);
+    return s;
+}
+
 } // namespace vt

@@ -7,7 +7,10 @@
 #include <mutex>
 #include <string>
 
+#include <vector>
+
 #include "copy/FileCopy.h"
+#include "copy/TogetherCopy.h"
 #include "platform/Regional.h"
 
 namespace vt {
@@ -67,5 +70,30 @@ struct ProgressTexts {
 };
 
 ProgressTexts MakeProgressTexts(const ProgressSnapshot& s, double elapsedSecs, const FormatSettings& fs);
+
+// One row of the progress window per destination when every disk is
+// written at once, and the terminal's line: the texts of where each stands.
+struct DestRowTexts {
+    std::string file;       // name of the file being written there
+    std::string bytes;      // "1,5 GB di 4,0 GB"
+    std::string throughput; // "40,00 MB/s", empty before its first second
+    std::string state;      // "in attesa", "in copia", "terminata", ...
+    int percent = 0;
+};
+DestRowTexts MakeDestRowTexts(const DestProgress& p, const FormatSettings& fs);
+
+// The terminal's line of a copy to every destination at once: the figures
+// of the destination that will end last (the slowest), and how many ended.
+struct TogetherLineTexts {
+    int slowest = -1; // its index, -1 before any started
+    std::string figures;
+    std::string file;
+};
+TogetherLineTexts MakeTogetherLine(const std::vector<DestProgress>& dests, const FormatSettings& fs);
+
+// The job's bar and figures over every destination: `settledBytes` were
+// placed before the copy began (entries already there).
+ProgressSnapshot TogetherJobSnapshot(const std::vector<DestProgress>& dests, std::int64_t jobBytes,
+                                     std::int64_t settledBytes);
 
 } // namespace vt

@@ -83,6 +83,10 @@ struct CopyTuning {
     // Each copy is read back from the disk and compared with its source
     // before it gets its name.
     bool verify = false;
+    // Threads that read a batch of small files back at once, so that
+    // several reads wait on the device together rather than one after the
+    // other (each holds a read buffer).
+    std::size_t readBackThreads = 4;
     // The source's hash is taken as it is read (verify takes it anyway);
     // CopyResult::hashes gives it for every file named.
     bool hashSources = false;
@@ -90,6 +94,10 @@ struct CopyTuning {
     // descriptor (open for reading and writing), its hidden name (empty for
     // an unnamed file) and its final path: the tests spoil copies here.
     std::function<void(int fd, const std::string& tempName, const std::string& target)> afterFlush;
+    // Called before each write of a copy's bytes with its final path and
+    // offset; an errno other than 0 is taken as that write's failure: the
+    // tests play a disk that fills up or goes away there.
+    std::function<int(const std::string& target, std::int64_t off)> writeFault;
     // The destination's part of the job's plan (copy/CopyPlan.h): the
     // sources it refuses are left out, and those it renames are copied
     // under their look-alike names, never over an existing file. Null: no

@@ -1,5 +1,7 @@
 #include "copy/ShellCopy.h"
 
+#include <atomic>
+
 namespace vt {
 
 CopyOutcome OutcomeOf(CopyResult&& r)
@@ -33,6 +35,48 @@ CopyOutcome DiskCopier::Copy(const std::vector<std::string>& sources, const std:
     CopyResult r = CopyPaths(sources, destFolder, request.skipExisting ? Existing::Skip : Existing::Replace, m,
                              TuningFor(tuning_, request.checks, request.plan));
     return OutcomeOf(std::move(r));
+}
+
+bool DiskCopier::CopyTogether(const TogetherRequest& request, const TogetherSink& sink)
+{
+    std::function<bool()> cancel;
+    if (monitor_)
+        cancel = [m = monitor_] { return m->CancelRequested(); };
+    return RunTogether(request, tuning_, std::move(cancel), sink);
+}
+
+bool FileCopier::CopyTogether(const TogetherRequest& request, const TogetherSink& sink)
+{
+    return RunTogether(request, CopyTuning{}, {}, sink);
+}
+
+std::vector<TogetherDest> TogetherDests(const TogetherRequest& request, const CopyTuning& tuning)
+{
+    std::vector<TogetherDest> out;
+    for (const auto& d : request.dests)
+        out.push_back({d.folder, TuningFor(tuning, request.checks, d.plan), d.entries});
+    return out;
+}
+
+bool RunTogether(const TogetherRequest& request, const CopyTuning& tuning, std::function<bool()> cancel,
+                 const TogetherSink& sink)
+{
+    std::atomic<bool> asked{false};
+    TogetherCopy copy(request.sources, TogetherDests(request, tuning),
+                      request.skipExisting ? Existing::Skip : Existing::Replace, [&] {
+                          if (!asked.load() && cancel && cancel())
+                              asked.store(true);
+                          return asked.load();
+                      });
+    copy.Start();
+    while (!copy.Finished()) {
+        for (auto& e : copy.Take(std::chrono::milliseconds(200)))
+            if (sink.event)
+                sink.event(e);
+        if (sink.progress)
+            sink.progress(copy.Progress());
+    }
+    return asked.load();
 }
 
 CopyTuning TuningFor(const CopyTuning& tuning, const CopyChecks& checks, const DestPlan* plan)

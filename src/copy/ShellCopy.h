@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "copy/FileCopy.h"
+#include "copy/TogetherCopy.h"
 #include "platform/UiServices.h"
 
 namespace vt {
@@ -83,6 +84,29 @@ struct CopyOutcome {
     std::int64_t freedBytes = 0;
 };
 
+// The whole list to every destination at once (copy/TogetherCopy.h).
+struct TogetherRequest {
+    struct Dest {
+        std::string folder;
+        const DestPlan* plan = nullptr; // its part of the job's plan
+        std::vector<int> entries;       // the sources it takes, in order
+    };
+    std::vector<std::string> sources; // one per entry of the list
+    std::vector<Dest> dests;
+    bool skipExisting = false;
+    CopyChecks checks;
+    bool showProgress = true;
+    std::int64_t jobBytes = 0; // of every destination together
+};
+
+// Where a copy to every destination at once reports, always on the thread
+// that called CopyTogether.
+struct TogetherSink {
+    std::function<void(TogetherEvent&)> event;
+    // A few times a second, one record per destination of the request.
+    std::function<void(const std::vector<DestProgress>&)> progress;
+};
+
 class FileCopier {
 public:
     virtual ~FileCopier() = default;
@@ -90,7 +114,21 @@ public:
     // the copy is over.
     virtual CopyOutcome Copy(const std::vector<std::string>& sources, const std::string& destFolder,
                              const CopyRequest& request) = 0;
+    // Copies each destination's entries there, every disk at once, and
+    // returns when all is over; true when a cancel stopped it. By default:
+    // the copier's steps without a window (RunTogether).
+    virtual bool CopyTogether(const TogetherRequest& request, const TogetherSink& sink);
 };
+
+// The destinations of a request as the copier takes them: `tuning` with
+// each one's plan and the request's checks.
+std::vector<TogetherDest> TogetherDests(const TogetherRequest& request, const CopyTuning& tuning);
+
+// Runs a copy to every destination at once on the calling thread's behalf:
+// the sink gets its events and progress there. True when it was cancelled
+// (`cancel` is asked from the copier's threads too).
+bool RunTogether(const TogetherRequest& request, const CopyTuning& tuning, std::function<bool()> cancel,
+                 const TogetherSink& sink);
 
 // The outcome of CopyPaths as a copier reports it.
 CopyOutcome OutcomeOf(CopyResult&& r);
@@ -103,6 +141,8 @@ public:
     explicit DiskCopier(CopyMonitor* monitor = nullptr, CopyTuning tuning = {}) : monitor_(monitor), tuning_(tuning) {}
     CopyOutcome Copy(const std::vector<std::string>& sources, const std::string& destFolder,
                      const CopyRequest& request) override;
+    // With the monitor's cancel.
+    bool CopyTogether(const TogetherRequest& request, const TogetherSink& sink) override;
 
 private:
     CopyMonitor* monitor_;

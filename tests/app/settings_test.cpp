@@ -36,7 +36,7 @@ TEST(Settings, FirstStartDefaultsAreTheLinesOfTheFile)
     EXPECT_EQ(FormatSettingsFile(v, ItalianFormat()),
               "xdg-open\r\nVerif_Files_Sel_ON\r\nVerif_Dest_Sel_ON\r\nSkipFileOnDest\r\n10\r\nFileByFile\r\n"
               "Vocal_ON\r\n/opt/vantaro/\r\n-1\r\nTestDataFile_SI\r\nTestDimFile_SI\r\nTestRis_SI\r\n"
-              "EliminaDefinitivamente_NO\r\n\r\nVerificaCopia_NO\r\nFileChecksum_NO\r\navi\r\nAltroFormato_NO\r\nNomiWindows_NO\r\nPulsantiConTesto\r\n");
+              "EliminaDefinitivamente_NO\r\n\r\nVerificaCopia_NO\r\nFileChecksum_NO\r\navi\r\nAltroFormato_NO\r\nNomiWindows_NO\r\nPulsantiConTesto\r\nCopiaInsieme_NO\r\n");
 }
 
 TEST(Settings, EveryOptionRoundTripsThroughTheFile)
@@ -62,6 +62,7 @@ TEST(Settings, EveryOptionRoundTripsThroughTheFile)
     v.anyFormat = true;
     v.windowsNames = true;
     v.buttonText = false;
+    v.copyTogether = true;
     WriteSettingsFile(dir + "VT_CFG.cfg", v, ItalianFormat());
     std::string text = ReadWholeFile(dir + "VT_CFG.cfg");
     EXPECT_NE(text.find("Verif_Files_Sel_ON\r\nVerif_Dest_Sel_OFF\r\nSkipFileOnDest\r\n12,5\r\n"), std::string::npos);
@@ -71,7 +72,7 @@ TEST(Settings, EveryOptionRoundTripsThroughTheFile)
     ASSERT_TRUE(r.ok()) << r.error;
     EXPECT_EQ(r.linesApplied, kSettingsLines);
     EXPECT_EQ(r.values, v);
-    EXPECT_NE(text.find("AltroFormato_SI\r\nNomiWindows_SI\r\nPulsantiSoloIcone\r\n"), std::string::npos);
+    EXPECT_NE(text.find("AltroFormato_SI\r\nNomiWindows_SI\r\nPulsantiSoloIcone\r\nCopiaInsieme_SI\r\n"), std::string::npos);
 
     v.overwrite = true;
     v.verifInFile = false;
@@ -359,6 +360,7 @@ TEST(Settings, AnOlderFileReadsTheNewLinesAsDefaults)
     start.videoTypes = "mkv";
     start.verifyCopy = true;
     start.buttonText = false;
+    start.copyTogether = true;
     auto r = ParseSettingsLines(Lines({"p", "Verif_Files_Sel_ON", "Verif_Dest_Sel_ON", "OverWrite", "10", "FileByFile",
                                        "Vocal_ON", "/arch", "1", "TestDataFile_SI", "TestDimFile_SI", "TestRis_SI",
                                        "EliminaDefinitivamente_SI"}),
@@ -373,4 +375,5 @@ TEST(Settings, AnOlderFileReadsTheNewLinesAsDefaults)
     EXPECT_EQ(r.values.videoTypes, "avi");
     EXPECT_FALSE(r.values.anyFormat);
     EXPECT_FALSE(r.values.windowsNames);
+    EXPECT_FALSE(r.values.copyTogether);
 }

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <regex>
+#include <set>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -280,3 +281,72 @@ TEST(CopyCli, DroppedWorkFails)
 }
 
 } // namespace
+
+namespace {
+
+std::set<std::string> LinesOf(const std::string& out)
+{
+    std::set<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.insert(out.substr(start, end - start));
+    return lines;
+}
+
+} // namespace
+
+// Every destination at once: what each destination already has is decided
+// there, every destination says when it ends, and SIGTERM stops them all.
+TEST(CopyCli, TogetherCopiesToEveryDestinationAndStopsOnSignal)
+{
+    ScratchDir s, d;
+    WriteFile(s / "film.avi", Pattern(300000));
+    WriteFile(s / "Serie/ep1.avi", "ep1");
+    WriteFile(d / "B/film.avi", "mio");
+    std::filesystem::create_directories(d / "A");
+    CliRun r = RunCli("copy --together --to " + Q(d / "A") + " --to " + Q(d / "B") + " " + Q(s / "film.avi") + " " +
+                      Q(s / "Serie"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::set<std::string> lines = LinesOf(r.out);
+    for (const std::string& l : {"copied\t" + d / "A/film.avi", "copied\t" + d / "A/Serie", "skipped\t" + d / "B/film.avi",
+                                 "copied\t" + d / "B/Serie"})
+        EXPECT_TRUE(lines.count(l)) << l << "\n" << r.out;
+    int destLines = 0;
+    for (const auto& l : lines)
+        destLines += std::regex_match(l, std::regex(".*/[AB]\t00:00:0\\d\t(na|\\d+,\\d\\d)"));
+    EXPECT_EQ(destLines, 2) << r.out;
+    EXPECT_EQ(ReadFile(d / "A/film.avi"), Pattern(300000));
+    EXPECT_EQ(ReadFile(d / "B/film.avi"), "mio");
+
+    const std::string data = Pattern(40 << 20, 8);
+    WriteFile(s / "grande.avi", data);
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        ScratchDir e;
+        std::filesystem::create_directories(e / "1");
+        std::filesystem::create_directories(e / "2");
+        pid_t pid = SpawnCopy({"--together", "--to", e / "1", "--to", e / "2", s / "grande.avi", s / "Serie"});
+        ASSERT_GT(pid, 0);
+        const bool inside = WaitInside(e.path(), pid);
+        int st = 0;
+        bool stopped = false;
+        if (inside && kill(pid, SIGSTOP) == 0 && waitpid(pid, &st, WUNTRACED) == pid && WIFSTOPPED(st))
+            stopped = !std::filesystem::exists(e / "1/grande.avi") || !std::filesystem::exists(e / "2/grande.avi");
+        if (stopped)
+            kill(pid, SIGTERM);
+        if (inside)
+            kill(pid, SIGCONT);
+        waitpid(pid, &st, 0);
+        if (!stopped)
+            continue;
+        ASSERT_TRUE(WIFEXITED(st));
+        EXPECT_EQ(WEXITSTATUS(st), 130);
+        for (const char* dest : {"1", "2"}) {
+            EXPECT_FALSE(std::filesystem::exists(e / (std::string(dest) + "/Serie"))) << dest;
+            if (std::filesystem::exists(e / (std::string(dest) + "/grande.avi")))
+                EXPECT_EQ(ReadFile(e / (std::string(dest) + "/grande.avi")), data);
+        }
+        EXPECT_TRUE(TempFilesBelow(e.path()).empty());
+        return;
+    }
+    GTEST_SKIP() << "every copy was complete before it could be stopped";
+}

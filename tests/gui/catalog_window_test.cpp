@@ -6,6 +6,7 @@
 
 #include "app/qt/MainWindow.h"
 #include "archive/qt/ComparisonWindow.h"
+#include "catalog/CatalogImport.h"
 #include "catalog/StoredMedia.h"
 #include "catalog/qt/CatalogWindow.h"
 #include "media/MediaScan.h"
@@ -14,6 +15,7 @@
 #include "platform/RecordingUi.h"
 #include "platform/qt/QtUiServices.h"
 #include "support/IdentifiedFolder.h"
+#include "support/PgServer.h"
 #include "support/TestFolder.h"
 #include "support/TestSupport.h"
 
@@ -348,5 +350,26 @@ TEST_F(CatalogWindowTest, FiltersOnWhatIsInsideTheTitles)
         EXPECT_EQ(w->LVCATFIND->topLevelItemCount(), 0);
         w->EDCATSHORTER->setText("1x"); // not a length: left out
         EXPECT_EQ(Column(w->LVCATFIND, 0), (QStringList{"Alien.mkv"}));
+// The same catalogue on a shared server, its address typed in the Setting
+// tab: the window shows it as it showed the file, with the address in its
+// status line.
+TEST_F(CatalogWindowTest, SharedServerTypedInTheSettingTab)
+{
+    VT_PG_OR_SKIP(uri);
+    {
+        Catalog file(catalogFile), server(uri, CatalogOpen::CreateIfMissing);
+        ImportCatalog(file, server);
+    }
+    form->SBSAVE->setEnabled(false);
+    form->EDCATPOS->setText(QString::fromStdString(uri));
+    emit form->EDCATPOS->textEdited(form->EDCATPOS->text());
+    EXPECT_TRUE(form->SBSAVE->isEnabled());
+    EXPECT_EQ(form->CatalogPath(), uri);
+    InCatalogWindow([&] {
+        EXPECT_EQ(Column(w->LVCATMEDIA, kCatLabel), (QStringList{"Disco", "Sparito"}));
+        EXPECT_TRUE(w->LVCATMEDIA->topLevelItem(0)->text(kCatPlugged).startsWith("Sì ("));
+        EXPECT_TRUE(w->LBCATSTATUS->text().contains(QString::fromStdString(uri)));
+        w->EDCATFIND->setText("ete");
+        EXPECT_EQ(Column(w->LVCATFIND, 0), (QStringList{"L'Été.avi"}));
     });
 }

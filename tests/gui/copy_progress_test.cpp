@@ -229,3 +229,64 @@ TEST(CopyProgressWindow, JobWindowShowsTheWholeJobAndALateCancelEndsIt)
 }
 
 } // namespace
+
+// Every disk at once: the window shows one row per destination (file, bar,
+// bytes, speed, state) and the whole job's bar, and follows a real copy to
+// its end.
+TEST(CopyProgressWindow, OneRowPerDestinationWhenEveryDiskIsWrittenAtOnce)
+{
+    const std::filesystem::path dir = vt::test::FreshTestFolder("vt-qttogether");
+    for (const char* d : {"d1", "d2"})
+        std::filesystem::create_directories(dir / d);
+    std::ofstream(dir / "f.avi") << std::string(3 << 20, 'x');
+    QWidget owner;
+    vt::CopyTuning slow; // long enough for the window to show
+    slow.writeFault = [](const std::string&, std::int64_t) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        return 0;
+    };
+    slow.bufferBytes = 1 << 20;
+    vt::QtFileCopier copier(&owner, slow, 0);
+    vt::TogetherRequest request;
+    request.sources = {(dir / "f.avi").string()};
+    request.dests = {{(dir / "d1").string(), nullptr, {0}}, {(dir / "d2").string(), nullptr, {0}}};
+    request.jobBytes = 2 * (3 << 20);
+    int rowsWhileRunning = -1;
+    copier.onDialogShown = [&](vt::CopyProgressDialog& d) {
+        QTimer::singleShot(300, &d, [&] { rowsWhileRunning = d.destList() ? d.destList()->topLevelItemCount() : 0; });
+    };
+    int ended = 0;
+    vt::TogetherSink sink;
+    sink.event = [&](vt::TogetherEvent& e) { ended += e.kind == vt::TogetherEvent::Kind::EntryEnded; };
+    EXPECT_FALSE(copier.CopyTogether(request, sink));
+    EXPECT_EQ(ended, 2);
+    ASSERT_NE(copier.dialog(), nullptr);
+    QTreeWidget* rows = copier.dialog()->destList();
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(rowsWhileRunning, 2);
+    ASSERT_EQ(rows->topLevelItemCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        QTreeWidgetItem* item = rows->topLevelItem(i);
+        EXPECT_EQ(item->text(0).toStdString(), (dir / (i == 0 ? "d1" : "d2")).string());
+        EXPECT_EQ(item->text(5), QStringLiteral("terminata"));
+        auto* bar = qobject_cast<QProgressBar*>(rows->itemWidget(item, 2));
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->value(), 100);
+    }
+    EXPECT_EQ(copier.dialog()->placeLabel()->text(), QStringLiteral("Tutte le destinazioni insieme: 2 di 2 terminate"));
+    EXPECT_EQ(copier.dialog()->jobBar()->value(), 100);
+
+    // A destination waiting for its disk, one behind the others.
+    vt::DestProgress waiting, behind;
+    waiting.totalBytes = behind.totalBytes = 4 << 20;
+    behind.state = vt::DestRun::Copying;
+    behind.ownReads = true;
+    behind.doneBytes = 1 << 20;
+    behind.file = "/origine/film.avi";
+    copier.dialog()->ShowDestinations({"/a", "/b"}, {waiting, behind}, {});
+    EXPECT_EQ(rows->topLevelItem(0)->text(5), QStringLiteral("in attesa del suo disco"));
+    EXPECT_EQ(rows->topLevelItem(1)->text(1), QStringLiteral("film.avi"));
+    EXPECT_EQ(rows->topLevelItem(1)->text(5), QStringLiteral("in copia (rilegge l'origine)"));
+    EXPECT_EQ(qobject_cast<QProgressBar*>(rows->itemWidget(rows->topLevelItem(1), 2))->value(), 25);
+    std::filesystem::remove_all(dir);
+}

@@ -91,7 +91,7 @@ TEST_F(MainWindowTest, FirstStartShowsTheDesignAndWritesTheDefaults)
     EXPECT_EQ(ReadWholeFile(dir + "VT_CFG.cfg"),
               "xdg-open\r\nVerif_Files_Sel_ON\r\nVerif_Dest_Sel_ON\r\nSkipFileOnDest\r\n10\r\nFileByFile\r\n"
               "Vocal_ON\r\n" + dir + "\r\n-1\r\nTestDataFile_SI\r\nTestDimFile_SI\r\nTestRis_SI\r\n"
-              "EliminaDefinitivamente_NO\r\n\r\nVerificaCopia_NO\r\nFileChecksum_NO\r\navi\r\nAltroFormato_NO\r\nNomiWindows_NO\r\nPulsantiConTesto\r\n");
+              "EliminaDefinitivamente_NO\r\n\r\nVerificaCopia_NO\r\nFileChecksum_NO\r\navi\r\nAltroFormato_NO\r\nNomiWindows_NO\r\nPulsantiConTesto\r\nCopiaInsieme_NO\r\n");
     EXPECT_EQ(f.state().FilmsFile, dir + "/films.txt");
     EXPECT_TRUE(f.state().CoversFolder.empty());
     EXPECT_TRUE(ui.events.empty());

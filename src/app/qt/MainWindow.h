@@ -253,6 +253,7 @@ public:
     QCheckBox* CBVERIFY;
     QCheckBox* CBCHECKSUM;
     QCheckBox* CBWINNAMES;
+    QCheckBox* CBTOGETHER; // every destination's disk at once (settings line 21)
     QGroupBox* GroupBox7;
     QLineEdit* EDVIDEOEXT;
     QCheckBox* CBANYFORMAT;

@@ -44,6 +44,12 @@ void MainWindow::BuildCopyTab()
     SBCOPIA->setFont(bold);
     SBCOPIA->setMinimumSize(150, 36);
     startBox->addWidget(SBCOPIA);
+    CBTOGETHER = new QCheckBox(QStringLiteral("Tutte le destinazioni insieme"), TabSheet2);
+    CBTOGETHER->setObjectName(QStringLiteral("CBTOGETHER"));
+    CBTOGETHER->setToolTip(QStringLiteral("Scrive su tutti i dischi di destinazione nello stesso tempo, leggendo "
+                                          "l'origine una volta sola; le destinazioni sullo stesso disco restano "
+                                          "una dopo l'altra"));
+    startBox->addWidget(CBTOGETHER);
     STTIPOCOPIA = MakeLabel(TabSheet2, QStringLiteral("Invoca API File per File"), QStringLiteral("STTIPOCOPIA"));
     STTIPOCOPIA->setAlignment(Qt::AlignCenter);
     STTIPOCOPIA->setStyleSheet(QStringLiteral("color: blue;"));
@@ -177,6 +183,7 @@ void MainWindow::SBCOPIAClick()
     if (CBCHECKSUM->isChecked())
         opt.checksumFile = kChecksumFileName;
     opt.leftOut = decision.leftOut;
+    opt.together = CBTOGETHER->isChecked();
     opt.plan = &plan;
     SBVERIFICA->setEnabled(false);
     struct Running {

@@ -2,6 +2,7 @@
 // player, and their handlers.
 #include "app/qt/MainWindow.h"
 #include "app/qt/MainWindowParts.h"
+#include "catalog/Postgres.h"
 
 namespace vt {
 
@@ -143,6 +144,11 @@ void MainWindow::BuildSettingTab()
     EDCATPOS = new PathEdit(GroupBox7);
     EDCATPOS->setObjectName(QStringLiteral("EDCATPOS"));
     EDCATPOS->setPlaceholderText(QStringLiteral("~/.local/share/vantaro/catalogo.sqlite"));
+    // A file, chosen or typed, or the address of a shared server.
+    EDCATPOS->AllowTyping();
+    EDCATPOS->setToolTip(QStringLiteral("Un file del catalogo, oppure un server PostgreSQL condiviso: "
+                                        "postgresql://utente@server/database (la password va in ~/.pgpass, "
+                                        "o il programma la chiede)"));
     SBCATPOS = MakeSpeedButton(GroupBox7, "SBCATPOS", Std(QStyle::SP_DirOpenIcon), QString());
     auto* catalogRow = new QHBoxLayout;
     catalogRow->addWidget(EDCATPOS, 1);
@@ -192,12 +198,13 @@ void MainWindow::ConnectSettingHandlers()
 {
     // A typed player is a change to save, as a chosen one is.
     connect(PLAYER, &PathEdit::PathTyped, this, [this] { SBSAVE->setEnabled(true); });
+    connect(EDCATPOS, &PathEdit::PathTyped, this, [this] { SBSAVE->setEnabled(true); });
     // A check box or radio button changed, also from code, calls its click
     // handler, as the window toolkit this program was designed on does; a
     // change while the settings are read therefore leaves SBSAVE alone.
     for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{CBVERINFILE, CBVERINDEST, RBOVERWRITE, RBSKIPFILE,
                                                                      VOCAL, CBDBDATAF, CBDBDIMF, CBDBRIS, CBDELPERM,
-                                                                     CBVERIFY, CBCHECKSUM, CBANYFORMAT, CBWINNAMES})
+                                                                     CBVERIFY, CBCHECKSUM, CBANYFORMAT, CBWINNAMES, CBTOGETHER})
         connect(b, &QAbstractButton::toggled, this, [this] { Guard([&] { CBVERINFILEClick(); }); });
     connect(MINMB, &QDoubleSpinBox::valueChanged, this, [this] { Guard([&] { CBVERINFILEClick(); }); });
     connect(EDVIDEOEXT, &QLineEdit::textEdited, this, [this] { Guard([&] { CBVERINFILEClick(); }); });
@@ -243,6 +250,7 @@ SettingsValues MainWindow::CollectSettings() const
     v.anyFormat = CBANYFORMAT->isChecked();
     v.windowsNames = CBWINNAMES->isChecked();
     v.buttonText = ACTBTNTEXT->isChecked();
+    v.copyTogether = CBTOGETHER->isChecked();
     return v;
 }
 
@@ -296,6 +304,8 @@ void MainWindow::ApplySettings(const SettingsValues& v, int n)
         ACTBTNTEXT->setChecked(v.buttonText);
         ApplyButtonText(v.buttonText);
     }
+    if (n >= 21)
+        CBTOGETHER->setChecked(v.copyTogether);
 }
 
 void MainWindow::ReadSettings()
@@ -345,8 +355,9 @@ void MainWindow::SBCATPOSClick()
 {
     // The catalogue may be a new file: the dialog does not ask for an
     // existing one.
+    const std::string& now = EDCATPOS->Path();
     QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("File del catalogo dischi"),
-                                                  PathToQ(EDCATPOS->Path()), QStringLiteral("Catalogo (*.sqlite)"),
+                                                  IsPostgresUri(now) ? QString() : PathToQ(now), QStringLiteral("Catalogo (*.sqlite)"),
                                                   nullptr, QFileDialog::DontConfirmOverwrite);
     if (chosen.isEmpty())
         return;

@@ -3,8 +3,10 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QVBoxLayout>
 
+#include "catalog/Postgres.h"
 #include "catalog/StoredMedia.h"
 #include "platform/Regional.h"
 #include "platform/qt/Icons.h"
@@ -31,6 +33,20 @@ CatalogWindow::CatalogWindow(QWidget* parent, MediaState& media, UiServices& ui,
     setWindowTitle(QStringLiteral("Vantaro - Catalogo dei media"));
     setModal(true);
     resize(1000, 620);
+
+    // A shared catalogue's server that wants a password none of ~/.pgpass
+    // and the environment gives: asked here, kept in memory for this run.
+    SetPostgresPasswordAsk([parent](const std::string& server) -> std::optional<std::string> {
+        bool ok = false;
+        const QString given = QInputDialog::getText(
+            parent, QStringLiteral("Vantaro - Catalogo condiviso"),
+            QStringLiteral("Password per il server del catalogo\n") + ToQ(server) +
+                QStringLiteral("\n(non viene salvata: per non doverla dare a ogni avvio, metterla in ~/.pgpass)"),
+            QLineEdit::Password, QString(), &ok);
+        if (!ok)
+            return std::nullopt;
+        return given.toStdString();
+    });
 
     LVCATMEDIA = MakeListView(this, QStringLiteral("LVCATMEDIA"),
                               {QStringLiteral("Etichetta"), QStringLiteral("Collegato"), QStringLiteral("Percorso"),
@@ -194,7 +210,7 @@ void CatalogWindow::RefreshMedia()
     }
     FitColumnsToContents(LVCATMEDIA);
     LBCATSTATUS->setText(ToQ(std::to_string(media.size()) + " media, " + std::to_string(titles) + " titoli in ") +
-                         PathToQ(path_));
+                         (IsPostgresUri(path_) ? ToQ(UriWithoutPassword(path_)) : PathToQ(path_)));
     SelectMedium(selected);
     LVCATMEDIASelectItem();
 }

@@ -33,6 +33,7 @@ CopyProgressDialog::CopyProgressDialog(SharedProgress& progress, QWidget* parent
     auto* grid = new QGridLayout;
     auto row = [&](int r, const QString& caption) {
         auto* c = new QLabel(caption, this);
+        captions_.push_back(c);
         auto* v = new QLabel(this);
         v->setTextInteractionFlags(Qt::TextSelectableByMouse);
         v->setMinimumWidth(360);
@@ -80,6 +81,7 @@ CopyProgressDialog::CopyProgressDialog(SharedProgress& progress, QWidget* parent
     buttons->addStretch();
     buttons->addWidget(cancel_);
     auto* main = new QVBoxLayout(this);
+    layout_ = main;
     main->addWidget(place_);
     main->addLayout(grid);
     main->addWidget(bar_);
@@ -181,6 +183,59 @@ void CopyProgressDialog::Finish()
 {
     finished_ = true;
     accept();
+}
+
+void CopyProgressDialog::ShowDestinations(const std::vector<std::string>& folders, const std::vector<DestProgress>& dests,
+                                          const ProgressSnapshot& job)
+{
+    if (!dests_) {
+        // The rows of one file give way to one row per destination.
+        dests_ = new QTreeWidget(this);
+        dests_->setObjectName(QStringLiteral("destinazioni"));
+        dests_->setHeaderLabels({QStringLiteral("Destinazione"), QStringLiteral("File"), QStringLiteral("Avanzamento"),
+                                 QStringLiteral("Copiati"), QStringLiteral("Velocità"), QStringLiteral("Stato")});
+        dests_->setRootIsDecorated(false);
+        dests_->setSelectionMode(QAbstractItemView::NoSelection);
+        dests_->header()->resizeSection(0, 160);
+        dests_->header()->resizeSection(1, 180);
+        dests_->header()->resizeSection(2, 120);
+        dests_->header()->resizeSection(3, 150);
+        dests_->header()->resizeSection(4, 90);
+        layout_->insertWidget(1, dests_, 1);
+        for (QWidget* w : std::initializer_list<QWidget*>{file_, from_, to_, bytes_, bar_})
+            w->hide();
+        for (std::size_t i = 0; i < 4 && i < captions_.size(); ++i) // "File", "Da", "A", "Copiati"
+            captions_[i]->hide();
+        setMinimumWidth(860);
+    }
+    int ended = 0;
+    for (std::size_t i = 0; i < dests.size(); ++i) {
+        const DestRowTexts t = MakeDestRowTexts(dests[i], ItalianFormat());
+        ended += dests[i].state == DestRun::Done ? 1 : 0;
+        QTreeWidgetItem* item = dests_->topLevelItem(static_cast<int>(i));
+        if (!item) {
+            item = new QTreeWidgetItem(dests_);
+            item->setText(0, PathToQ(i < folders.size() ? folders[i] : std::string()));
+            item->setToolTip(0, item->text(0));
+            auto* bar = new QProgressBar(dests_);
+            bar->setRange(0, 100);
+            dests_->setItemWidget(item, 2, bar);
+        }
+        item->setText(1, PathToQ(t.file));
+        item->setText(3, ToQ(t.bytes));
+        item->setText(4, ToQ(t.throughput));
+        item->setText(5, ToQ(t.state));
+        if (auto* bar = qobject_cast<QProgressBar*>(dests_->itemWidget(item, 2)))
+            bar->setValue(t.percent);
+    }
+    place_->setText(ToQ("Tutte le destinazioni insieme: " + std::to_string(ended) + " di " +
+                        std::to_string(dests.size()) + " terminate"));
+    const double secs = static_cast<double>(clock_.elapsed()) / 1000.0;
+    const ProgressTexts j = MakeProgressTexts(job, secs, ItalianFormat());
+    jobBytes_->setText(ToQ(j.bytes));
+    jobBar_->setValue(j.percent);
+    speed_->setText(ToQ(j.throughput));
+    left_->setText(ToQ(j.timeLeft));
 }
 
 } // namespace vt

@@ -13,6 +13,8 @@
 #include <QElapsedTimer>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "copy/CopyJob.h"
 #include "copy/CopyProgress.h"
@@ -22,6 +24,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTreeWidget;
+class QVBoxLayout;
 
 namespace vt {
 
@@ -38,6 +41,10 @@ public:
     void Refresh();
     // The job is over: the window closes.
     void Finish();
+    // Every disk at once: one row per destination (file, bar, bytes,
+    // speed, state) in place of the one file's rows, and the whole job's bar.
+    void ShowDestinations(const std::vector<std::string>& folders, const std::vector<DestProgress>& dests,
+                          const ProgressSnapshot& job);
     // One row of the list of what did not reach a destination.
     void AddFailure(const CopyFailureRow& failure);
     // Asked before Esc or the close button stop the copy; true goes on to
@@ -53,6 +60,7 @@ public:
     QProgressBar* jobBar() const { return jobBar_; }
     QPushButton* cancelButton() const { return cancel_; }
     QTreeWidget* failureList() const { return failures_; }
+    QTreeWidget* destList() const { return dests_; } // null until ShowDestinations
 
 protected:
     void reject() override; // Esc or the window's close button: a cancel
@@ -77,6 +85,9 @@ private:
     QPushButton* cancel_;
     QLabel* failuresCaption_;
     QTreeWidget* failures_;
+    QTreeWidget* dests_ = nullptr;
+    QVBoxLayout* layout_;
+    std::vector<QLabel*> captions_; // of the rows of one file
     bool finished_ = false;
 };
 

@@ -136,4 +136,78 @@ CopyOutcome QtFileCopier::Copy(const std::vector<std::string>& sources, const st
     return outcome;
 }
 
+bool QtFileCopier::CopyTogether(const TogetherRequest& request, const TogetherSink& sink)
+{
+    // A cancel of this job starts nothing more.
+    if (progress_.Cancelling())
+        return true;
+    std::vector<std::string> folders;
+    for (const auto& d : request.dests)
+        folders.push_back(d.folder);
+    TogetherCopy copy(request.sources, TogetherDests(request, tuning_),
+                      request.skipExisting ? Existing::Skip : Existing::Replace,
+                      [this] { return progress_.CancelRequested(); });
+    copy.Start();
+
+    // Everything below runs on the GUI thread: the copier's threads only
+    // fill the queue that the ticker empties.
+    QEventLoop loop;
+    bool delivering = false;
+    auto deliver = [&] {
+        if (delivering)
+            return; // a message box of the job runs its own loop meanwhile
+        delivering = true;
+        for (auto& e : copy.Take(std::chrono::milliseconds(0)))
+            if (sink.event)
+                sink.event(e);
+        const std::vector<DestProgress> p = copy.Progress();
+        if (sink.progress)
+            sink.progress(p);
+        if (dialog_)
+            dialog_->ShowDestinations(folders, p, TogetherJobSnapshot(p, request.jobBytes, 0));
+        if (copy.Finished())
+            loop.quit();
+        delivering = false;
+    };
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, &loop, deliver);
+    ticker.start(200);
+    // The window shows once the job has run for a moment, as for a copy in turn.
+    QTimer show;
+    show.setSingleShot(true);
+    QObject::connect(&show, &QTimer::timeout, &loop, [&] {
+        if (!request.showProgress || copy.Finished())
+            return;
+        if (!dialog_) {
+            dialog_ = std::make_unique<CopyProgressDialog>(progress_, owner_.data());
+            dialog_->confirmStop = confirmStop;
+            dialog_->SetJobClock(jobClock_);
+            for (const auto& f : failures_)
+                dialog_->AddFailure(f);
+        }
+        if (!dialog_->isVisible()) {
+            dialog_->show();
+            if (onDialogShown)
+                QTimer::singleShot(0, dialog_.get(), [this] {
+                    if (dialog_)
+                        onDialogShown(*dialog_);
+                });
+        }
+    });
+    show.start(std::max(0, showDelayMs_ - static_cast<int>(jobClock_.elapsed())));
+    if (!copy.Finished())
+        loop.exec();
+    ticker.stop();
+    show.stop();
+    // A loop can only end early when the program is quitting: stop the
+    // copy rather than wait for all of it; what it still reports is taken.
+    if (!copy.Finished())
+        progress_.RequestCancel();
+    while (!copy.Finished())
+        for (auto& e : copy.Take(std::chrono::milliseconds(100)))
+            if (sink.event)
+                sink.event(e);
+    return progress_.Cancelling();
+}
+
 } // namespace vt

@@ -31,6 +31,9 @@ public:
     ~QtFileCopier() override;
     CopyOutcome Copy(const std::vector<std::string>& sources, const std::string& destFolder,
                      const CopyRequest& request) override;
+    // The writers run on the copier's threads while the GUI thread keeps
+    // painting; the window shows one row per destination.
+    bool CopyTogether(const TogetherRequest& request, const TogetherSink& sink) override;
 
     // Called with the window once it shows (tests drive it from there).
     std::function<void(CopyProgressDialog&)> onDialogShown;
