@@ -350,6 +350,9 @@ TEST_F(CatalogWindowTest, FiltersOnWhatIsInsideTheTitles)
         EXPECT_EQ(w->LVCATFIND->topLevelItemCount(), 0);
         w->EDCATSHORTER->setText("1x"); // not a length: left out
         EXPECT_EQ(Column(w->LVCATFIND, 0), (QStringList{"Alien.mkv"}));
+    });
+}
+
 // The same catalogue on a shared server, its address typed in the Setting
 // tab: the window shows it as it showed the file, with the address in its
 // status line.
