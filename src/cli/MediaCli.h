@@ -32,6 +32,9 @@ struct MediaArgs {
     VideoTypes types = {};                        // --ext: the files listed as titles
     bool anyFormat = false;                       // --any-format: keys compared without extension
     bool orphans = false;                         // scan --orphans: the sidecar files without their film
+    bool details = false;                         // --details: what is inside each title
+    bool json = false;                            // --json: one JSON object per title
+    bool csv = false;                             // --csv: the titles as CSV
 };
 
 // --ext LIST ("avi,mkv,mp4"): the video types; a usage error of `cmd` for
@@ -96,8 +99,16 @@ inline int ParseMediaArgs(const std::string& cmd, const std::vector<std::string>
             out.anyFormat = true;
         } else if (a == "--orphans") {
             out.orphans = true;
+        } else if (a == "--details") {
+            out.details = true;
+        } else if (a == "--json") {
+            out.json = true;
+        } else if (a == "--csv") {
+            out.csv = true;
         }
     }
+    if (out.json && out.csv)
+        return UsageError(cmd, "--json o --csv, non entrambi");
     if (plain.empty())
         return UsageError(cmd, "manca il media da scandire");
     if (plain.size() > 1)
@@ -144,6 +155,7 @@ inline int RunMediaScan(const MediaArgs& a, ProgramState& state, bool& stopped, 
                                  ++skippedFolders;
                              },
                              a.types, a.anyFormat};
+    options.readDetails = a.details;
     if (line.Enabled())
         options.progress = [&line](const MediaScanProgress& p) {
             if (line.Due())
