@@ -9,7 +9,7 @@ if [ ${#pkgs[@]} -eq 0 ]; then
         qt6-base-dev qt6-multimedia-dev qt6-svg-dev libqt6svg6 qt6-translations-l10n
         qt6-qpa-plugins libgl-dev liburing-dev libsqlite3-dev libutf8proc-dev
         desktop-file-utils appstream man-db groff-base bash-completion dpkg-dev xdg-utils
-        libavformat-dev libxxhash-dev xxhash
+        libavformat-dev libavcodec-dev libavutil-dev ffmpeg libxxhash-dev xxhash
         exfat-fuse exfatprogs ntfs-3g dosfstools fusefat libblkid-dev
         libpq-dev postgresql)
 fi

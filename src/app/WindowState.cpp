@@ -77,6 +77,8 @@ std::string FormatWindowState(const WindowStateValues& v)
             asc += a ? '1' : '0';
         out += "ordineMedia=" + std::to_string(v.mediaSortColumn) + "," + asc + "\n";
     }
+    if (v.mediaDetailColumns != 0)
+        out += "colonneMedia=" + std::to_string(v.mediaDetailColumns) + "\n";
     return out;
 }
 
@@ -124,6 +126,10 @@ WindowStateValues ParseWindowState(const std::string& text)
             v.splitter2 = ToInts(value);
         } else if (key == "cartella") {
             v.folder = value;
+        } else if (key == "colonneMedia") {
+            int bits = 0;
+            if (ToInt(value, bits) && bits >= 0 && bits < 256)
+                v.mediaDetailColumns = static_cast<unsigned>(bits);
         } else if (key == "ordineMedia") {
             const std::size_t c = value.find(',');
             int column = -1;

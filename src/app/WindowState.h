@@ -19,6 +19,7 @@ struct WindowStateValues {
     std::string folder;                    // the folder SLV1 showed
     int mediaSortColumn = -1;              // -1: never sorted
     std::vector<bool> mediaSortAscending;  // per column
+    unsigned mediaDetailColumns = 0;       // the title list's optional columns shown, one bit each
     bool operator==(const WindowStateValues&) const = default;
 };
 

@@ -1,5 +1,7 @@
 #include "catalog/Catalog.h"
 
+#include "media/TitleDetails.h"
+
 #include <algorithm>
 #include <ctime>
 #include <sys/stat.h>
@@ -11,6 +13,7 @@
 #include "catalog/SqliteCatalogStore.h"
 #include "catalog/TextFold.h"
 #include "platform/Error.h"
+#include "platform/Text.h"
 
 namespace vt {
 
@@ -52,8 +55,137 @@ CatalogMedium Catalog::MediumById(std::int64_t id) { return store_->MediumById(i
 
 CatalogMedium Catalog::MediumByLabel(const std::string& label) { return store_->MediumByLabel(label); }
 
-std::vector<CatalogHit> Catalog::FindTitles(const std::vector<std::string>& words, std::size_t limit)
+bool CatalogFilter::Active() const
 {
+    return maxHeight > 0 || !codec.empty() || !audio.empty() || !noAudio.empty() || !sub.empty() || !noSub.empty() ||
+           hdr || shorterThan > 0 || longerThan > 0;
+}
+
+namespace {
+
+bool HasLanguage(const std::string& joined, const std::string& language)
+{
+    return ("," + LowerAscii(joined) + ",").find("," + LowerAscii(language) + ",") != std::string::npos;
+}
+
+int HeightOf(const TMediaTitle& t)
+{
+    const auto x = t.Ris.find(" x ");
+    std::int32_t h = 0;
+    if (x != std::string::npos && TryStrToInt(t.Ris.substr(x + 3), h) && h > 0)
+        return h;
+    return t.Details && t.Details->read ? t.Details->height : 0;
+}
+
+} // namespace
+
+bool MatchesCatalogFilter(const TMediaTitle& t, const CatalogFilter& f)
+{
+    const MediaDetails* d = t.Details && t.Details->read ? t.Details.get() : nullptr;
+    if (f.maxHeight > 0) {
+        const int h = HeightOf(t);
+        if (h <= 0 || h > f.maxHeight)
+            return false;
+    }
+    if (!f.codec.empty() && (!d || LowerAscii(d->videoCodec) != LowerAscii(f.codec)))
+        return false;
+    if (f.hdr && (!d || d->hdr == HdrKind::None))
+        return false;
+    if (f.shorterThan > 0 || f.longerThan > 0) {
+        const double s = TitleDuration(t);
+        if (s < 0 || (f.shorterThan > 0 && s >= f.shorterThan) || (f.longerThan > 0 && s <= f.longerThan))
+            return false;
+    }
+    if (!f.audio.empty() || !f.noAudio.empty()) {
+        if (!d)
+            return false;
+        const std::string langs = AudioLanguages(*d);
+        for (const auto& l : f.audio)
+            if (!HasLanguage(langs, l))
+                return false;
+        for (const auto& l : f.noAudio)
+            if (HasLanguage(langs, l))
+                return false;
+    }
+    if (!f.sub.empty() || !f.noSub.empty()) {
+        // Embedded or in a file beside the title; with neither known
+        // (details not read, no subtitle file) nothing is said.
+        const std::string inside = d ? SubtitleLanguages(*d) : "";
+        for (const auto& l : f.sub)
+            if (!HasLanguage(inside, l) && !HasLanguage(t.ExtSubs, l))
+                return false;
+        if (!f.noSub.empty() && !d)
+            return false;
+        for (const auto& l : f.noSub)
+            if (HasLanguage(inside, l) || HasLanguage(t.ExtSubs, l))
+                return false;
+    }
+    return true;
+}
+
+bool ParseDurationText(const std::string& text, double& seconds)
+{
+    if (text.empty())
+        return false;
+    double total = 0;
+    std::size_t i = 0;
+    bool any = false;
+    while (i < text.size()) {
+        std::size_t j = i;
+        while (j < text.size() && text[j] >= '0' && text[j] <= '9')
+            ++j;
+        if (j == i || j - i > 6)
+            return false;
+        const double n = std::stod(text.substr(i, j - i));
+        if (j == text.size()) {
+            if (any)
+                return false; // "1h30" is not a length
+            total += n * 60;
+        } else {
+            const char u = text[j];
+            if (u == 'h')
+                total += n * 3600;
+            else if (u == 'm')
+                total += n * 60;
+            else if (u == 's')
+                total += n;
+            else
+                return false;
+            ++j;
+        }
+        any = true;
+        i = j;
+    }
+    if (total <= 0)
+        return false;
+    seconds = total;
+    return true;
+}
+
+std::vector<CatalogHit> Catalog::FindTitles(const std::vector<std::string>& words, std::size_t limit,
+                                            const CatalogFilter& filter)
+{
+    if (filter.Active()) {
+        std::vector<CatalogHit> hits;
+        bool anyWord = false;
+        for (const auto& w : words)
+            anyWord = anyWord || w.find_first_not_of(' ') != std::string::npos;
+        hits = anyWord ? FindTitles(words) : AllTitles();
+        // A film's first part is filtered by both parts' length.
+        std::vector<TMediaTitle> titles;
+        titles.reserve(hits.size());
+        for (auto& h : hits)
+            titles.push_back(std::move(h.title));
+        RelateTitleParts(titles);
+        std::vector<CatalogHit> out;
+        for (std::size_t i = 0; i < hits.size(); ++i)
+            if (MatchesCatalogFilter(titles[i], filter)) {
+                if (limit != 0 && out.size() >= limit)
+                    break;
+                out.push_back({std::move(hits[i].label), std::move(titles[i])});
+            }
+        return out;
+    }
     std::vector<std::string> longWords, shortWords;
     for (const auto& w : words) {
         // A word with spaces is several words.

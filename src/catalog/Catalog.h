@@ -18,7 +18,7 @@ class SqliteDb;
 
 // The schema the program writes; a file of an older version is migrated
 // when opened, a newer one is refused.
-inline constexpr int kCatalogSchemaVersion = 5;
+inline constexpr int kCatalogSchemaVersion = 6;
 
 // A medium as it is stored.
 struct CatalogMedium {
@@ -71,6 +71,25 @@ inline constexpr const char* kCatalogNotFoundText = "catalogo non trovato: ";
 
 class CatalogStore;
 
+// The filters beside the search words (`catalog find`, the Catalogo
+// window), from what is inside each title. A title whose details were
+// never read passes no filter that needs them: what is not known is
+// neither "with" nor "without".
+struct CatalogFilter {
+    int maxHeight = 0;      // frame height at most this; 0: any
+    std::string codec;      // the video codec as the library names it ("mpeg4", "h264"), case-blind
+    std::vector<std::string> audio, noAudio; // an audio track in each language / in none of them
+    std::vector<std::string> sub, noSub;     // the same for subtitles, embedded or in a file beside
+    bool hdr = false;       // HDR of any kind
+    double shorterThan = 0; // seconds; 0: no bound. A film's first part counts both parts.
+    double longerThan = 0;
+    bool Active() const;
+};
+bool MatchesCatalogFilter(const TMediaTitle& t, const CatalogFilter& f);
+// A length as the filters take it: "80m", "3h", "1h30m", "90s", a bare
+// number of minutes ("95"). False for anything else.
+bool ParseDurationText(const std::string& text, double& seconds);
+
 // The catalogue the program works on, whichever store holds it: the rules
 // that do not depend on the store (how a search text is cut into folded
 // words) live here, the rest in the store.
@@ -106,7 +125,10 @@ public:
     // and name. Words of 3 characters or more go through the trigram index,
     // shorter ones by a scan of the folded names. No words: nothing.
     // At most `limit` of them when it is not 0.
-    std::vector<CatalogHit> FindTitles(const std::vector<std::string>& words, std::size_t limit = 0);
+    // With an active `filter` only the titles it lets pass, and no words
+    // mean every title.
+    std::vector<CatalogHit> FindTitles(const std::vector<std::string>& words, std::size_t limit = 0,
+                                       const CatalogFilter& filter = {});
 
     // False when no medium has that label.
     bool RemoveMedium(const std::string& label);

@@ -88,6 +88,13 @@ SqliteStmt& SqliteStmt::Bind(int i, std::int64_t v)
     return *this;
 }
 
+SqliteStmt& SqliteStmt::BindReal(int i, double v)
+{
+    if (sqlite3_bind_double(stmt_, i, v) != SQLITE_OK)
+        db_.Fail("Errore del catalogo");
+    return *this;
+}
+
 SqliteStmt& SqliteStmt::Bind(int i, std::string_view text)
 {
     if (sqlite3_bind_text(stmt_, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) != SQLITE_OK)

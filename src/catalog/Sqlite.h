@@ -55,6 +55,7 @@ public:
     SqliteStmt& Bind(int i, std::string_view text);
     SqliteStmt& BindBlob(int i, std::string_view bytes);
     SqliteStmt& BindNull(int i);
+    SqliteStmt& BindReal(int i, double v);
     // True while a row is there; false at the end.
     bool Step();
     // Step() for a statement that gives no rows.

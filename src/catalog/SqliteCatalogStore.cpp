@@ -46,8 +46,9 @@ std::int64_t PragmaInt(SqliteDb& db, const char* sql)
     return st.Step() ? st.Int(0) : 0;
 }
 
-// The label, the six columns of a title, its medium's folder.
-const char* kTitleColumns = "m.label, t.name, t.dim_mb, t.data, t.path, t.db, t.ris, m.path";
+// The label, the six columns of a title, its medium's folder, its details
+// and external subtitles.
+const char* kTitleColumns = "m.label, t.name, t.dim_mb, t.data, t.path, t.db, t.ris, m.path, t.details, t.ext_subs";
 
 // A stored title from the six columns name, dim_mb, data, path, db, ris of
 // a row, starting at column `first`.
@@ -57,7 +58,34 @@ TMediaTitle StoredTitleOf(const SqliteStmt& st, int first, const std::string& me
                        st.Text(first + 5), mediumPath);
 }
 
-CatalogHit HitOf(const SqliteStmt& st) { return {st.Text(0), StoredTitleOf(st, 1, st.Text(7))}; }
+CatalogHit HitOf(const SqliteStmt& st)
+{
+    CatalogHit h{st.Text(0), StoredTitleOf(st, 1, st.Text(7))};
+    MediaDetails d;
+    if (!st.IsNull(8) && DecodeDetails(st.Text(8), d))
+        h.title.Details = std::make_shared<const MediaDetails>(std::move(d));
+    h.title.ExtSubs = st.Text(9);
+    return h;
+}
+
+// The detail columns of a title's row, parameters `first` to first + 6:
+// the details as stored (NULL: not read), the external subtitles, and
+// what a query of the file by hand would look for (duration in seconds,
+// video codec, HDR kind, audio and subtitle languages joined by ",").
+void BindDetails(SqliteStmt& st, int first, const TMediaTitle& t)
+{
+    st.Bind(first + 1, t.ExtSubs);
+    if (!t.Details)
+        return;
+    const MediaDetails& d = *t.Details;
+    st.Bind(first, EncodeDetails(d));
+    if (!d.read)
+        return;
+    if (d.duration >= 0)
+        st.BindReal(first + 2, d.duration);
+    st.Bind(first + 3, d.videoCodec).Bind(first + 4, HdrText(d.hdr));
+    st.Bind(first + 5, AudioLanguages(d)).Bind(first + 6, SubtitleLanguages(d));
+}
 
 // The connection's page cache made small for as long as it lives.
 class SmallPageCache {
@@ -199,6 +227,29 @@ void AddVersion5(SqliteDb& db)
                 write.Bind(1, read.Int(0)).Bind(2, UnknownVolume()).Run();
     }
     db.Exec("PRAGMA user_version = 5");
+}
+
+// Version 6: what is inside each title (its details, NULL until a scan
+// that reads them stores the medium again) and the languages of the
+// subtitle files beside it.
+void AddVersion6(SqliteDb& db)
+{
+    // Each column once: a file whose version number was set back (by hand,
+    // or by an older program's restore) may have some of them already.
+    std::vector<std::string> have;
+    {
+        SqliteStmt info(db, "SELECT name FROM pragma_table_info('titles')");
+        while (info.Step())
+            have.push_back(info.Text(0));
+    }
+    const char* const columns[][2] = {{"details", "TEXT"},     {"ext_subs", "TEXT NOT NULL DEFAULT ''"},
+                                      {"duration", "REAL"},    {"video_codec", "TEXT"},
+                                      {"hdr", "TEXT"},         {"audio_langs", "TEXT"},
+                                      {"sub_langs", "TEXT"}};
+    for (const auto& c : columns)
+        if (std::find(have.begin(), have.end(), c[0]) == have.end())
+            db.Exec(std::string("ALTER TABLE titles ADD COLUMN ") + c[0] + " " + c[1]);
+    db.Exec("PRAGMA user_version = 6");
 }
 
 } // namespace
@@ -369,6 +420,8 @@ void SqliteCatalogStore::OpenSchema(bool mayCreate)
         AddVersion4(db);
     if (version < 5)
         AddVersion5(db);
+    if (version < 6)
+        AddVersion6(db);
     tx.Commit();
 }
 
@@ -450,7 +503,12 @@ CatalogAddResult SqliteCatalogStore::AddMedium(const CatalogMedium& medium, cons
     const TitleChanges changes = CompareTitles(stored, titles, medium.path);
 
     SqliteStmt upd(db, "UPDATE titles SET dim_mb = ?2, data = ?3, db = ?4, ris = ?5, width = ?6, height = ?7, "
-                       "size_bytes = ?8 WHERE id = ?1");
+                       "size_bytes = ?8, details = ?9, ext_subs = ?10, duration = ?11, video_codec = ?12, hdr = ?13, "
+                       "audio_langs = ?14, sub_langs = ?15 WHERE id = ?1");
+    // A title the scan did not change keeps the details stored for it,
+    // unless the scan read them: the details of a catalogue from before
+    // they were read come with the next add of its disk that reads them.
+    std::vector<bool> updated(titles.size(), false);
     for (const auto& [id, i] : changes.updates) {
         const CatalogTitleInput& in = titles[i];
         const TMediaTitle& t = in.title;
@@ -460,11 +518,40 @@ CatalogAddResult SqliteCatalogStore::AddMedium(const CatalogMedium& medium, cons
             upd.Bind(6, row.width).Bind(7, row.height);
         if (in.bytes >= 0)
             upd.Bind(8, in.bytes);
+        BindDetails(upd, 9, t);
         upd.Run();
+        updated[i] = true;
+    }
+    if (r.rescan) {
+        std::unordered_map<std::string, std::int64_t> idOf;
+        for (const auto& f : stored)
+            idOf.emplace(f.folder + '\0' + f.name, f.id);
+        SqliteStmt keep(db, "UPDATE titles SET details = ?2, ext_subs = ?3, duration = ?4, video_codec = ?5, hdr = ?6, "
+                            "audio_langs = ?7, sub_langs = ?8 WHERE id = ?1");
+        SqliteStmt subsOnly(db, "UPDATE titles SET ext_subs = ?2 WHERE id = ?1 AND ext_subs <> ?2");
+        std::vector<bool> inserted(titles.size(), false);
+        for (std::size_t i : changes.inserts)
+            inserted[i] = true;
+        for (std::size_t i = 0; i < titles.size(); ++i) {
+            if (updated[i] || inserted[i])
+                continue;
+            const TMediaTitle& t = titles[i].title;
+            const auto it = idOf.find(StoredFolderOf(t.Path, medium.path) + '\0' + t.Titolo);
+            if (it == idOf.end())
+                continue;
+            if (t.Details) {
+                keep.Bind(1, it->second);
+                BindDetails(keep, 2, t);
+                keep.Run();
+            } else {
+                subsOnly.Bind(1, it->second).Bind(2, t.ExtSubs).Run();
+            }
+        }
     }
     SqliteStmt ins(db, "INSERT INTO titles(medium_id, name, dim_mb, data, path, db, ris, title_key, display, folded, "
-                       "width, height, size_bytes, sort_name) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, "
-                       "?12, ?13, ?14)");
+                       "width, height, size_bytes, sort_name, details, ext_subs, duration, video_codec, hdr, "
+                       "audio_langs, sub_langs) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, "
+                       "?15, ?16, ?17, ?18, ?19, ?20, ?21)");
     for (std::size_t i : changes.inserts) {
         const CatalogTitleInput& in = titles[i];
         const TMediaTitle& t = in.title;
@@ -476,6 +563,7 @@ CatalogAddResult SqliteCatalogStore::AddMedium(const CatalogMedium& medium, cons
         if (in.bytes >= 0)
             ins.Bind(13, in.bytes);
         ins.BindBlob(14, row.sortName);
+        BindDetails(ins, 15, t);
         ins.Run();
     }
     SqliteStmt del(db, "DELETE FROM titles WHERE id = ?1");
@@ -606,7 +694,7 @@ std::vector<CatalogTitleInput> SqliteCatalogStore::MediumTitleInputs(const std::
     st.Bind(1, label);
     std::vector<CatalogTitleInput> out;
     while (st.Step())
-        out.push_back({HitOf(st).title, st.IsNull(8) ? -1 : st.Int(8)});
+        out.push_back({HitOf(st).title, st.IsNull(10) ? -1 : st.Int(10)});
     return out;
 }
 

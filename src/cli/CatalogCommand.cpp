@@ -10,7 +10,11 @@
 // into this one (a re-scan for a disk it holds already), one line per
 // medium as add gives. find --timing writes the time of the search
 // (opening the catalogue included) on stderr, for the benchmark. add shows
-// the scan's progress line on a terminal, unless --quiet.
+// the scan's progress line on a terminal, unless --quiet; add --details
+// stores what is inside each title too. find takes filters on it
+// (--max-height N, --codec C, --audio L, --no-audio L, --sub L, --no-sub L,
+// --hdr, --shorter D, --longer D: CatalogFilter), with or without words;
+// --details adds the details after the six columns, --csv prints CSV.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -19,6 +23,7 @@
 #include "catalog/Catalog.h"
 #include "catalog/CatalogImport.h"
 #include "cli/MediaCli.h"
+#include "media/MediaExport.h"
 #include "platform/DateTime.h"
 #include "platform/Error.h"
 
@@ -26,7 +31,9 @@ namespace vt::cli {
 
 namespace {
 
-const char* kUsage = "catalog (add MEDIA [--label NOME] [--archive DIR] [--no-res] [--ext avi,mkv,...] [--any-format] [--quiet] | list | find TESTO... [--timing] | "
+const char* kUsage = "catalog (add MEDIA [--label NOME] [--archive DIR] [--no-res] [--ext avi,mkv,...] [--any-format] [--details] [--quiet] | list | "
+                     "find [TESTO...] [--max-height N] [--codec CODEC] [--audio LINGUA] [--no-audio LINGUA] [--sub LINGUA] "
+                     "[--no-sub LINGUA] [--hdr] [--shorter DURATA] [--longer DURATA] [--details] [--csv] [--timing] | "
                      "remove ETICHETTA | import --from FILE) [--db FILE]";
 
 // Takes "--db FILE" and "--label NAME" out of the arguments (before a "--").
@@ -62,7 +69,8 @@ void PrintStored(const CatalogAddResult& r)
 int Add(std::vector<std::string> args, const std::string& db, const std::string& label)
 {
     MediaArgs a;
-    if (int rc = ParseMediaArgs("catalog", args, {"--archive", "--no-res", "--ext", "--any-format", "--quiet"}, a); rc >= 0)
+    if (int rc = ParseMediaArgs("catalog", args, {"--archive", "--no-res", "--ext", "--any-format", "--details", "--quiet"}, a);
+        rc >= 0)
         return rc;
     ProgramState state;
     bool stopped = false;
@@ -93,24 +101,73 @@ int List(const std::string& db)
     return kExitOk;
 }
 
-int Find(std::vector<std::string> words, const std::string& db)
+int Find(const std::vector<std::string>& args, const std::string& db)
 {
-    const auto timing = std::find(words.begin(), words.end(), "--timing");
-    const bool timed = timing != words.end();
-    if (timed)
-        words.erase(timing);
-    if (words.empty())
+    bool timed = false, details = false, csv = false;
+    CatalogFilter filter;
+    std::vector<std::string> words;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--timing" || a == "--details" || a == "--csv" || a == "--hdr") {
+            (a == "--timing" ? timed : a == "--details" ? details : a == "--csv" ? csv : filter.hdr) = true;
+            continue;
+        }
+        static const char* const withValue[] = {"--max-height", "--codec", "--audio", "--no-audio",
+                                                "--sub",        "--no-sub", "--shorter", "--longer"};
+        if (std::find(std::begin(withValue), std::end(withValue), a) == std::end(withValue)) {
+            if (a.size() > 2 && a.compare(0, 2, "--") == 0)
+                return UsageError("catalog", "opzione sconosciuta: " + a);
+            words.push_back(a);
+            continue;
+        }
+        if (i + 1 >= args.size() || args[i + 1].empty())
+            return UsageError("catalog", a + " vuole un valore");
+        const std::string& v = args[++i];
+        if (a == "--max-height") {
+            std::int32_t h = 0;
+            if (!TryStrToInt(v, h) || h <= 0)
+                return UsageError("catalog", "--max-height vuole un'altezza in pixel, per esempio 576");
+            filter.maxHeight = h;
+        } else if (a == "--codec") {
+            filter.codec = v;
+        } else if (a == "--shorter" || a == "--longer") {
+            double secs = 0;
+            if (!ParseDurationText(v, secs))
+                return UsageError("catalog", a + " vuole una durata, per esempio 80m, 3h, 1h30m");
+            (a == "--shorter" ? filter.shorterThan : filter.longerThan) = secs;
+        } else {
+            (a == "--audio" ? filter.audio : a == "--no-audio" ? filter.noAudio : a == "--sub" ? filter.sub : filter.noSub)
+                .push_back(v);
+        }
+    }
+    if (words.empty() && !filter.Active())
         return UsageError("catalog", "manca il testo da cercare");
     const auto t0 = std::chrono::steady_clock::now();
     Catalog catalog(db);
-    const auto hits = catalog.FindTitles(words);
+    const auto hits = catalog.FindTitles(words, 0, filter);
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - t0;
     if (timed)
         std::fprintf(stderr, "find: %zu titoli, %.2f ms\n", hits.size(), took.count());
+    if (csv) {
+        std::vector<TMediaTitle> titles;
+        for (const auto& h : hits)
+            titles.push_back(h.title);
+        std::vector<std::string> labels;
+        for (const auto& h : hits)
+            labels.push_back(h.label);
+        const std::string out = MediaTitlesCsv(titles, &labels);
+        WriteStdout(out);
+        FlushRecords();
+        return kExitOk;
+    }
     for (const auto& h : hits) {
         std::vector<std::string> fields{h.label};
         for (auto& c : MediaColumns(h.title))
             fields.push_back(std::move(c));
+        if (details) {
+            const auto more = DetailFields(h.title.Details.get(), h.title.ExtSubs, h.title.Titolo);
+            fields.insert(fields.end(), more.begin(), more.end());
+        }
         PrintRecord(fields);
     }
     FlushRecords();

@@ -31,6 +31,9 @@ struct MediaArgs {
     bool quiet = false;                           // no progress line on the terminal
     VideoTypes types = {};                        // --ext: the files listed as titles
     bool anyFormat = false;                       // --any-format: keys compared without extension
+    bool details = false;                         // --details: what is inside each title
+    bool json = false;                            // --json: one JSON object per title
+    bool csv = false;                             // --csv: the titles as CSV
 };
 
 // --ext LIST ("avi,mkv,mp4"): the video types; a usage error of `cmd` for
@@ -93,8 +96,16 @@ inline int ParseMediaArgs(const std::string& cmd, const std::vector<std::string>
                 return rc;
         } else if (a == "--any-format") {
             out.anyFormat = true;
+        } else if (a == "--details") {
+            out.details = true;
+        } else if (a == "--json") {
+            out.json = true;
+        } else if (a == "--csv") {
+            out.csv = true;
         }
     }
+    if (out.json && out.csv)
+        return UsageError(cmd, "--json o --csv, non entrambi");
     if (plain.empty())
         return UsageError(cmd, "manca il media da scandire");
     if (plain.size() > 1)
@@ -141,6 +152,7 @@ inline int RunMediaScan(const MediaArgs& a, ProgramState& state, bool& stopped, 
                                  ++skippedFolders;
                              },
                              a.types, a.anyFormat};
+    options.readDetails = a.details;
     if (line.Enabled())
         options.progress = [&line](const MediaScanProgress& p) {
             if (line.Due())

@@ -16,6 +16,7 @@
 #include "media/ContainerSize.h"
 #include "media/ContainerSizePool.h"
 #include "media/HeaderBatch.h"
+#include "media/TitleDetails.h"
 #include "platform/DateTime.h"
 #include "platform/Files.h"
 
@@ -71,7 +72,9 @@ public:
         if (options.readResolution)
             headers_.emplace();
         onlyAvi_ = options.types.Extensions() == std::vector<std::string>{"avi"};
-        if (options.readResolution && !onlyAvi_)
+        // With the details the other containers' sizes come from them: one
+        // open of each file, not two.
+        if (options.readResolution && !onlyAvi_ && !options.readDetails)
             sizes_.emplace(ContainerSizePool::DefaultWorkers());
         if (options.anyFormat)
             bareNames_.emplace(archive);
@@ -277,6 +280,21 @@ bool ScanMedium(MediaState& media, WalkFlags& walk, const FilmArchive& archive, 
     };
     MediaWalker walker(media, walk, archive, ui, counted);
     const bool done = walker.Walk(path);
+    if (options.readDetails && !ui.CancelRequested()) {
+        ReadTitleDetails(media.MediaTitles, ui);
+        if (options.readResolution)
+            for (auto& t : media.MediaTitles) {
+                // Only the titles the AVI header reader left: the others.
+                if (t.Ris != "-" || !t.Details)
+                    continue;
+                FrameSize size;
+                if (t.Details->width > 0 && t.Details->height > 0)
+                    t.Ris = ResolutionText(FrameSize{t.Details->width, t.Details->height});
+                else // a size the headers do not say (MPEG-4 in MOV, a broadcast)
+                    t.Ris = ReadContainerFrameSizeAt(AT_FDCWD, MediaTitleFile(t).c_str(), size) ? ResolutionText(size)
+                                                                                                : kUnreadableSizeText;
+            }
+    }
     media.MediaScanComplete = done && unread == 0;
     return done;
 }

@@ -52,6 +52,10 @@ struct MediaScanOptions {
     bool anyFormat = false;
     // Told after each folder (the CLI's progress line); may stay empty.
     MediaProgressSink progress = {};
+    // Read what is inside each title (MediaDetails.h) once the walk is
+    // over: scan --details, or the list window showing a detail column.
+    // Without it the scan reads no more than the frame sizes.
+    bool readDetails = false;
 };
 
 inline constexpr const char* kNoMediumText = "Selezionare un Media";
@@ -83,7 +87,9 @@ bool ScanFolder(MediaState& media, WalkFlags& walk, const FilmArchive& archive, 
 // end when ui.CancelRequested() (Ctrl-C in the CLI), leaving "-" in the
 // titles they did not reach. Record numbers come from the name index of
 // `archive`. While the walk runs FolderWalkRunning is set, so the
-// copy list's folder walk is refused meanwhile. Returns the walk's result.
+// copy list's folder walk is refused meanwhile. With readDetails the
+// titles' details are then read (ReadTitleDetails), unless the user
+// cancelled. Returns the walk's result.
 bool ScanMedium(MediaState& media, WalkFlags& walk, const FilmArchive& archive, const std::string& path,
                 UiServices& ui, const MediaScanOptions& options);
 

@@ -71,15 +71,23 @@ long RecordKey(const std::string& s)
     return s == "-" || !TryStrToInt(s, v) ? 0 : v;
 }
 
-// The key of one row for one column, computed once per sort.
+// The key of one row for one column, computed once per sort: a text of
+// the row, a text made for the sort, or a number.
 struct SortKey {
     const std::string* text = nullptr;
     double number = 0;
+    std::string own;
+    bool owned = false;
 };
 
 SortKey KeyOf(const TMediaTitle& t, int column, const FormatSettings& fs)
 {
     switch (column) {
+    case kColDurata: return {nullptr, TitleDuration(t)};
+    case kColVideo:
+    case kColAudio:
+    case kColSottotitoli:
+    case kColHDR: return {nullptr, 0, MediaDetailText(t, column), true};
     case kColDimMB: return {nullptr, SizeKey(t.DimMB, fs)};
     case kColData: return {nullptr, static_cast<double>(DateKey(t.Data))};
     case kColDB: return {nullptr, static_cast<double>(RecordKey(t.DB))};
@@ -91,6 +99,8 @@ SortKey KeyOf(const TMediaTitle& t, int column, const FormatSettings& fs)
 
 int CompareKeys(const SortKey& a, const SortKey& b)
 {
+    if (a.owned)
+        return CompareTextNoCase(a.own, b.own);
     return a.text ? CompareTextNoCase(*a.text, *b.text) : Sign(a.number, b.number);
 }
 
@@ -127,6 +137,35 @@ void SortBy(std::vector<TMediaTitle>& titles, int column, bool ascending, const 
 int ValidColumn(int column) { return column >= 0 && column < kMediaColumnCount ? column : kColTitolo; }
 
 } // namespace
+
+double TitleDuration(const TMediaTitle& t)
+{
+    if (t.PartsDuration >= 0)
+        return t.PartsDuration;
+    return t.Details && t.Details->read ? t.Details->duration : -1;
+}
+
+std::string MediaDetailText(const TMediaTitle& t, int column)
+{
+    if (column == kColSottotitoli && !t.ExtSubs.empty()) {
+        const std::string inside = t.Details ? SubtitleText(*t.Details) : std::string();
+        return inside + (inside.empty() ? "" : "; ") + "esterni: " + t.ExtSubs;
+    }
+    if (!t.Details || !t.Details->read)
+        return {};
+    const MediaDetails& d = *t.Details;
+    switch (column) {
+    case kColDurata:
+        return t.PartsDuration >= 0 ? DurationText(t.PartsDuration) + " (CD1+CD2)" : DurationText(d.duration);
+    case kColVideo: return VideoText(d);
+    case kColAudio: return AudioText(d);
+    case kColSottotitoli: return SubtitleText(d);
+    case kColHDR: return HdrText(d.hdr);
+    default: return {};
+    }
+}
+
+std::string DetailReason(const TMediaTitle& t) { return t.Details && !t.Details->read ? t.Details->reason : ""; }
 
 std::string MediaCountText(const MediaState& state)
 {

@@ -14,11 +14,13 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "media/AviHeader.h"
+#include "media/MediaDetails.h"
 #include "platform/Regional.h"
 #include "platform/UiServices.h"
 
@@ -33,11 +35,49 @@ struct TMediaTitle {
     std::string Ris;    // "-", "640 x 480" or " a.d."
     bool InArchive = false;     // small image 0
     bool DuplicateMark = false; // state image 1
+    // What is inside the file (MediaDetails.h), read only when asked for
+    // (scan --details, the list's optional columns); null: not read. Shared
+    // and never changed once read, so the table's sorts move a pointer.
+    std::shared_ptr<const MediaDetails> Details;
+    // Of a film in two parts ("CD1" and "CD2" in one folder, as the title
+    // check relates them), on its first part: both parts' durations added
+    // up; negative otherwise.
+    double PartsDuration = -1;
+    // The languages of the subtitle files beside the title (ISO 639-2,
+    // joined by ","), found by the walk. Kept here rather than in Details:
+    // it needs no header read, so a scan without details has it too.
+    std::string ExtSubs;
     bool operator==(const TMediaTitle&) const = default;
 };
 
-// Columns of the list, in their order.
-enum MediaColumn { kColTitolo = 0, kColDimMB, kColData, kColPath, kColDB, kColRis, kMediaColumnCount };
+// Columns of the list, in their order: the six of every scan, then the
+// optional ones from the titles' details, hidden until chosen.
+enum MediaColumn {
+    kColTitolo = 0,
+    kColDimMB,
+    kColData,
+    kColPath,
+    kColDB,
+    kColRis,
+    kColDurata,
+    kColVideo,
+    kColAudio,
+    kColSottotitoli,
+    kColHDR,
+    kMediaColumnCount
+};
+inline constexpr int kFirstDetailColumn = kColDurata;
+
+// The text a detail column shows for a title: empty when its details were
+// not read or could not be (DetailReason says why). Durata of a film's
+// first part is the sum of both parts, marked "(CD1+CD2)".
+std::string MediaDetailText(const TMediaTitle& t, int column);
+// Why the title's details are missing; empty when they were read or not
+// asked for.
+std::string DetailReason(const TMediaTitle& t);
+// The seconds the Durata column sorts by (the parts' sum on a first
+// part); negative when unknown.
+double TitleDuration(const TMediaTitle& t);
 
 // The sort state of the list, kept for the whole run: the column sorted by
 // and one direction per column (true: ascending), all descending at start
@@ -57,6 +97,10 @@ struct MediaState {
     TAviHeader AviHeader;                 // the last header read
     std::vector<TMediaTitle> MediaTitles; // the last medium scanned, in the list's order
     MediaSortState MediaSort;             // the list's sort, kept for the whole run
+    // The optional detail columns the list shows, one bit each from
+    // kFirstDetailColumn; kept with the window's state between runs. Any
+    // of them shown makes a scan read the titles' details.
+    unsigned DetailColumns = 0;
     // When the list shows a medium opened from the catalogue rather than
     // scanned: its label and identity, so that PLAY can find where it is
     // mounted. A scan clears them.

@@ -24,6 +24,7 @@ TEST(WindowState, GoesBackAsItWasWritten)
     v.folder = "/media/Film = nuovi/Serie, 1";
     v.mediaSortColumn = 2;
     v.mediaSortAscending = {true, false, true, false, false, true};
+    v.mediaDetailColumns = 0b10101;
     // The folder is made when missing.
     const std::string path = dir + "state/vantaro/finestra.txt";
     WriteWindowState(path, v);
@@ -32,11 +33,12 @@ TEST(WindowState, GoesBackAsItWasWritten)
     // A missing file, or one damaged by hand, is the first start's sizing;
     // what is still good in it stays.
     EXPECT_EQ(ReadWindowState(dir + "manca"), WindowStateValues{});
-    std::ofstream(path) << "geometria=10,x,5,5\ndivisore1=3,-4\nsconosciuto=1\ncartella=/film\nordineMedia=a,1\n";
+    std::ofstream(path) << "geometria=10,x,5,5\ndivisore1=3,-4\nsconosciuto=1\ncartella=/film\nordineMedia=a,1\ncolonneMedia=x\n";
     WindowStateValues damaged = ReadWindowState(path);
     EXPECT_FALSE(damaged.hasGeometry);
     EXPECT_TRUE(damaged.splitter1.empty());
     EXPECT_EQ(damaged.mediaSortColumn, -1);
+    EXPECT_EQ(damaged.mediaDetailColumns, 0u);
     EXPECT_EQ(damaged.folder, "/film");
     fs::remove_all(dir);
 }

@@ -565,7 +565,7 @@ TEST(Catalog, MigratesPathsAndFolderNameIdentities)
                       "(3, 'Heat.avi', '1', '01-01-2001', '/altrove/', '-', '-', 'HEAT.AVI')");
     }
     Catalog cat(file);
-    EXPECT_EQ(PragmaText(cat.Db(), "PRAGMA user_version"), "5");
+    EXPECT_EQ(PragmaText(cat.Db(), "PRAGMA user_version"), std::to_string(kCatalogSchemaVersion));
     EXPECT_EQ(PragmaText(cat.Db(), "SELECT group_concat(path, '|') FROM (SELECT path FROM titles ORDER BY id)"),
               "Sub/||/altrove/");
     std::vector<std::string> identities;

@@ -324,3 +324,55 @@ TEST_F(CatalogWindowTest, SharedServerTypedInTheSettingTab)
         EXPECT_EQ(Column(w->LVCATFIND, 0), (QStringList{"L'Été.avi"}));
     });
 }
+
+TEST_F(CatalogWindowTest, FiltersOnWhatIsInsideTheTitles)
+{
+    {
+        Catalog cat(catalogFile);
+        CatalogMedium m;
+        m.label = "Film";
+        m.volume = "uuid:film";
+        m.volumePath = "/";
+        m.path = "/media/film/";
+        std::vector<CatalogTitleInput> in;
+        const struct {
+            const char* name;
+            const char* ris;
+            double minutes;
+            const char* audio;
+        } films[] = {{"Alien.mkv", "1920 x 800", 117, "eng"}, {"Ran.avi", "720 x 576", 160, "ita"}};
+        for (const auto& f : films) {
+            TMediaTitle t{f.name, "700", "14-09-2009", "/media/film/", "-", f.ris};
+            auto d = std::make_shared<MediaDetails>();
+            d->read = true;
+            d->duration = f.minutes * 60;
+            d->videoCodec = "h264";
+            d->audio = {{"ac3", 6, f.audio}};
+            t.Details = d;
+            in.push_back({t, 700000000});
+        }
+        cat.AddMedium(m, in);
+    }
+    InCatalogWindow([&] {
+        // A filter alone lists what passes it; titles with nothing read pass none.
+        w->EDCATAUDIO->setText("ita");
+        EXPECT_EQ(Column(w->LVCATFIND, 0), (QStringList{"Ran.avi"}));
+        EXPECT_EQ(w->LVCATFIND->topLevelItem(0)->text(kColDurata), "2:40:00");
+        EXPECT_EQ(w->LVCATFIND->topLevelItem(0)->text(kColAudio), "ac3 5.1 ita");
+        w->CBCATNOAUDIO->setChecked(true);
+        EXPECT_EQ(Column(w->LVCATFIND, 0), (QStringList{"Alien.mkv"}));
+        w->CBCATNOAUDIO->setChecked(false);
+        w->EDCATAUDIO->clear();
+        w->EDCATMAXH->setValue(576);
+        EXPECT_EQ(Column(w->LVCATFIND, 0), (QStringList{"Ran.avi"}));
+        w->EDCATMAXH->setValue(0);
+        // With the words: both must hold.
+        w->EDCATFIND->setText("alien");
+        w->EDCATSHORTER->setText("2h");
+        EXPECT_EQ(Column(w->LVCATFIND, 0), (QStringList{"Alien.mkv"}));
+        w->EDCATSHORTER->setText("1h");
+        EXPECT_EQ(w->LVCATFIND->topLevelItemCount(), 0);
+        w->EDCATSHORTER->setText("1x"); // not a length: left out
+        EXPECT_EQ(Column(w->LVCATFIND, 0), (QStringList{"Alien.mkv"}));
+    });
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
+#include <algorithm>
 #include <QImage>
 #include <QScrollBar>
 #include <QTimer>
@@ -94,11 +95,18 @@ TEST_F(MediaListTest, LayoutAsDesigned)
     EXPECT_EQ(f5->windowTitle(), "Vantaro - Lista titoli del Media selezionato");
     const QStringList captions{"Titolo", "Dim MB", "Data", "Path", "DB", "Ris. W x H"};
     const int widths[] = {300, 80, 100, 250, 40, 80};
-    ASSERT_EQ(f5->model->columnCount(), 6);
+    ASSERT_EQ(f5->model->columnCount(), kMediaColumnCount);
     for (int c = 0; c < 6; ++c) {
         EXPECT_EQ(f5->model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), captions[c]);
         EXPECT_EQ(f5->LVSUC->header()->sectionSize(c), widths[c]);
     }
+    // The detail columns wait, hidden, in the header's menu.
+    for (int c = kFirstDetailColumn; c < kMediaColumnCount; ++c)
+        EXPECT_TRUE(f5->LVSUC->isColumnHidden(c)) << c;
+    QStringList menu;
+    for (QAction* a : f5->PUMCOLONNE->actions())
+        menu << a->text() + (a->isChecked() ? "*" : "");
+    EXPECT_EQ(menu, (QStringList{"Durata", "Video", "Audio", "Sottotitoli", "HDR"}));
     EXPECT_EQ(f5->LVSUC->selectionMode(), QAbstractItemView::SingleSelection);
     EXPECT_FALSE(f5->LVSUC->header()->isSortIndicatorShown()); // nothing sorted yet
     EXPECT_EQ(f5->StatusPanel0->text(), "");
@@ -354,4 +362,60 @@ TEST_F(MediaListTest, SaveInTheCatalogueAfterAWholeScan)
         f5->reject();
     });
     f5->ShowAfterScan(true);
+}
+
+TEST_F(MediaListTest, DetailColumnsAreReadWhenChosenSortAndGoToCsv)
+{
+    const std::string m = dir + "Media/";
+    const std::string data = std::string(VT_TEST_DATA) + "/media/containers/";
+    fs::copy_file(data + "langs.mkv", m + "Film CD1.mkv");
+    fs::copy_file(data + "langs.mkv", m + "Film CD2.mkv");
+    fs::copy_file(data + "film.avi", m + "Corto.avi");
+    fs::copy_file(data + "garbage.mkv", m + "Rotto.mkv");
+    auto& titles = form->state().MediaTitles;
+    for (const char* n : {"Film CD1.mkv", "Film CD2.mkv", "Corto.avi", "Rotto.mkv"}) {
+        TMediaTitle t;
+        t.Titolo = n;
+        t.Path = m;
+        t.DimMB = "1";
+        t.Data = "01-01-2009";
+        t.DB = "-";
+        t.Ris = "-";
+        titles.push_back(t);
+    }
+    f5->Reload();
+    EXPECT_EQ(Cell(0, kColDurata), ""); // nothing read while the columns are hidden
+    EXPECT_FALSE(titles[0].Details);
+
+    f5->PUMCOL[kColDurata - kFirstDetailColumn]->trigger();
+    f5->PUMCOL[kColAudio - kFirstDetailColumn]->trigger();
+    EXPECT_FALSE(f5->LVSUC->isColumnHidden(kColDurata));
+    EXPECT_FALSE(f5->LVSUC->isColumnHidden(kColAudio));
+    EXPECT_TRUE(f5->LVSUC->isColumnHidden(kColVideo));
+    EXPECT_EQ(form->state().DetailColumns, (1u << 0) | (1u << 2)); // kept with the window's state
+    EXPECT_EQ(Cell(0, kColDurata), "0:00:02 (CD1+CD2)");
+    EXPECT_EQ(Cell(1, kColDurata), "0:00:01");
+    EXPECT_EQ(Cell(0, kColAudio), "ac3 5.1 ita, ac3 2.0 eng");
+    EXPECT_EQ(Cell(2, kColAudio), "mp3 2.0 und");
+    EXPECT_EQ(Cell(3, kColAudio), "");
+    EXPECT_EQ(f5->model->index(3, kColAudio).data(Qt::ToolTipRole).toString(),
+              "contenitore non riconosciuto o file danneggiato");
+
+    // Sorted by length: unknown first, the whole two-part film last.
+    f5->LVSUCColumnClick(kColDurata);
+    EXPECT_EQ(Cell(0, kColTitolo), "Rotto.mkv");
+    EXPECT_EQ(Cell(3, kColTitolo), "Film CD1.mkv");
+
+    const std::string csv = dir + "lista.csv";
+    f5->AskCsvPath = [&] { return csv; };
+    f5->SBCSVClick();
+    const std::string text = ReadWholeFile(csv);
+    EXPECT_EQ(text.rfind("\xEF\xBB\xBFTitolo,Dim MB,Data,Path,DB,Ris. W x H,Durata,", 0), 0u);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 5);
+    EXPECT_NE(text.find("Film CD1.mkv,1,01-01-2009,"), std::string::npos) << text;
+
+    // Hidden again, the column's choice is forgotten, the details kept.
+    f5->PUMCOL[kColAudio - kFirstDetailColumn]->trigger();
+    EXPECT_TRUE(f5->LVSUC->isColumnHidden(kColAudio));
+    EXPECT_EQ(form->state().DetailColumns, 1u << 0);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sys/wait.h>
 
@@ -122,4 +123,52 @@ TEST(MediaCli, ExtChoosesTheVideoTypesAndAnyFormatMatchesAcrossContainers)
         r = RunCli(bad, t.Path("err"));
         EXPECT_EQ(r.status, 2) << bad;
     }
+}
+
+TEST(MediaCli, DetailsJsonAndCsvOfScanAndInfo)
+{
+    TempTree t;
+    const std::string m = t.Dir("Media") + "/";
+    CopyFixture("containers/langs.mkv", m + "Film CD1.mkv");
+    CopyFixture("containers/langs.mkv", m + "Film CD2.mkv");
+    CopyFixture("containers/garbage.mkv", m + "Rotto.mkv");
+    const std::string scan = "scan " + Q(t.Path("Media")) + " --ext mkv ";
+
+    // The details follow the six fields; an unreadable file says why.
+    CliRun r = RunCli(scan + "--details", t.Path("err"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string details = "0:00:01\tmkv\th264\t25\t247\t\tac3,ac3\t6,2\tita,eng\tsubrip,subrip\tita,eng\tita\t\t";
+    EXPECT_NE(r.out.find("Film CD1.mkv\t0,031588\t"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\t96 x 64\t" + details + "\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\t a.d.\t\t\t\t\t\t\t\t\t\t\t\t\t\tcontenitore non riconosciuto o file danneggiato\n"),
+              std::string::npos)
+        << r.out;
+    // Without --details nothing more is printed (nor read).
+    EXPECT_EQ(RunCli(scan).out.find("ac3"), std::string::npos);
+
+    // One object per title, the first part with the whole film's length.
+    r = RunCli(scan + "--details --json", t.Path("err"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3) << r.out;
+    EXPECT_EQ(r.out.rfind("{\"title\":\"Film CD1.mkv\",", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("\"parts_duration\":2.048,\"details_read\":true"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("{\"codec\":\"subrip\",\"language\":\"ita\",\"forced\":true,\"default\":false}"),
+              std::string::npos);
+    EXPECT_NE(r.out.find("\"details_read\":false,\"reason\":\"contenitore non riconosciuto"), std::string::npos);
+
+    // CSV: the mark of UTF-8, one header line, a line per title, the list's
+    // Durata on the first part.
+    r = RunCli(scan + "--details --csv", t.Path("err"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("\xEF\xBB\xBFTitolo,Dim MB,Data,Path,DB,Ris. W x H,Durata,", 0), 0u) << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 4);
+    EXPECT_NE(r.out.find("Film CD1.mkv,\"0,031588\","), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(",0:00:02 (CD1+CD2),mkv,h264,25,247,,\"ac3,ac3\",\"6,2\",\"ita,eng\""), std::string::npos)
+        << r.out;
+    EXPECT_EQ(RunCli(scan + "--json --csv").status, 2);
+
+    r = RunCli("info --ext mkv --details " + Q(m + "Film CD2.mkv"), t.Path("err"));
+    EXPECT_EQ(r.out, "FILMCD2.MKV : W = 96  H = 64\t" + details + "\n");
+    r = RunCli("info --json " + Q(m + "Rotto.mkv"), t.Path("err"));
+    EXPECT_EQ(r.out.rfind("{\"file\":\"" + m + "Rotto.mkv\",\"info\":\"n.a.\",\"details_read\":false,", 0), 0u) << r.out;
 }

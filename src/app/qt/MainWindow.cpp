@@ -370,6 +370,7 @@ WindowStateValues MainWindow::CurrentWindowState() const
     v.folder = SLV1->FolderPath();
     v.mediaSortColumn = state_.MediaSort.column;
     v.mediaSortAscending.assign(state_.MediaSort.ascending.begin(), state_.MediaSort.ascending.end());
+    v.mediaDetailColumns = state_.DetailColumns;
     return v;
 }
 
@@ -416,6 +417,7 @@ void MainWindow::RestoreWindowState()
         Splitter1->setSizes({v.splitter1[0], v.splitter1[1]});
     if (v.splitter2.size() == 2)
         Splitter2->setSizes({v.splitter2[0], v.splitter2[1]});
+    state_.DetailColumns = v.mediaDetailColumns;
     if (v.mediaSortColumn >= 0 && v.mediaSortColumn < kMediaColumnCount) {
         state_.MediaSort.column = v.mediaSortColumn;
         for (std::size_t i = 0; i < state_.MediaSort.ascending.size() && i < v.mediaSortAscending.size(); ++i)
@@ -631,6 +633,8 @@ void MainWindow::PUMHDEXECClick()
     MediaScanOptions opt{CBDBRIS->isChecked(), [this](const std::string& p) { ShowScanProgress(p); },
                          [&unread](const std::string& folder, int err) { unread.push_back(SkippedFolderText(folder, err)); },
                          VideoTypesSetting(), AnyFormat()};
+    // The list's detail columns, when any is shown, need the titles' details.
+    opt.readDetails = state_.DetailColumns != 0;
     ShowScanRunning(true);
     const bool scanned = StartMediaScan(state_, state_, state_.FilmArchive, ui_, opt);
     ShowScanRunning(false);

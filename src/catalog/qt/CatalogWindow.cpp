@@ -87,10 +87,54 @@ CatalogWindow::CatalogWindow(QWidget* parent, MediaState& media, UiServices& ui,
     auto* find = new QHBoxLayout;
     find->addWidget(new QLabel(QStringLiteral("Cerca nel catalogo"), this));
     find->addWidget(EDCATFIND, 1);
+    // The filters on what is inside the titles, beside the words.
+    auto* filters = new QHBoxLayout;
+    const auto named = [this](QWidget* w, const char* name) {
+        w->setObjectName(QString::fromLatin1(name));
+        return w;
+    };
+    EDCATMAXH = static_cast<QSpinBox*>(named(new QSpinBox(this), "EDCATMAXH"));
+    EDCATMAXH->setRange(0, 4320);
+    EDCATMAXH->setSingleStep(24);
+    EDCATMAXH->setSpecialValueText(QStringLiteral("tutte"));
+    EDCATMAXH->setToolTip(QStringLiteral("Solo i titoli alti al più tanti pixel (576: SD)"));
+    EDCATCODEC = static_cast<QLineEdit*>(named(new QLineEdit(this), "EDCATCODEC"));
+    EDCATCODEC->setPlaceholderText(QStringLiteral("mpeg4, h264…"));
+    EDCATAUDIO = static_cast<QLineEdit*>(named(new QLineEdit(this), "EDCATAUDIO"));
+    EDCATAUDIO->setPlaceholderText(QStringLiteral("ita"));
+    CBCATNOAUDIO = static_cast<QCheckBox*>(named(new QCheckBox(QStringLiteral("senza"), this), "CBCATNOAUDIO"));
+    EDCATSUB = static_cast<QLineEdit*>(named(new QLineEdit(this), "EDCATSUB"));
+    EDCATSUB->setPlaceholderText(QStringLiteral("ita"));
+    CBCATNOSUB = static_cast<QCheckBox*>(named(new QCheckBox(QStringLiteral("senza"), this), "CBCATNOSUB"));
+    CBCATHDR = static_cast<QCheckBox*>(named(new QCheckBox(QStringLiteral("HDR"), this), "CBCATHDR"));
+    EDCATSHORTER = static_cast<QLineEdit*>(named(new QLineEdit(this), "EDCATSHORTER"));
+    EDCATSHORTER->setPlaceholderText(QStringLiteral("80m"));
+    EDCATLONGER = static_cast<QLineEdit*>(named(new QLineEdit(this), "EDCATLONGER"));
+    EDCATLONGER->setPlaceholderText(QStringLiteral("3h"));
+    for (QLineEdit* e : {EDCATCODEC, EDCATAUDIO, EDCATSUB, EDCATSHORTER, EDCATLONGER})
+        e->setMaximumWidth(90);
+    filters->addWidget(new QLabel(QStringLiteral("Altezza max"), this));
+    filters->addWidget(EDCATMAXH);
+    filters->addWidget(new QLabel(QStringLiteral("Codec"), this));
+    filters->addWidget(EDCATCODEC);
+    filters->addWidget(new QLabel(QStringLiteral("Audio"), this));
+    filters->addWidget(EDCATAUDIO);
+    filters->addWidget(CBCATNOAUDIO);
+    filters->addWidget(new QLabel(QStringLiteral("Sottotitoli"), this));
+    filters->addWidget(EDCATSUB);
+    filters->addWidget(CBCATNOSUB);
+    filters->addWidget(CBCATHDR);
+    filters->addWidget(new QLabel(QStringLiteral("Più corti di"), this));
+    filters->addWidget(EDCATSHORTER);
+    filters->addWidget(new QLabel(QStringLiteral("Più lunghi di"), this));
+    filters->addWidget(EDCATLONGER);
+    filters->addStretch(1);
 
     LVCATFIND = MakeListView(this, QStringLiteral("LVCATFIND"),
                              {QStringLiteral("Titolo"), QStringLiteral("Media"), QStringLiteral("Cartella"),
-                              QStringLiteral("Dim MB"), QStringLiteral("Data"), QStringLiteral("Risoluzione")},
+                              QStringLiteral("Dim MB"), QStringLiteral("Data"), QStringLiteral("Risoluzione"),
+                              QStringLiteral("Durata"), QStringLiteral("Video"), QStringLiteral("Audio"),
+                              QStringLiteral("Sottotitoli"), QStringLiteral("HDR")},
                              false);
     LVCATFIND->setSortingEnabled(false);
     LBCATSTATUS = new QLabel(this);
@@ -101,6 +145,7 @@ CatalogWindow::CatalogWindow(QWidget* parent, MediaState& media, UiServices& ui,
     v->addWidget(LVCATMEDIA, 2);
     v->addLayout(edit);
     v->addLayout(find);
+    v->addLayout(filters);
     v->addWidget(LVCATFIND, 3);
     v->addWidget(LBCATSTATUS);
 
@@ -108,6 +153,11 @@ CatalogWindow::CatalogWindow(QWidget* parent, MediaState& media, UiServices& ui,
         w->setEnabled(false);
 
     connect(EDCATFIND, &QLineEdit::textChanged, this, [this] { Guard([&] { EDCATFINDChange(); }); });
+    for (QLineEdit* e : {EDCATCODEC, EDCATAUDIO, EDCATSUB, EDCATSHORTER, EDCATLONGER})
+        connect(e, &QLineEdit::textChanged, this, [this] { Guard([&] { EDCATFINDChange(); }); });
+    for (QCheckBox* c : {CBCATNOAUDIO, CBCATNOSUB, CBCATHDR})
+        connect(c, &QCheckBox::toggled, this, [this] { Guard([&] { EDCATFINDChange(); }); });
+    connect(EDCATMAXH, &QSpinBox::valueChanged, this, [this] { Guard([&] { EDCATFINDChange(); }); });
     connect(LVCATMEDIA, &QTreeWidget::itemSelectionChanged, this, [this] { Guard([&] { LVCATMEDIASelectItem(); }); });
     connect(LVCATFIND, &QTreeWidget::itemSelectionChanged, this, [this] { Guard([&] { LVCATFINDSelectItem(); }); });
     connect(LVCATMEDIA, &QTreeWidget::itemDoubleClicked, this, [this] { Guard([&] { SBCATOPENClick(); }); });
@@ -199,8 +249,9 @@ void CatalogWindow::EDCATFINDChange()
         return;
     LVCATFIND->clear();
     const std::string text = FromQ(EDCATFIND->text());
+    const CatalogFilter filter = FilterFromControls();
     // One more than is shown, to know whether there are more.
-    const auto hits = catalog_->FindTitles({text}, kShownHits + 1);
+    const auto hits = catalog_->FindTitles({text}, kShownHits + 1, filter);
     const std::size_t shown = std::min(hits.size(), kShownHits);
     QList<QTreeWidgetItem*> items;
     for (std::size_t i = 0; i < shown; ++i) {
@@ -211,17 +262,38 @@ void CatalogWindow::EDCATFINDChange()
         item->setText(2, PathToQ(texts[2]));
         for (int c = 3; c < 6; ++c)
             item->setText(c, ToQ(texts[static_cast<std::size_t>(c)]));
+        for (int c = kColDurata; c < kMediaColumnCount; ++c)
+            item->setText(c, ToQ(MediaDetailText(hits[i].title, c)));
         item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
         item->setData(1, kLabelRole, QByteArray::fromStdString(hits[i].label));
         items.append(item);
     }
     LVCATFIND->addTopLevelItems(items);
-    if (text.empty())
+    if (text.empty() && !filter.Active())
         return;
     FitColumnsToContents(LVCATFIND);
     LBCATSTATUS->setText(hits.size() > kShownHits
                              ? QStringLiteral("Più di %1 titoli trovati: i primi %1").arg(kShownHits)
                              : QStringLiteral("%1 titoli trovati").arg(hits.size()));
+}
+
+CatalogFilter CatalogWindow::FilterFromControls() const
+{
+    CatalogFilter f;
+    f.maxHeight = EDCATMAXH->value();
+    f.codec = FromQ(EDCATCODEC->text().trimmed());
+    const std::string audio = FromQ(EDCATAUDIO->text().trimmed()), sub = FromQ(EDCATSUB->text().trimmed());
+    if (!audio.empty())
+        (CBCATNOAUDIO->isChecked() ? f.noAudio : f.audio).push_back(audio);
+    if (!sub.empty())
+        (CBCATNOSUB->isChecked() ? f.noSub : f.sub).push_back(sub);
+    f.hdr = CBCATHDR->isChecked();
+    double secs = 0;
+    if (ParseDurationText(FromQ(EDCATSHORTER->text().trimmed()), secs))
+        f.shorterThan = secs;
+    if (ParseDurationText(FromQ(EDCATLONGER->text().trimmed()), secs))
+        f.longerThan = secs;
+    return f;
 }
 
 void CatalogWindow::LVCATFINDSelectItem()

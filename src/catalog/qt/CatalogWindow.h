@@ -4,7 +4,9 @@
 // and the stored medium opened in the media title list.
 #include <QDialog>
 #include <QLabel>
+#include <QCheckBox>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <memory>
@@ -58,6 +60,18 @@ public:
     QPushButton* SBCATOPEN;
     QPushButton* SBCATDEL;
     QLineEdit* EDCATFIND;
+    // The filters beside the search field (CatalogFilter).
+    QSpinBox* EDCATMAXH;     // Altezza max, 0: any
+    QLineEdit* EDCATCODEC;   // video codec
+    QLineEdit* EDCATAUDIO;   // an audio language
+    QCheckBox* CBCATNOAUDIO; // ... that the title lacks
+    QLineEdit* EDCATSUB;     // a subtitle language
+    QCheckBox* CBCATNOSUB;
+    QCheckBox* CBCATHDR;
+    QLineEdit* EDCATSHORTER; // "80m"
+    QLineEdit* EDCATLONGER;  // "3h"
+    // The filter the controls say; a length that cannot be read is left out.
+    CatalogFilter FilterFromControls() const;
     QTreeWidget* LVCATFIND;
     QLabel* LBCATSTATUS;
 

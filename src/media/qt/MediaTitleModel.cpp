@@ -13,8 +13,9 @@ namespace {
 
 // The header's own sort indicator shows the sorted column and its
 // direction; a fixed "^" in every caption would say nothing.
-const char* const kCaptions[kMediaColumnCount] = {"Titolo", "Dim MB", "Data", "Path", "DB", "Ris. W x H"};
-const int kWidths[kMediaColumnCount] = {300, 80, 100, 250, 40, 80};
+const char* const kCaptions[kMediaColumnCount] = {"Titolo", "Dim MB", "Data",        "Path", "DB", "Ris. W x H",
+                                                  "Durata", "Video",  "Audio",       "Sottotitoli", "HDR"};
+const int kWidths[kMediaColumnCount] = {300, 80, 100, 250, 40, 80, 120, 120, 190, 150, 80};
 
 // A title's identity in the table: its full path.
 std::string KeyOf(const TMediaTitle& t) { return t.Path + '\0' + t.Titolo; }
@@ -53,8 +54,14 @@ QVariant MediaTitleModel::data(const QModelIndex& index, int role) const
         case kColPath: return PathToQ(t.Path);
         case kColDB: return ToQ(t.DB);
         case kColRis: return ToQ(t.Ris);
-        default: return {};
+        default: return ToQ(MediaDetailText(t, index.column()));
         }
+    case Qt::ToolTipRole:
+        // Why a detail column is empty.
+        if (index.column() >= kFirstDetailColumn)
+            if (const std::string why = DetailReason(t); !why.empty())
+                return ToQ(why);
+        return {};
     // The duplicate mark and the archive mark are two pictures, each drawn
     // at full size (ReportItemDelegate).
     case Qt::DecorationRole:

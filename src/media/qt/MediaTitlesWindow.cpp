@@ -3,13 +3,17 @@
 #include "catalog/Catalog.h"
 #include "catalog/StoredMedia.h"
 
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "media/MediaExport.h"
 #include "media/MediaScan.h"
+#include "media/TitleDetails.h"
+#include "platform/Files.h"
 #include "media/MediaTitles.h"
 #include "media/qt/MediaTitleModel.h"
 #include "platform/qt/Icons.h"
@@ -69,6 +73,20 @@ MediaTitlesWindow::MediaTitlesWindow(QWidget* parent, MediaState& media, UiServi
     header->setStretchLastSection(false);
     for (int c = 0; c < kMediaColumnCount; ++c)
         header->resizeSection(c, MediaTitleModel::Width(c));
+    // The detail columns, hidden until chosen from the header's menu.
+    PUMCOLONNE = new QMenu(this);
+    PUMCOLONNE->setObjectName(QStringLiteral("PUMCOLONNE"));
+    for (int c = kFirstDetailColumn; c < kMediaColumnCount; ++c) {
+        QAction* a = PUMCOLONNE->addAction(MediaTitleModel::Caption(c));
+        a->setObjectName(QStringLiteral("PUMCOL%1").arg(c));
+        a->setCheckable(true);
+        PUMCOL[c - kFirstDetailColumn] = a;
+        connect(a, &QAction::triggered, this, [this, c](bool on) { Guard([&] { ShowDetailColumn(c, on); }); });
+    }
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QWidget::customContextMenuRequested, this,
+            [this, header](const QPoint& p) { PUMCOLONNE->popup(header->mapToGlobal(p)); });
+    ApplyDetailColumns();
     v->addWidget(LVSUC, 1);
     // The PLAY of a double click and the archive details, on the row.
     PopupMenu1 = new QMenu(this);
@@ -137,6 +155,11 @@ MediaTitlesWindow::MediaTitlesWindow(QWidget* parent, MediaState& media, UiServi
     SBCATSAVE->setAutoRaise(false);
     SBCATSAVE->setEnabled(false); // until a whole scan is shown
     g2->addWidget(SBCATSAVE);
+    SBCSV = MakeSpeedButton(GroupBox2, QStringLiteral("SBCSV"), VtIcon(QStringLiteral("db_list")),
+                            QString::fromUtf8("Esporta CSV…: la lista in un file per il foglio di calcolo"));
+    SBCSV->setAccessibleName(QString::fromUtf8("Esporta CSV…"));
+    SBCSV->setAutoRaise(false);
+    g2->addWidget(SBCSV);
     bottom->addWidget(GroupBox2, 2);
     v->addLayout(bottom);
 
@@ -161,6 +184,55 @@ MediaTitlesWindow::MediaTitlesWindow(QWidget* parent, MediaState& media, UiServi
     connect(SBCATSAVE, &QToolButton::clicked, this, [this] { Guard([&] { SBCATSAVEClick(); }); });
     connect(SBHDDEL, &QToolButton::clicked, this, [this] { Guard([&] { SBHDDELClick(); }); });
     connect(SBHDPLAY, &QToolButton::clicked, this, [this] { Guard([&] { SBHDPLAYClick(); }); });
+    connect(SBCSV, &QToolButton::clicked, this, [this] { Guard([&] { SBCSVClick(); }); });
+    AskCsvPath = [this] {
+        return QFileDialog::getSaveFileName(this, QString::fromUtf8("Esporta CSV…"), QStringLiteral("titoli.csv"),
+                                            QStringLiteral("CSV (*.csv)"))
+            .toStdString();
+    };
+}
+
+void MediaTitlesWindow::ApplyDetailColumns()
+{
+    for (int c = kFirstDetailColumn; c < kMediaColumnCount; ++c) {
+        const bool shown = (media_.DetailColumns >> (c - kFirstDetailColumn)) & 1u;
+        LVSUC->setColumnHidden(c, !shown);
+        PUMCOL[c - kFirstDetailColumn]->setChecked(shown);
+    }
+}
+
+void MediaTitlesWindow::ShowDetailColumn(int column, bool shown)
+{
+    if (column < kFirstDetailColumn || column >= kMediaColumnCount)
+        return;
+    const unsigned bit = 1u << (column - kFirstDetailColumn);
+    media_.DetailColumns = shown ? media_.DetailColumns | bit : media_.DetailColumns & ~bit;
+    if (shown) {
+        bool missing = false;
+        for (const auto& t : media_.MediaTitles)
+            missing = missing || !t.Details;
+        if (missing) {
+            // Read with event turns: a click meanwhile (a sort, a delete)
+            // finds the table whole, and the details follow their titles.
+            {
+                BusyCursor busy(ui_);
+                ReadTitleDetails(media_.MediaTitles, ui_);
+            }
+            model->Rearrange([] {}); // the rows show their details
+        }
+    }
+    ApplyDetailColumns();
+    if (shown && LVSUC->header()->sectionSize(column) == 0)
+        LVSUC->header()->resizeSection(column, MediaTitleModel::Width(column));
+}
+
+void MediaTitlesWindow::SBCSVClick()
+{
+    const std::string path = AskCsvPath ? AskCsvPath() : std::string();
+    if (path.empty())
+        return;
+    WriteFileAtomic(path, MediaTitlesCsv(media_.MediaTitles));
+    StatusPanel1->setText(QStringLiteral("Lista esportata: ") + PathToQ(path));
 }
 
 void MediaTitlesWindow::SetScanMessages(const std::vector<std::string>& unreadFolders, bool stopped)
@@ -207,6 +279,7 @@ void MediaTitlesWindow::ShowList()
     // The table may have changed since the last show (a new scan, or a
     // title check): show it as it is now.
     Reload();
+    ApplyDetailColumns();
     // The caption names the medium the list comes from.
     const std::string& medium = media_.MediaPath;
     setWindowTitle(QString::fromUtf8(kCaption) +

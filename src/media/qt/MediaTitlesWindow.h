@@ -75,6 +75,11 @@ public:
     void SBCATSAVEClick(); // "Salva nel catalogo"
     void SBHDDELClick();
     void SBHDPLAYClick();
+    // The header's menu: shows or hides an optional detail column; shown,
+    // the details of the titles that have none are read first.
+    void ShowDetailColumn(int column, bool shown);
+    // "Esporta CSV…": the list, as it is ordered, to a CSV file.
+    void SBCSVClick();
 
     // LVSUCDblClick on a title of the archive calls this with its record
     // number. The title-details window is wired here when it exists; until
@@ -82,6 +87,9 @@ public:
     std::function<void(std::int32_t recordNumber)> ShowFilmDetailsHook;
     // How PLAY starts the player; tests record the command instead.
     Spawner spawn;
+    // The file "Esporta CSV…" writes, asked of the user; empty: none
+    // chosen. Tests answer it.
+    std::function<std::string()> AskCsvPath;
 
     QTreeView* LVSUC;
     MediaTitleModel* model;
@@ -90,6 +98,9 @@ public:
     QLabel* StatusPanel1; // this window's messages
     QListWidget* LBMESSAGGI; // what the last scan could not read, and its count
     QMenu* PopupMenu1;
+    QMenu* PUMCOLONNE;                 // the header's menu of optional columns
+    QAction* PUMCOL[kMediaColumnCount - kFirstDetailColumn];
+    QToolButton* SBCSV;
     QAction* PUMHDPLAY;
     QAction* PUMDETTTIT;
     QGroupBox* GroupBox1;
@@ -112,6 +123,8 @@ private:
     // After a sort: the header shows its column and direction, and the
     // list starts again from its first row.
     void ShowSorted();
+    // The detail columns as MediaState says.
+    void ApplyDetailColumns();
 
     MediaState& media_;
     UiServices& ui_;
