@@ -1,11 +1,14 @@
 #include "catalog/PgCatalogStore.h"
 
 #include <algorithm>
+#include <charconv>
 #include <map>
 #include <unordered_map>
 
 #include "catalog/Postgres.h"
+#include "media/MediaDetails.h"
 #include "platform/Error.h"
+#include "platform/TextCodec.h"
 
 namespace vt {
 
@@ -39,13 +42,23 @@ CatalogMedium MediumOf(const PgResult& r, int row)
 
 CatalogMedium FirstMedium(const PgResult& r) { return r.Rows() > 0 ? MediumOf(r, 0) : CatalogMedium{}; }
 
-// The label, the six columns of a title, its medium's folder.
-constexpr const char* kTitleColumns = "m.label, t.name, t.dim_mb, t.data, t.path, t.db, t.ris, m.path";
+// The label, the six columns of a title, its medium's folder, its details
+// and external subtitles.
+constexpr const char* kTitleColumns = "m.label, t.name, t.dim_mb, t.data, t.path, t.db, t.ris, m.path, t.details, "
+                                      "t.ext_subs";
 
-TMediaTitle TitleOf(const PgResult& r, int row, int first, const std::string& mediumPath)
+// A stored title from the six columns name, dim_mb, data, path, db, ris
+// starting at column `first`, and its details and external subtitles from
+// the two columns at `detailsAt`.
+TMediaTitle TitleOf(const PgResult& r, int row, int first, const std::string& mediumPath, int detailsAt)
 {
-    return StoredTitle(r.Text(row, first), r.Text(row, first + 1), r.Text(row, first + 2), r.Text(row, first + 3),
-                       r.Text(row, first + 4), r.Text(row, first + 5), mediumPath);
+    TMediaTitle t = StoredTitle(r.Text(row, first), r.Text(row, first + 1), r.Text(row, first + 2),
+                                r.Text(row, first + 3), r.Text(row, first + 4), r.Text(row, first + 5), mediumPath);
+    MediaDetails d;
+    if (!r.IsNull(row, detailsAt) && DecodeDetails(r.Text(row, detailsAt), d))
+        t.Details = std::make_shared<const MediaDetails>(std::move(d));
+    t.ExtSubs = r.Text(row, detailsAt + 1);
+    return t;
 }
 
 std::vector<CatalogHit> HitsOf(const PgResult& r)
@@ -53,8 +66,63 @@ std::vector<CatalogHit> HitsOf(const PgResult& r)
     std::vector<CatalogHit> out;
     out.reserve(static_cast<std::size_t>(r.Rows()));
     for (int i = 0; i < r.Rows(); ++i)
-        out.push_back({r.Text(i, 0), TitleOf(r, i, 1, r.Text(i, 7))});
+        out.push_back({r.Text(i, 0), TitleOf(r, i, 1, r.Text(i, 7), 8)});
     return out;
+}
+
+// The columns details, ext_subs, duration, video_codec, hdr, audio_langs,
+// sub_langs of a title, in that order (see kDetailColumns): the details as
+// stored (NULL: not read), the external subtitles, and what a query by hand
+// would look for (duration in seconds, video codec, HDR kind, audio and
+// subtitle languages joined by ","). A file's tags may hold any bytes: a
+// text column whose value is not UTF-8 is left NULL, the details keep it.
+std::vector<PgValue> DetailValues(const TMediaTitle& t)
+{
+    std::vector<PgValue> v(7, PgValue::N());
+    v[1] = PgValue::B(t.ExtSubs);
+    if (!t.Details)
+        return v;
+    const MediaDetails& d = *t.Details;
+    v[0] = PgValue::B(EncodeDetails(d));
+    if (!d.read)
+        return v;
+    if (d.duration >= 0) {
+        char buf[64];
+        const auto end = std::to_chars(buf, buf + sizeof buf, d.duration).ptr; // never the locale's comma
+        v[2] = PgValue::T(std::string_view(buf, static_cast<std::size_t>(end - buf)));
+    }
+    const std::string texts[] = {d.videoCodec, HdrText(d.hdr), AudioLanguages(d), SubtitleLanguages(d)};
+    for (int i = 0; i < 4; ++i)
+        if (IsValidUtf8(texts[i]))
+            v[3 + i] = PgValue::T(texts[i]);
+    return v;
+}
+
+constexpr const char* kDetailColumns = "details, ext_subs, duration, video_codec, hdr, audio_langs, sub_langs";
+
+// "details = $N, ..., sub_langs = $N+6" for an UPDATE.
+std::string DetailAssignments(int first)
+{
+    const char* names[] = {"details", "ext_subs", "duration", "video_codec", "hdr", "audio_langs", "sub_langs"};
+    const char* casts[] = {"", "", "::double precision", "::text", "::text", "::text", "::text"};
+    std::string out;
+    for (int i = 0; i < 7; ++i)
+        out += std::string(i ? ", " : "") + names[i] + " = $" + std::to_string(first + i) + casts[i];
+    return out;
+}
+
+// The same values as columns of a COPY row, each after a tab.
+void AppendCopyDetails(std::string& row, const TMediaTitle& t)
+{
+    for (const PgValue& v : DetailValues(t)) {
+        row += '\t';
+        if (v.kind == PgValue::Bytes)
+            AppendCopyBytes(row, v.bytes);
+        else if (v.kind == PgValue::Text)
+            AppendCopyText(row, v.bytes);
+        else
+            row += "\\N";
+    }
 }
 
 // A stable number for a lock's name, the same on every computer.
@@ -159,6 +227,67 @@ void WriteSchemaV1(PgConnection& c, const std::string& trigramSchema)
     c.Exec("INSERT INTO vantaro.catalogue(application, version) VALUES ($1, 1)", {PgValue::T(kApplication)});
 }
 
+// Columns of many rows as array values, one row added at a time: bytes in
+// hex (the statement decodes them), texts and numbers as they are.
+class ArrayColumns {
+public:
+    explicit ArrayColumns(std::size_t columns) : items_(columns) {}
+    void AddRow(const std::vector<PgValue>& row)
+    {
+        for (std::size_t i = 0; i < items_.size(); ++i) {
+            std::string& out = items_[i];
+            if (!out.empty())
+                out += ',';
+            const PgValue& v = row[i];
+            if (v.kind == PgValue::Null) {
+                out += "NULL";
+                continue;
+            }
+            const std::string text = v.kind == PgValue::Bytes ? Hex(v.bytes)
+                                     : v.kind == PgValue::Int ? std::to_string(v.number)
+                                                              : v.bytes;
+            out += '"';
+            for (char ch : text) {
+                if (ch == '"' || ch == '\\')
+                    out += '\\';
+                out += ch;
+            }
+            out += '"';
+        }
+        ++rows_;
+    }
+    std::size_t Rows() const { return rows_; }
+    std::vector<PgValue> Values() const
+    {
+        std::vector<PgValue> v;
+        for (const auto& items : items_)
+            v.push_back(PgValue::T("{" + items + "}"));
+        return v;
+    }
+
+private:
+    std::vector<std::string> items_;
+    std::size_t rows_ = 0;
+};
+
+// Version 2: what is inside each title (its details, NULL until a scan that
+// reads them stores the medium again) and the languages of the subtitle
+// files beside it. IF NOT EXISTS: a schema whose number was set back by
+// hand may have some of the columns already.
+void AddVersion2(PgConnection& c)
+{
+    c.Script(R"(
+        ALTER TABLE vantaro.titles
+          ADD COLUMN IF NOT EXISTS details bytea,
+          ADD COLUMN IF NOT EXISTS ext_subs bytea NOT NULL DEFAULT ''::bytea,
+          ADD COLUMN IF NOT EXISTS duration double precision,
+          ADD COLUMN IF NOT EXISTS video_codec text,
+          ADD COLUMN IF NOT EXISTS hdr text,
+          ADD COLUMN IF NOT EXISTS audio_langs text,
+          ADD COLUMN IF NOT EXISTS sub_langs text;
+    )");
+}
+
 } // namespace
 
 PgCatalogStore::PgCatalogStore(const std::string& uri, CatalogOpen how, int addWaitMs)
@@ -255,6 +384,8 @@ void PgCatalogStore::OpenSchema(bool mayCreate)
         version = 1;
     }
     // Later versions are added here, each from the one before.
+    if (version < 2)
+        AddVersion2(c);
     c.Exec("UPDATE vantaro.catalogue SET version = $1::int", {PgValue::I(kPgCatalogSchemaVersion)});
     tx.Commit();
 }
@@ -369,16 +500,61 @@ CatalogAddResult PgCatalogStore::AddInTransaction(const CatalogMedium& medium, c
     }
     const TitleChanges changes = CompareTitles(stored, titles, medium.path);
 
+    std::vector<bool> updated(titles.size(), false);
     for (const auto& [id, i] : changes.updates) {
         const CatalogTitleInput& in = titles[i];
         const TMediaTitle& t = in.title;
         const TitleRow row = TitleRowOf(t, medium.path);
+        std::vector<PgValue> values{PgValue::I(id), PgValue::B(t.DimMB), PgValue::B(t.Data), PgValue::B(t.DB),
+                                    PgValue::B(t.Ris), row.width >= 0 ? PgValue::I(row.width) : PgValue::N(),
+                                    row.width >= 0 ? PgValue::I(row.height) : PgValue::N(),
+                                    in.bytes >= 0 ? PgValue::I(in.bytes) : PgValue::N()};
+        for (PgValue& v : DetailValues(t))
+            values.push_back(std::move(v));
         c.Exec("UPDATE vantaro.titles SET dim_mb = $2, data = $3, db = $4, ris = $5, width = $6::int, height = "
-               "$7::int, size_bytes = $8::bigint WHERE id = $1",
-               {PgValue::I(id), PgValue::B(t.DimMB), PgValue::B(t.Data), PgValue::B(t.DB), PgValue::B(t.Ris),
-                row.width >= 0 ? PgValue::I(row.width) : PgValue::N(),
-                row.width >= 0 ? PgValue::I(row.height) : PgValue::N(),
-                in.bytes >= 0 ? PgValue::I(in.bytes) : PgValue::N()});
+               "$7::int, size_bytes = $8::bigint, " + DetailAssignments(9) + " WHERE id = $1",
+               values);
+        updated[i] = true;
+    }
+    if (r.rescan) {
+        // A title the scan did not change keeps the details stored for it,
+        // unless the scan read them: the details of a catalogue from before
+        // they were read come with the next add of its disk that reads them.
+        std::unordered_map<std::string, std::int64_t> idOf;
+        for (const auto& f : stored)
+            idOf.emplace(f.folder + '\0' + f.name, f.id);
+        std::vector<bool> inserted(titles.size(), false);
+        for (std::size_t i : changes.inserts)
+            inserted[i] = true;
+        // In two statements however many titles: a disk holds thousands.
+        ArrayColumns refresh(8), subsOnly(2);
+        for (std::size_t i = 0; i < titles.size(); ++i) {
+            if (updated[i] || inserted[i])
+                continue;
+            const TMediaTitle& t = titles[i].title;
+            const auto it = idOf.find(StoredFolderOf(t.Path, medium.path) + '\0' + t.Titolo);
+            if (it == idOf.end())
+                continue;
+            if (t.Details) {
+                std::vector<PgValue> row{PgValue::I(it->second)};
+                for (PgValue& v : DetailValues(t))
+                    row.push_back(std::move(v));
+                refresh.AddRow(row);
+            } else {
+                subsOnly.AddRow({PgValue::I(it->second), PgValue::B(t.ExtSubs)});
+            }
+        }
+        if (refresh.Rows() > 0)
+            c.Exec("UPDATE vantaro.titles t SET details = decode(x.d, 'hex'), ext_subs = decode(x.e, 'hex'), "
+                   "duration = x.du, video_codec = x.vc, hdr = x.h, audio_langs = x.a, sub_langs = x.s FROM "
+                   "unnest($1::text::bigint[], $2::text::text[], $3::text::text[], $4::text::double precision[], "
+                   "$5::text::text[], $6::text::text[], $7::text::text[], $8::text::text[]) AS x(id, d, e, du, vc, h, "
+                   "a, s) WHERE t.id = x.id",
+                   refresh.Values());
+        if (subsOnly.Rows() > 0)
+            c.Exec("UPDATE vantaro.titles t SET ext_subs = decode(x.e, 'hex') FROM unnest($1::text::bigint[], "
+                   "$2::text::text[]) AS x(id, e) WHERE t.id = x.id AND t.ext_subs <> decode(x.e, 'hex')",
+                   subsOnly.Values());
     }
     if (!changes.inserts.empty()) {
         // New titles in one COPY, in the scan's order (their numbers too).
@@ -404,10 +580,12 @@ CatalogAddResult PgCatalogStore::AddInTransaction(const CatalogMedium& medium, c
             rows += in.bytes >= 0 ? std::to_string(in.bytes) : "\\N";
             rows += '\t';
             AppendCopyBytes(rows, row.sortName);
+            AppendCopyDetails(rows, t);
             rows += '\n';
         }
-        c.CopyIn("COPY vantaro.titles(medium_id, name, dim_mb, data, path, db, ris, title_key, display, folded, width, "
-                 "height, size_bytes, sort_name) FROM STDIN",
+        c.CopyIn(std::string("COPY vantaro.titles(medium_id, name, dim_mb, data, path, db, ris, title_key, display, "
+                             "folded, width, height, size_bytes, sort_name, ") +
+                     kDetailColumns + ") FROM STDIN",
                  rows);
     }
     if (!changes.deletes.empty()) {
@@ -515,7 +693,7 @@ std::vector<CatalogTitleInput> PgCatalogStore::MediumTitleInputs(const std::stri
                           {PgValue::B(label)});
     std::vector<CatalogTitleInput> out;
     for (int i = 0; i < r.Rows(); ++i)
-        out.push_back({TitleOf(r, i, 1, r.Text(i, 7)), r.IsNull(i, 8) ? -1 : r.Int(i, 8)});
+        out.push_back({TitleOf(r, i, 1, r.Text(i, 7), 8), r.IsNull(i, 10) ? -1 : r.Int(i, 10)});
     return out;
 }
 
@@ -533,7 +711,7 @@ std::vector<CatalogDuplicate> PgCatalogStore::FindDuplicates(const DuplicateCrit
     std::vector<DuplicateCandidate> rows;
     {
         PgResult r = c.Exec("SELECT t.sort_name, t.title_key, t.id, t.medium_id, t.name, t.dim_mb, t.data, t.path, "
-                            "t.db, t.ris FROM vantaro.key_counts k JOIN vantaro.titles t ON t.title_key = k.key "
+                            "t.db, t.ris, t.details, t.ext_subs FROM vantaro.key_counts k JOIN vantaro.titles t ON t.title_key = k.key "
                             "WHERE k.n > 1");
         rows.reserve(static_cast<std::size_t>(r.Rows()));
         for (int i = 0; i < r.Rows(); ++i) {
@@ -542,7 +720,7 @@ std::vector<CatalogDuplicate> PgCatalogStore::FindDuplicates(const DuplicateCrit
             d.key = r.Text(i, 1);
             d.id = r.Int(i, 2);
             d.hit.label = labels[r.Int(i, 3)];
-            d.hit.title = TitleOf(r, i, 4, paths[r.Int(i, 3)]);
+            d.hit.title = TitleOf(r, i, 4, paths[r.Int(i, 3)], 10);
             rows.push_back(std::move(d));
         }
     }
@@ -585,13 +763,13 @@ CatalogMatches PgCatalogStore::MatchesForKeys(const std::vector<std::string>& ke
                                         : "t.title_key = k.key";
     PgResult r = c_->Exec("WITH k(key) AS (SELECT decode(substr(x, 2), 'hex') FROM unnest(string_to_array($1, ',')) x) "
                           "SELECT DISTINCT ON (k.key) m.label, t.id, t.name, t.dim_mb, t.data, t.path, t.db, t.ris, "
-                          "m.path FROM k JOIN vantaro.titles t ON " + match +
+                          "m.path, t.details, t.ext_subs FROM k JOIN vantaro.titles t ON " + match +
                               " JOIN vantaro.media m ON m.id = t.medium_id ORDER BY k.key, m.label, t.id",
                           {PgValue::T(joined)});
     for (int i = 0; i < r.Rows(); ++i) {
         out.labels.push_back(r.Text(i, 0));
         out.ids.push_back(r.Int(i, 1));
-        out.titles.push_back(TitleOf(r, i, 2, r.Text(i, 8)));
+        out.titles.push_back(TitleOf(r, i, 2, r.Text(i, 8), 9));
     }
     return out;
 }

@@ -15,7 +15,7 @@ class PgConnection;
 
 // The schema the program writes on a server; an older one is migrated, a
 // newer one refused.
-inline constexpr int kPgCatalogSchemaVersion = 1;
+inline constexpr int kPgCatalogSchemaVersion = 2;
 
 // How long an add waits for another computer storing the same disk (or
 // the same label) before it gives up, in milliseconds.

@@ -58,13 +58,19 @@ TMediaTitle StoredTitleOf(const SqliteStmt& st, int first, const std::string& me
                        st.Text(first + 5), mediumPath);
 }
 
+// A title's details and external subtitles from the two columns at `at`.
+void ReadDetails(const SqliteStmt& st, int at, TMediaTitle& t)
+{
+    MediaDetails d;
+    if (!st.IsNull(at) && DecodeDetails(st.Text(at), d))
+        t.Details = std::make_shared<const MediaDetails>(std::move(d));
+    t.ExtSubs = st.Text(at + 1);
+}
+
 CatalogHit HitOf(const SqliteStmt& st)
 {
     CatalogHit h{st.Text(0), StoredTitleOf(st, 1, st.Text(7))};
-    MediaDetails d;
-    if (!st.IsNull(8) && DecodeDetails(st.Text(8), d))
-        h.title.Details = std::make_shared<const MediaDetails>(std::move(d));
-    h.title.ExtSubs = st.Text(9);
+    ReadDetails(st, 8, h.title);
     return h;
 }
 
@@ -714,7 +720,7 @@ std::vector<CatalogDuplicate> SqliteCatalogStore::FindDuplicates(const Duplicate
     std::vector<DuplicateCandidate> rows;
     {
         SqliteStmt st(db, "SELECT t.sort_name, t.title_key, t.id, t.medium_id, t.name, t.dim_mb, t.data, t.path, t.db, "
-                          "t.ris FROM key_counts k INDEXED BY key_counts_held_again JOIN titles t ON t.title_key = k.key "
+                          "t.ris, t.details, t.ext_subs FROM key_counts k INDEXED BY key_counts_held_again JOIN titles t ON t.title_key = k.key "
                           "WHERE k.n > 1");
         while (st.Step()) {
             DuplicateCandidate r;
@@ -723,6 +729,7 @@ std::vector<CatalogDuplicate> SqliteCatalogStore::FindDuplicates(const Duplicate
             r.id = st.Int(2);
             r.hit.label = labels[st.Int(3)];
             r.hit.title = StoredTitleOf(st, 4, paths[st.Int(3)]);
+            ReadDetails(st, 10, r.hit.title);
             rows.push_back(std::move(r));
         }
     }
@@ -777,9 +784,9 @@ CatalogMatches SqliteCatalogStore::MatchesForKeys(const std::vector<std::string>
     // A key holds only 0-9 and A-Z before the dot of its extension, and
     // "." < "/" < "0": the keys from KEY up to KEY + "/" are KEY itself and
     // KEY with any extension, one range of the key index.
-    SqliteStmt st(*db_, anyFormat ? "SELECT medium_id, id, name, dim_mb, data, path, db, ris FROM titles "
+    SqliteStmt st(*db_, anyFormat ? "SELECT medium_id, id, name, dim_mb, data, path, db, ris, details, ext_subs FROM titles "
                                             "WHERE title_key >= ?1 AND title_key < ?1 || '/'"
-                                          : "SELECT medium_id, id, name, dim_mb, data, path, db, ris FROM titles "
+                                          : "SELECT medium_id, id, name, dim_mb, data, path, db, ris, details, ext_subs FROM titles "
                                             "WHERE title_key = ?1");
     for (const auto& key : keys) {
         st.Bind(1, key);
@@ -795,6 +802,7 @@ CatalogMatches SqliteCatalogStore::MatchesForKeys(const std::vector<std::string>
             bestLabel = label;
             bestId = id;
             TMediaTitle t = StoredTitleOf(st, 2, paths[medium]);
+            ReadDetails(st, 8, t);
             if (out.titles.size() == out.ids.size())
                 out.titles.push_back(std::move(t));
             else

@@ -12,6 +12,7 @@
 #include "catalog/CatalogImport.h"
 #include "catalog/PgCatalogStore.h"
 #include "catalog/Postgres.h"
+#include "media/MediaDetails.h"
 #include "platform/Error.h"
 #include "platform/Files.h"
 #include "platform/Regional.h"
@@ -48,6 +49,34 @@ CatalogTitleInput Title(const std::string& name, const std::string& folder, cons
     t.DB = "-";
     t.Ris = ris;
     return {t, bytes};
+}
+
+// `in` as a scan that reads the files gives it: `height` pixels high,
+// `minutes` long, audio and embedded subtitle tracks in those languages,
+// subtitle files beside it in `extSubs`. A negative height: a file whose
+// headers could not be read.
+CatalogTitleInput Detailed(CatalogTitleInput in, int height, double minutes, const std::vector<std::string>& audio,
+                           const std::vector<std::string>& subs, const std::string& extSubs = "")
+{
+    MediaDetails d;
+    d.read = height >= 0;
+    if (!d.read) {
+        d.reason = "intestazioni illeggibili";
+    } else {
+        d.duration = minutes * 60;
+        d.container = "matroska,webm";
+        d.videoCodec = height > 1000 ? "hevc" : "h264";
+        d.width = height * 16 / 9;
+        d.height = height;
+        d.hdr = height > 2000 ? HdrKind::Pq : HdrKind::None;
+        for (const auto& l : audio)
+            d.audio.push_back({"ac3", 6, l});
+        for (const auto& l : subs)
+            d.subtitles.push_back({"subrip", l, false, false});
+    }
+    in.title.Details = std::make_shared<const MediaDetails>(std::move(d));
+    in.title.ExtSubs = extSubs;
+    return in;
 }
 
 // A medium of `n` titles, for the adds that must overlap in time.
@@ -101,10 +130,16 @@ ChildRun StartChild(const std::function<void()>& body)
     return c;
 }
 
+std::string DetailsOf(const TMediaTitle& t)
+{
+    return (t.Details ? EncodeDetails(*t.Details) : std::string("-")) + "|" + t.ExtSubs;
+}
+
 std::string Line(const CatalogHit& h)
 {
     const TMediaTitle& t = h.title;
-    return h.label + "|" + t.Titolo + "|" + t.Path + "|" + t.DimMB + "|" + t.Data + "|" + t.DB + "|" + t.Ris + "\n";
+    return h.label + "|" + t.Titolo + "|" + t.Path + "|" + t.DimMB + "|" + t.Data + "|" + t.DB + "|" + t.Ris + "|" +
+           DetailsOf(t) + "\n";
 }
 
 // Everything a catalogue says, in one text: the same operations on two
@@ -172,11 +207,37 @@ public:
             Do("check " + std::to_string(anyFormat), [&] {
                 const CatalogMatches m = CatalogMatchesFor(c_, names, anyFormat);
                 for (std::size_t i = 0; i < m.titles.size(); ++i)
-                    text += m.labels[i] + "|" + m.titles[i].Titolo + "|" + m.titles[i].Path + "\n";
+                    text += m.labels[i] + "|" + m.titles[i].Titolo + "|" + m.titles[i].Path + "|" +
+                            DetailsOf(m.titles[i]) + "\n";
             });
         Do("key", [&] {
             for (const auto& h : c_.TitlesWithKey(c_.AllTitles().empty() ? "" : "ALIEN.AVI"))
                 text += Line(h);
+        });
+        // The filters work on the details each store gives back.
+        auto filter = [](auto set) {
+            CatalogFilter f;
+            set(f);
+            return f;
+        };
+        const std::pair<const char*, CatalogFilter> filters[] = {
+            {"audio ita", filter([](CatalogFilter& f) { f.audio = {"ita"}; })},
+            {"no-audio eng", filter([](CatalogFilter& f) { f.noAudio = {"ENG"}; })},
+            {"sub ita", filter([](CatalogFilter& f) { f.sub = {"ita"}; })},
+            {"no-sub ita", filter([](CatalogFilter& f) { f.noSub = {"ita"}; })},
+            {"max-height 576", filter([](CatalogFilter& f) { f.maxHeight = 576; })},
+            {"shorter 100m", filter([](CatalogFilter& f) { f.shorterThan = 100 * 60; })},
+            {"longer 100m hdr", filter([](CatalogFilter& f) { f.longerThan = 100 * 60, f.hdr = true; })},
+            {"codec H264", filter([](CatalogFilter& f) { f.codec = "H264"; })},
+        };
+        for (const auto& [name, f] : filters)
+            Do(std::string("filter ") + name, [&] {
+                for (const auto& h : c_.FindTitles({}, 0, f))
+                    text += h.label + "|" + h.title.Titolo + "\n";
+            });
+        Do("filter with words", [&] {
+            for (const auto& h : c_.FindTitles({"alien"}, 0, filters[0].second))
+                text += h.label + "|" + h.title.Titolo + "\n";
         });
     }
 
@@ -190,11 +251,12 @@ std::string RunSequence(Catalog& c)
     Transcript t(c);
     const std::string a = "/media/Uno/", b = "/media/Due/";
     t.Add(Medium("Uno", "uuid:1111"),
-          {Title("Alien.avi", a + "Film/"), Title("L'ÉTÉ meurtrier.avi", a), Title("Œdipe Re.avi", a),
-           Title("Straße.mkv", a, "300"), Title("Caf\xE9.avi", a), Title("100% Film.avi", a),
+          {Detailed(Title("Alien.avi", a + "Film/"), 576, 117, {"eng", "ita"}, {"ita"}), Title("L'ÉTÉ meurtrier.avi", a),
+           Title("Œdipe Re.avi", a), Detailed(Title("Straße.mkv", a, "300"), 1080, 95.5, {"deu"}, {}, "ita,eng"),
+           Detailed(Title("Caf\xE9.avi", a), -1, 0, {}, {}, "fra"), Title("100% Film.avi", a),
            Title("a_b\\c.avi", a), Title("tab\there.avi", a), Title("Zorro.avi", a, "1", "01-01-2000", "")});
     t.Add(Medium("Due", "uuid:2222", "/Film"),
-          {Title("alien.mkv", b), Title("ALIEN.avi", b + "x/", "701"), Title("L'ete meurtrier [DVD].avi", b),
+          {Detailed(Title("alien.mkv", b), 2160, 130, {"ita"}, {"eng"}), Title("ALIEN.avi", b + "x/", "701"), Title("L'ete meurtrier [DVD].avi", b),
            Title("Zorro.avi", b, "1", "01-01-2000", ""), Title("zz top.avi", b)});
     t.Add(Medium("Tre", "", "/"), {Title("Alien.avi", "/media/Tre/"), Title("Ça ira.avi", "/media/Tre/")});
     t.Everything();
@@ -203,11 +265,16 @@ std::string RunSequence(Catalog& c)
              {"caf\xE9"}, {"\xEF\xBF\xBD"}, {"alien avi"}, {"alien", "mkv"}, {""}, {"  "}, {"re", "ira"}, {"ça"}})
         t.Find(w);
     t.Find({"alien"}, 2);
-    // A re-scan: one changed, one gone, one new; then refusals.
+    // A re-scan: one changed, one gone, one new; then refusals. Unchanged
+    // titles the scan read get their new details; those it did not read
+    // keep theirs, with the subtitle files beside them now.
+    CatalogTitleInput strasse = Title("Straße.mkv", a, "300");
+    strasse.title.ExtSubs = "ita";
     t.Add(Medium("Uno", "uuid:1111"),
-          {Title("Alien.avi", a + "Film/", "701"), Title("L'ÉTÉ meurtrier.avi", a), Title("Œdipe Re.avi", a),
-           Title("Straße.mkv", a, "300"), Title("Caf\xE9.avi", a), Title("100% Film.avi", a),
-           Title("a_b\\c.avi", a), Title("tab\there.avi", a), Title("Nuovo.avi", a)});
+          {Detailed(Title("Alien.avi", a + "Film/", "701"), 720, 118, {"ita"}, {}),
+           Detailed(Title("L'ÉTÉ meurtrier.avi", a), 480, 80, {"fra"}, {"ita"}), Title("Œdipe Re.avi", a), strasse,
+           Title("Caf\xE9.avi", a), Title("100% Film.avi", a), Title("a_b\\c.avi", a), Title("tab\there.avi", a),
+           Detailed(Title("Nuovo.avi", a), 1080, 60, {}, {}, "eng")});
     t.Add(Medium("Due", "uuid:9999"), {Title("x.avi", b)}); // a label held by another disk
     CatalogMedium wrong = Medium("Uno", "uuid:2222", "/Film");
     wrong.id = c.MediumByLabel("Uno").id;
@@ -217,7 +284,7 @@ std::string RunSequence(Catalog& c)
     t.Do("edit missing", [&] { t.Said(c.EditMedium("Nessuno", "X", "")); });
     t.Do("load", [&] {
         for (const auto& title : c.LoadMediumTitles("Uno"))
-            t.text += title.Titolo + "|" + title.Path + "|" + title.DimMB + "\n";
+            t.text += title.Titolo + "|" + title.Path + "|" + title.DimMB + "|" + DetailsOf(title) + "\n";
     });
     t.Do("load missing", [&] { c.LoadMediumTitles("Nessuno"); });
     t.Everything();
@@ -243,6 +310,9 @@ TEST(CatalogStores, SameAnswersOnSqliteAndPostgres)
     // The sequence found something: a broken run on both sides is no match.
     EXPECT_NE(onFile.find("Due|L'ete meurtrier [DVD].avi"), std::string::npos);
     EXPECT_NE(onFile.find("Uno|Caf\xE9.avi"), std::string::npos);
+    EXPECT_NE(onFile.find("== filter audio ita\nDue|alien.mkv\nUno|Alien.avi\n"), std::string::npos) << onFile;
+    // After the re-scan the unchanged title the scan did not read kept its details.
+    EXPECT_NE(onFile.find("Straße.mkv|/media/Uno/|300|v1\t1\t"), std::string::npos);
 }
 
 TEST(PgCatalog, SchemaIsMadeOnceAndForeignOrNewerOnesAreRefusedUntouched)
@@ -265,6 +335,23 @@ TEST(PgCatalog, SchemaIsMadeOnceAndForeignOrNewerOnesAreRefusedUntouched)
         Catalog again(uri, CatalogOpen::CreateIfMissing); // opened as it is, nothing made twice
         EXPECT_EQ(again.ListMedia().size(), 1u);
     }
+    // A schema of the first version, holding a title, gains the details'
+    // columns when opened: the title is kept, its details not read yet.
+    look.Script("ALTER TABLE vantaro.titles DROP COLUMN details, DROP COLUMN ext_subs, DROP COLUMN duration, DROP "
+                "COLUMN video_codec, DROP COLUMN hdr, DROP COLUMN audio_langs, DROP COLUMN sub_langs; "
+                "UPDATE vantaro.catalogue SET version = 1");
+    {
+        Catalog old(uri);
+        const std::vector<CatalogHit> all = old.AllTitles();
+        ASSERT_EQ(all.size(), 1u);
+        EXPECT_FALSE(all[0].title.Details);
+        old.AddMedium(Medium("Uno", "uuid:1"), {Detailed(Title("Alien.avi", "/media/Uno/"), 576, 90, {"ita"}, {})});
+        CatalogFilter f;
+        f.audio = {"ita"};
+        EXPECT_EQ(old.FindTitles({}, 0, f).size(), 1u);
+    }
+    EXPECT_EQ(look.Exec("SELECT version FROM vantaro.catalogue").Int(0, 0), kPgCatalogSchemaVersion);
+    EXPECT_EQ(look.Exec("SELECT audio_langs FROM vantaro.titles").Text(0, 0), "ita");
     look.Exec("UPDATE vantaro.catalogue SET version = version + 1");
     EXPECT_THROW(Catalog(uri, CatalogOpen::CreateIfMissing), PlatformError);
 
@@ -467,7 +554,8 @@ TEST(PgCatalogCli, ImportIntoTheServerAndBackMergesByIdentity)
     const std::string dir = test::FreshTestFolder("vtpgcli");
     {
         Catalog file(dir + "c.sqlite", CatalogOpen::CreateIfMissing);
-        file.AddMedium(Medium("Uno", "uuid:1"), {Title("Alien.avi", "/media/Uno/"), Title("L'ÉTÉ.avi", "/media/Uno/x/")});
+        file.AddMedium(Medium("Uno", "uuid:1"), {Detailed(Title("Alien.avi", "/media/Uno/"), 576, 90, {"ita"}, {}, "eng"),
+                                                 Title("L'ÉTÉ.avi", "/media/Uno/x/")});
         file.AddMedium(Medium("Senza", ""), {Title("Caf\xE9.avi", "/media/Senza/")});
     }
     const std::string db = " --db '" + uri + "'", from = " --from '" + dir + "c.sqlite'";
@@ -477,12 +565,16 @@ TEST(PgCatalogCli, ImportIntoTheServerAndBackMergesByIdentity)
     // Again: every medium merged, nothing changed.
     r = RunCli("catalog import" + from + db, true);
     EXPECT_EQ(r.out, "Senza\t1\naggiunti 0\ttolti 0\tcambiati 0\nUno\t2\naggiunti 0\ttolti 0\tcambiati 0\n");
-    for (const char* q : {"list", "find ete", "find caf"})
+    // The details come along: the filters and --details say the same.
+    EXPECT_NE(RunCli("catalog find --audio ita --sub eng --details" + db).out.find("Alien.avi"), std::string::npos);
+    for (const char* q : {"list", "find ete", "find caf", "find --audio ita --sub eng --details", "find --no-sub eng"})
         EXPECT_EQ(RunCli(std::string("catalog ") + q + db).out, RunCli(std::string("catalog ") + q + " --db '" + dir + "c.sqlite'").out) << q;
     // And back into a new file, for a backup.
     r = RunCli("catalog import --from '" + uri + "' --db '" + dir + "backup.sqlite'", true);
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(RunCli("catalog find a --db '" + dir + "backup.sqlite'").out, RunCli("catalog find a" + db).out);
+    for (const char* q : {"find a --details", "find --max-height 576 --details"})
+        EXPECT_EQ(RunCli(std::string("catalog ") + q + " --db '" + dir + "backup.sqlite'").out,
+                  RunCli(std::string("catalog ") + q + db).out) << q;
 
     // A label the server gives to another disk refuses the whole import.
     {
