@@ -58,10 +58,14 @@ QVariant MediaTitleModel::data(const QModelIndex& index, int role) const
         }
     case Qt::ToolTipRole:
         // Why a detail column is empty.
-        if (index.column() >= kFirstDetailColumn)
+        if (index.column() >= kFirstDetailColumn) {
             if (const std::string why = DetailReason(t); !why.empty())
                 return ToQ(why);
-        return {};
+        }
+        // Which copy has its subtitles beside it (the duplicates of CERCA).
+        if (t.ExtSubs.empty())
+            return {};
+        return QStringLiteral("Sottotitoli esterni: ") + ToQ(t.ExtSubs);
     // The duplicate mark and the archive mark are two pictures, each drawn
     // at full size (ReportItemDelegate).
     case Qt::DecorationRole:
@@ -70,11 +74,6 @@ QVariant MediaTitleModel::data(const QModelIndex& index, int role) const
         if (index.column() == kColTitolo)
             return t.InArchive ? inArchive_ : noPicture_;
         return {};
-    // Which copy has its subtitles beside it (the duplicates of CERCA).
-    case Qt::ToolTipRole:
-        if (t.ExtSubs.empty())
-            return {};
-        return QStringLiteral("Sottotitoli esterni: ") + ToQ(t.ExtSubs);
     case kStateIconRole:
         if (index.column() == kColTitolo && t.DuplicateMark)
             return duplicate_;

@@ -143,6 +143,7 @@ MediaTitlesWindow::MediaTitlesWindow(QWidget* parent, MediaState& media, UiServi
     GroupBox2 = new QGroupBox(QStringLiteral("   Funzioni sul Titolo selezionato"), this);
     GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
     auto* g2 = new QHBoxLayout(GroupBox2);
+    g2->setSpacing(3); // six buttons: the window keeps its width
     SBHDPLAY = MakeSpeedButton(GroupBox2, QStringLiteral("SBHDPLAY"), VtIcon(QStringLiteral("play")),
                                QString::fromUtf8(kPlayHint), QStringLiteral("PLAY"));
     SBHDDEL = MakeSpeedButton(GroupBox2, QStringLiteral("SBHDDEL"), VtIcon(QStringLiteral("remove")),
