@@ -10,6 +10,7 @@
 // does not care where the bytes come from (copy/SourceRead.h,
 // copy/SharedSource.h). Internal to the copier.
 #include <condition_variable>
+#include <functional>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -119,6 +120,10 @@ public:
     void CheckCancel();
     // An item below a folder that could not be made is not tried.
     bool InFailedFolder(const std::string& dst) const;
+
+    // Each item in order (a file through `copyFile`, which reads its
+    // source), each failure counted; then Finish.
+    void Run(const std::vector<Item>& items, const std::function<void(const Item&)>& copyFile);
 
     void MakeFolder(const Item& f);
     void CopyLink(const Item& item);

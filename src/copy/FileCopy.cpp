@@ -31,24 +31,7 @@ public:
 
     void Run(const std::vector<Item>& items)
     {
-        for (const auto& item : items) {
-            // A full disk takes nothing more: each further file would only
-            // fail the same way, after reading its source for nothing.
-            if (writer_.tally().diskFull)
-                break;
-            if (writer_.InFailedFolder(item.dst))
-                continue;
-            try {
-                switch (item.kind) {
-                case Kind::Folder: writer_.MakeFolder(item); break;
-                case Kind::File: CopyFile(item); break;
-                case Kind::Link: writer_.CopyLink(item); break;
-                }
-            } catch (const CopyFailure& f) {
-                writer_.tally().Fail(f);
-            }
-        }
-        writer_.Finish();
+        writer_.Run(items, [this](const Item& item) { CopyFile(item); });
     }
 
 private:

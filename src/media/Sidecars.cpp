@@ -13,18 +13,6 @@ namespace vt {
 
 namespace {
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualCaseBlind(std::string_view a, std::string_view lowerB)
-{
-    if (a.size() != lowerB.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != lowerB[i])
-            return false;
-    return true;
-}
-
 // A word of up to 8 bytes in lower case packed into one number (0 for a
 // longer or empty one), so that the lists below are searched by integer
 // compares: the scan asks them of every file of a medium.
@@ -53,7 +41,7 @@ template <std::size_t N>
 bool OneOf(std::string_view word, const std::string_view (&list)[N])
 {
     for (std::string_view w : list)
-        if (EqualCaseBlind(word, w))
+        if (EqualsLowerAscii(word, w))
             return true;
     return false;
 }
@@ -181,7 +169,7 @@ bool SidecarTypes::IsSidecarExtension(std::string_view ext) const
     if (OnePacked(packed, kSubtitlePacked) || OnePacked(packed, kOtherSidecarPacked))
         return true;
     for (const auto& e : extra_)
-        if (EqualCaseBlind(ext, e))
+        if (EqualsLowerAscii(ext, e))
             return true;
     return false;
 }
@@ -214,9 +202,9 @@ std::string LanguageCode(std::string_view tag)
         if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
             return {};
     for (const Language& l : kLanguages) {
-        const bool hit = tag.size() == 2   ? EqualCaseBlind(tag, l.two)
-                         : tag.size() == 3 ? EqualCaseBlind(tag, l.b) || EqualCaseBlind(tag, l.t)
-                                           : EqualCaseBlind(tag, l.english) || EqualCaseBlind(tag, l.italian);
+        const bool hit = tag.size() == 2   ? EqualsLowerAscii(tag, l.two)
+                         : tag.size() == 3 ? EqualsLowerAscii(tag, l.b) || EqualsLowerAscii(tag, l.t)
+                                           : EqualsLowerAscii(tag, l.english) || EqualsLowerAscii(tag, l.italian);
         if (hit)
             return std::string(l.b);
     }

@@ -9,18 +9,6 @@ namespace vt {
 
 namespace {
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualCaseBlind(std::string_view a, std::string_view lowerB)
-{
-    if (a.size() != lowerB.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != lowerB[i])
-            return false;
-    return true;
-}
-
 bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == ',' || c == ';'; }
 
 } // namespace
@@ -71,7 +59,7 @@ bool VideoTypes::MatchesExtension(std::string_view ext) const
         return false;
     ext.remove_prefix(1);
     for (const auto& e : exts_)
-        if (EqualCaseBlind(ext, e))
+        if (EqualsLowerAscii(ext, e))
             return true;
     return false;
 }
@@ -89,7 +77,7 @@ std::string VideoTypes::Text() const
 
 bool IsAviName(std::string_view name)
 {
-    return name.size() >= 4 && name[name.size() - 4] == '.' && EqualCaseBlind(name.substr(name.size() - 3), "avi");
+    return name.size() >= 4 && name[name.size() - 4] == '.' && EqualsLowerAscii(name.substr(name.size() - 3), "avi");
 }
 
 } // namespace vt

@@ -42,6 +42,16 @@ std::string UpperAscii(std::string_view s)
     return out;
 }
 
+bool EqualsLowerAscii(std::string_view a, std::string_view lower)
+{
+    if (a.size() != lower.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (LowerChar(a[i]) != lower[i])
+            return false;
+    return true;
+}
+
 std::string LowerAscii(std::string_view s)
 {
     std::string out(s);

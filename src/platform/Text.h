@@ -33,6 +33,9 @@ char UpperChar(char c);
 char LowerChar(char c);
 std::string UpperAscii(std::string_view s);
 std::string LowerAscii(std::string_view s);
+// Whether `a` with its ASCII letters lowered is `lower` (already lower-case),
+// without building a lowered copy: for names compared once per file.
+bool EqualsLowerAscii(std::string_view a, std::string_view lower);
 
 // The fields of a tab-separated record line: "\\", "\t", "\n" and "\r"
 // stand for a backslash, a tab, a line feed and a carriage return, so that
