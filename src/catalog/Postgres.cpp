@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "platform/Error.h"
+#include "platform/Text.h"
 
 namespace vt {
 
@@ -358,17 +359,6 @@ void AppendCopyBytes(std::string& out, std::string_view bytes)
     }
 }
 
-void AppendCopyText(std::string& out, std::string_view text)
-{
-    for (char c : text) {
-        switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        default: out += c;
-        }
-    }
-}
+void AppendCopyText(std::string& out, std::string_view text) { AppendEscapedRecordField(out, text); }
 
 } // namespace vt

@@ -64,6 +64,12 @@ std::string EscapeRecordField(std::string_view field)
 {
     std::string out;
     out.reserve(field.size());
+    AppendEscapedRecordField(out, field);
+    return out;
+}
+
+void AppendEscapedRecordField(std::string& out, std::string_view field)
+{
     for (char c : field) {
         switch (c) {
         case '\\': out += "\\\\"; break;
@@ -73,7 +79,6 @@ std::string EscapeRecordField(std::string_view field)
         default: out += c;
         }
     }
-    return out;
 }
 
 std::string JoinRecord(const std::vector<std::string>& fields)

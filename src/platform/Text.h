@@ -41,6 +41,8 @@ bool EqualsLowerAscii(std::string_view a, std::string_view lower);
 // stand for a backslash, a tab, a line feed and a carriage return, so that
 // any name fits in one field of one line and comes back byte for byte.
 std::string EscapeRecordField(std::string_view field);
+// The same escapes appended to `out` (also the text format of PostgreSQL's COPY).
+void AppendEscapedRecordField(std::string& out, std::string_view field);
 std::string JoinRecord(const std::vector<std::string>& fields); // escaped, tab-separated, no line end
 std::vector<std::string> SplitRecord(std::string_view line);    // the fields, unescaped
 
