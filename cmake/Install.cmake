@@ -77,10 +77,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VANTARO_HOMEPAGE}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# libavformat is loaded by name when a file first needs it, so dpkg-shlibdeps
-# cannot see it: the package of the version the build's headers name.
+# libavformat is loaded by name when a file first needs it, and libpq when a
+# catalogue on a server is first opened, so dpkg-shlibdeps cannot see them:
+# the packages of the versions the build's headers name.
 string(REGEX MATCH "^[0-9]+" VT_AVFORMAT_MAJOR "${LIBAV_libavformat_VERSION}")
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libavformat${VT_AVFORMAT_MAJOR}")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libavformat${VT_AVFORMAT_MAJOR}, libpq5")
 if(VANTARO_GUI)
   # The player of a first start is xdg-open: PLAY works out of the box.
   string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", qt6-qpa-plugins, qt6-translations-l10n, xdg-utils")

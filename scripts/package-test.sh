@@ -37,7 +37,7 @@ fail() {
 deb=$(ls "$work"/pkg/vantaro_*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for lib in libc6 libqt6widgets6 libsqlite3-0 liburing2 libavformat qt6-qpa-plugins; do
+for lib in libc6 libqt6widgets6 libsqlite3-0 liburing2 libavformat libpq5 qt6-qpa-plugins; do
   grep -q "$lib" <<<"$depends" || fail "manca $lib fra le dipendenze"
 done
 

@@ -8,11 +8,77 @@
 #include <mutex>
 
 #include "platform/Error.h"
+#include "platform/LoadedLibrary.h"
 #include "platform/Text.h"
 
 namespace vt {
 
 namespace {
+
+// libpq is loaded the first time a catalogue on a server is opened, not
+// with the program: it brings some twenty shared libraries (TLS, Kerberos,
+// LDAP) whose loading cost every start of the program and of each command
+// of vantaro-cli some 4 ms of processor time, for a catalogue most users
+// keep in a file. The headers give each function's type; the library's
+// name is its soname, unchanged since PostgreSQL 8.
+struct PqLibrary {
+    decltype(&::PQclear) PQclear = nullptr;
+    decltype(&::PQresultStatus) PQresultStatus = nullptr;
+    decltype(&::PQgetResult) PQgetResult = nullptr;
+    decltype(&::PQexec) PQexec = nullptr;
+    decltype(&::PQstatus) PQstatus = nullptr;
+    decltype(&::PQgetvalue) PQgetvalue = nullptr;
+    decltype(&::PQgetisnull) PQgetisnull = nullptr;
+    decltype(&::PQfinish) PQfinish = nullptr;
+    decltype(&::PQerrorMessage) PQerrorMessage = nullptr;
+    decltype(&::PQresultErrorMessage) PQresultErrorMessage = nullptr;
+    decltype(&::PQresultErrorField) PQresultErrorField = nullptr;
+    decltype(&::PQputCopyEnd) PQputCopyEnd = nullptr;
+    decltype(&::PQputCopyData) PQputCopyData = nullptr;
+    decltype(&::PQntuples) PQntuples = nullptr;
+    decltype(&::PQgetlength) PQgetlength = nullptr;
+    decltype(&::PQftype) PQftype = nullptr;
+    decltype(&::PQfreemem) PQfreemem = nullptr;
+    decltype(&::PQexecParams) PQexecParams = nullptr;
+    decltype(&::PQconninfoParse) PQconninfoParse = nullptr;
+    decltype(&::PQconninfoFree) PQconninfoFree = nullptr;
+    decltype(&::PQconnectionUsedPassword) PQconnectionUsedPassword = nullptr;
+    decltype(&::PQconnectionNeedsPassword) PQconnectionNeedsPassword = nullptr;
+    decltype(&::PQconnectdbParams) PQconnectdbParams = nullptr;
+    bool ready = false;
+};
+
+// Loaded once, by whichever thread asks first; never unloaded. Throws when
+// the library cannot be loaded.
+const PqLibrary& Pq()
+{
+    static const PqLibrary lib = [] {
+        PqLibrary l;
+        void* h = dlopen("libpq.so.5", RTLD_NOW | RTLD_LOCAL);
+        if (!h)
+            return l;
+        l.ready = ResolveSymbol(h, "PQclear", l.PQclear) && ResolveSymbol(h, "PQresultStatus", l.PQresultStatus) &&
+                  ResolveSymbol(h, "PQgetResult", l.PQgetResult) && ResolveSymbol(h, "PQexec", l.PQexec) &&
+                  ResolveSymbol(h, "PQstatus", l.PQstatus) && ResolveSymbol(h, "PQgetvalue", l.PQgetvalue) &&
+                  ResolveSymbol(h, "PQgetisnull", l.PQgetisnull) && ResolveSymbol(h, "PQfinish", l.PQfinish) &&
+                  ResolveSymbol(h, "PQerrorMessage", l.PQerrorMessage) &&
+                  ResolveSymbol(h, "PQresultErrorMessage", l.PQresultErrorMessage) &&
+                  ResolveSymbol(h, "PQresultErrorField", l.PQresultErrorField) &&
+                  ResolveSymbol(h, "PQputCopyEnd", l.PQputCopyEnd) &&
+                  ResolveSymbol(h, "PQputCopyData", l.PQputCopyData) && ResolveSymbol(h, "PQntuples", l.PQntuples) &&
+                  ResolveSymbol(h, "PQgetlength", l.PQgetlength) && ResolveSymbol(h, "PQftype", l.PQftype) &&
+                  ResolveSymbol(h, "PQfreemem", l.PQfreemem) && ResolveSymbol(h, "PQexecParams", l.PQexecParams) &&
+                  ResolveSymbol(h, "PQconninfoParse", l.PQconninfoParse) &&
+                  ResolveSymbol(h, "PQconninfoFree", l.PQconninfoFree) &&
+                  ResolveSymbol(h, "PQconnectionUsedPassword", l.PQconnectionUsedPassword) &&
+                  ResolveSymbol(h, "PQconnectionNeedsPassword", l.PQconnectionNeedsPassword) &&
+                  ResolveSymbol(h, "PQconnectdbParams", l.PQconnectdbParams);
+        return l;
+    }();
+    if (!lib.ready)
+        throw PlatformError("Libreria PostgreSQL (libpq) non disponibile: installare il pacchetto libpq5");
+    return lib;
+}
 
 // The type numbers of the values sent and read (pg_type's oids).
 constexpr Oid kBoolOid = 16, kByteaOid = 17, kInt8Oid = 20, kInt2Oid = 21, kInt4Oid = 23, kTextOid = 25;
@@ -27,10 +93,10 @@ std::map<std::string, std::string> ParseOptions(const std::string& uri)
 {
     std::map<std::string, std::string> out;
     char* err = nullptr;
-    PQconninfoOption* opts = PQconninfoParse(uri.c_str(), &err);
+    PQconninfoOption* opts = Pq().PQconninfoParse(uri.c_str(), &err);
     if (!opts) {
         std::string why = err ? err : "indirizzo non valido";
-        PQfreemem(err);
+        Pq().PQfreemem(err);
         while (!why.empty() && why.back() == '\n')
             why.pop_back();
         throw PlatformError("Indirizzo del catalogo non valido: " + why + " (" + UriWithoutPassword(uri) + ")");
@@ -38,7 +104,7 @@ std::map<std::string, std::string> ParseOptions(const std::string& uri)
     for (PQconninfoOption* o = opts; o->keyword; ++o)
         if (o->val)
             out[o->keyword] = o->val;
-    PQconninfoFree(opts);
+    Pq().PQconninfoFree(opts);
     return out;
 }
 
@@ -124,21 +190,21 @@ void SetPostgresPasswordAsk(PasswordAsk ask)
     passwordAsk = std::move(ask);
 }
 
-PgResult::~PgResult() { PQclear(r_); }
+PgResult::~PgResult() { Pq().PQclear(r_); }
 
-int PgResult::Rows() const { return PQntuples(r_); }
+int PgResult::Rows() const { return Pq().PQntuples(r_); }
 
 std::string PgResult::Text(int row, int col) const
 {
-    return std::string(PQgetvalue(r_, row, col), static_cast<std::size_t>(PQgetlength(r_, row, col)));
+    return std::string(Pq().PQgetvalue(r_, row, col), static_cast<std::size_t>(Pq().PQgetlength(r_, row, col)));
 }
 
 std::int64_t PgResult::Int(int row, int col) const
 {
-    if (PQgetisnull(r_, row, col))
+    if (Pq().PQgetisnull(r_, row, col))
         return 0;
-    const char* v = PQgetvalue(r_, row, col);
-    switch (PQftype(r_, col)) {
+    const char* v = Pq().PQgetvalue(r_, row, col);
+    switch (Pq().PQftype(r_, col)) {
     case kInt8Oid: {
         std::uint64_t x;
         std::memcpy(&x, v, 8);
@@ -159,7 +225,7 @@ std::int64_t PgResult::Int(int row, int col) const
     }
 }
 
-bool PgResult::IsNull(int row, int col) const { return PQgetisnull(r_, row, col) != 0; }
+bool PgResult::IsNull(int row, int col) const { return Pq().PQgetisnull(r_, row, col) != 0; }
 
 PgConnection::PgConnection(const std::string& uri) : name_(UriWithoutPassword(uri))
 {
@@ -205,14 +271,14 @@ PgConnection::PgConnection(const std::string& uri) : name_(UriWithoutPassword(ur
         }
         k.push_back(nullptr);
         v.push_back(nullptr);
-        c_ = PQconnectdbParams(k.data(), v.data(), 1);
-        if (c_ && PQstatus(c_) == CONNECTION_OK)
+        c_ = Pq().PQconnectdbParams(k.data(), v.data(), 1);
+        if (c_ && Pq().PQstatus(c_) == CONNECTION_OK)
             break;
-        const std::string why = c_ ? TrimmedError(PQerrorMessage(c_)) : "memoria esaurita";
+        const std::string why = c_ ? TrimmedError(Pq().PQerrorMessage(c_)) : "memoria esaurita";
         // No password found, or the one given in the window was refused.
         const bool wantsPassword =
-            c_ && (PQconnectionNeedsPassword(c_) || (!password.empty() && PQconnectionUsedPassword(c_)));
-        PQfinish(c_);
+            c_ && (Pq().PQconnectionNeedsPassword(c_) || (!password.empty() && Pq().PQconnectionUsedPassword(c_)));
+        Pq().PQfinish(c_);
         c_ = nullptr;
         if (!wantsPassword)
             throw PlatformError("Server del catalogo non raggiungibile: " + why + " (" + name_ + ")");
@@ -237,22 +303,22 @@ PgConnection::PgConnection(const std::string& uri) : name_(UriWithoutPassword(ur
     }
 }
 
-PgConnection::~PgConnection() { PQfinish(c_); }
+PgConnection::~PgConnection() { Pq().PQfinish(c_); }
 
-bool PgConnection::Lost() const { return PQstatus(c_) != CONNECTION_OK; }
+bool PgConnection::Lost() const { return Pq().PQstatus(c_) != CONNECTION_OK; }
 
 void PgConnection::Rollback()
 {
     if (!Lost())
-        PQclear(PQexec(c_, "ROLLBACK"));
+        Pq().PQclear(Pq().PQexec(c_, "ROLLBACK"));
 }
 
 void PgConnection::Fail(const std::string& what, pg_result* r)
 {
-    const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+    const char* state = r ? Pq().PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
     lastState_ = state ? state : "";
-    const std::string why = TrimmedError(r ? PQresultErrorMessage(r) : PQerrorMessage(c_));
-    PQclear(r);
+    const std::string why = TrimmedError(r ? Pq().PQresultErrorMessage(r) : Pq().PQerrorMessage(c_));
+    Pq().PQclear(r);
     if (Lost())
         throw PlatformError("Connessione al server del catalogo persa: " + why +
                             "\nIl catalogo è rimasto com'era prima di questa operazione (" + name_ + ")");
@@ -284,8 +350,8 @@ PgResult PgConnection::Exec(const std::string& sql, const std::vector<PgValue>& 
         case PgValue::Null: types[i] = 0; data[i] = nullptr; break;
         }
     }
-    pg_result* r = PQexecParams(c_, sql.c_str(), n, types.data(), data.data(), lengths.data(), formats.data(), 1);
-    const ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+    pg_result* r = Pq().PQexecParams(c_, sql.c_str(), n, types.data(), data.data(), lengths.data(), formats.data(), 1);
+    const ExecStatusType st = r ? Pq().PQresultStatus(r) : PGRES_FATAL_ERROR;
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
         Fail("Errore del catalogo", r);
     lastState_.clear();
@@ -294,38 +360,38 @@ PgResult PgConnection::Exec(const std::string& sql, const std::vector<PgValue>& 
 
 void PgConnection::Script(const std::string& sql)
 {
-    pg_result* r = PQexec(c_, sql.c_str());
-    if (!r || PQresultStatus(r) != PGRES_COMMAND_OK)
+    pg_result* r = Pq().PQexec(c_, sql.c_str());
+    if (!r || Pq().PQresultStatus(r) != PGRES_COMMAND_OK)
         Fail("Errore del catalogo", r);
-    PQclear(r);
+    Pq().PQclear(r);
     lastState_.clear();
 }
 
 void PgConnection::CopyIn(const std::string& sql, const std::string& rows)
 {
-    pg_result* r = PQexec(c_, sql.c_str());
-    if (!r || PQresultStatus(r) != PGRES_COPY_IN)
+    pg_result* r = Pq().PQexec(c_, sql.c_str());
+    if (!r || Pq().PQresultStatus(r) != PGRES_COPY_IN)
         Fail("Errore del catalogo", r);
-    PQclear(r);
+    Pq().PQclear(r);
     constexpr std::size_t kChunk = 1 << 20;
     for (std::size_t i = 0; i < rows.size(); i += kChunk) {
         const std::size_t len = std::min(kChunk, rows.size() - i);
-        if (PQputCopyData(c_, rows.data() + i, static_cast<int>(len)) != 1)
+        if (Pq().PQputCopyData(c_, rows.data() + i, static_cast<int>(len)) != 1)
             Fail("Errore del catalogo", nullptr);
     }
-    if (PQputCopyEnd(c_, nullptr) != 1)
+    if (Pq().PQputCopyEnd(c_, nullptr) != 1)
         Fail("Errore del catalogo", nullptr);
-    r = PQgetResult(c_);
-    const bool ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
+    r = Pq().PQgetResult(c_);
+    const bool ok = r && Pq().PQresultStatus(r) == PGRES_COMMAND_OK;
     if (!ok) {
         // Drain what is left of the command before reporting it.
-        for (pg_result* more = PQgetResult(c_); more; more = PQgetResult(c_))
-            PQclear(more);
+        for (pg_result* more = Pq().PQgetResult(c_); more; more = Pq().PQgetResult(c_))
+            Pq().PQclear(more);
         Fail("Errore del catalogo", r);
     }
-    PQclear(r);
-    while (pg_result* more = PQgetResult(c_))
-        PQclear(more);
+    Pq().PQclear(r);
+    while (pg_result* more = Pq().PQgetResult(c_))
+        Pq().PQclear(more);
 }
 
 PgTransaction::PgTransaction(PgConnection& c, const char* begin) : c_(c) { c_.Exec(begin); }
