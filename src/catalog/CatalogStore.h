@@ -47,7 +47,9 @@ public:
 
     // For each of `keys` (sorted, each once) the first title of that key,
     // or with `anyFormat` of that key with any extension, by medium label
-    // and then the order stored: what CatalogMatchesFor gives.
+    // and then the order stored: what CatalogMatchesFor gives. The titles
+    // carry what the check compares, not their details nor their subtitle
+    // files.
     virtual CatalogMatches MatchesForKeys(const std::vector<std::string>& keys, bool anyFormat) = 0;
 };
 

@@ -54,6 +54,8 @@ TMediaTitle TitleOf(const PgResult& r, int row, int first, const std::string& me
 {
     TMediaTitle t = StoredTitle(r.Text(row, first), r.Text(row, first + 1), r.Text(row, first + 2),
                                 r.Text(row, first + 3), r.Text(row, first + 4), r.Text(row, first + 5), mediumPath);
+    if (detailsAt < 0) // the query left them out
+        return t;
     MediaDetails d;
     if (!r.IsNull(row, detailsAt) && DecodeDetails(r.Text(row, detailsAt), d))
         t.Details = std::make_shared<const MediaDetails>(std::move(d));
@@ -763,13 +765,13 @@ CatalogMatches PgCatalogStore::MatchesForKeys(const std::vector<std::string>& ke
                                         : "t.title_key = k.key";
     PgResult r = c_->Exec("WITH k(key) AS (SELECT decode(substr(x, 2), 'hex') FROM unnest(string_to_array($1, ',')) x) "
                           "SELECT DISTINCT ON (k.key) m.label, t.id, t.name, t.dim_mb, t.data, t.path, t.db, t.ris, "
-                          "m.path, t.details, t.ext_subs FROM k JOIN vantaro.titles t ON " + match +
+                          "m.path FROM k JOIN vantaro.titles t ON " + match +
                               " JOIN vantaro.media m ON m.id = t.medium_id ORDER BY k.key, m.label, t.id",
                           {PgValue::T(joined)});
     for (int i = 0; i < r.Rows(); ++i) {
         out.labels.push_back(r.Text(i, 0));
         out.ids.push_back(r.Int(i, 1));
-        out.titles.push_back(TitleOf(r, i, 2, r.Text(i, 8), 9));
+        out.titles.push_back(TitleOf(r, i, 2, r.Text(i, 8), -1));
     }
     return out;
 }

@@ -784,10 +784,12 @@ CatalogMatches SqliteCatalogStore::MatchesForKeys(const std::vector<std::string>
     // A key holds only 0-9 and A-Z before the dot of its extension, and
     // "." < "/" < "0": the keys from KEY up to KEY + "/" are KEY itself and
     // KEY with any extension, one range of the key index.
-    SqliteStmt st(*db_, anyFormat ? "SELECT medium_id, id, name, dim_mb, data, path, db, ris, details, ext_subs FROM titles "
-                                            "WHERE title_key >= ?1 AND title_key < ?1 || '/'"
-                                          : "SELECT medium_id, id, name, dim_mb, data, path, db, ris, details, ext_subs FROM titles "
-                                            "WHERE title_key = ?1");
+    // The columns are those of the key index (titles_check), which answers
+    // alone: no page of the table is read. The check compares no details.
+    SqliteStmt st(*db_, anyFormat ? "SELECT medium_id, id, name, dim_mb, data, path, db, ris FROM titles "
+                                    "WHERE title_key >= ?1 AND title_key < ?1 || '/'"
+                                  : "SELECT medium_id, id, name, dim_mb, data, path, db, ris FROM titles "
+                                    "WHERE title_key = ?1");
     for (const auto& key : keys) {
         st.Bind(1, key);
         bool found = false;
@@ -802,7 +804,6 @@ CatalogMatches SqliteCatalogStore::MatchesForKeys(const std::vector<std::string>
             bestLabel = label;
             bestId = id;
             TMediaTitle t = StoredTitleOf(st, 2, paths[medium]);
-            ReadDetails(st, 8, t);
             if (out.titles.size() == out.ids.size())
                 out.titles.push_back(std::move(t));
             else

@@ -208,7 +208,8 @@ public:
                 const CatalogMatches m = CatalogMatchesFor(c_, names, anyFormat);
                 for (std::size_t i = 0; i < m.titles.size(); ++i)
                     text += m.labels[i] + "|" + m.titles[i].Titolo + "|" + m.titles[i].Path + "|" +
-                            DetailsOf(m.titles[i]) + "\n";
+                            m.titles[i].DimMB + "|" + m.titles[i].Data + "|" + m.titles[i].Ris + "|" +
+                            m.titles[i].DB + "\n";
             });
         Do("key", [&] {
             for (const auto& h : c_.TitlesWithKey(c_.AllTitles().empty() ? "" : "ALIEN.AVI"))
