@@ -44,20 +44,6 @@ std::vector<MountEntry> ReadMountInfo()
     return out;
 }
 
-// The mount that holds `real` (a resolved path): the longest mount point
-// before it; of two at the same place the later, which covers the other.
-const MountEntry* MountOf(const std::vector<MountEntry>& mounts, const std::string& real)
-{
-    const MountEntry* best = nullptr;
-    for (const MountEntry& m : mounts) {
-        const std::string& mp = m.mountPoint;
-        const bool prefix = mp == "/" || real == mp || (real.compare(0, mp.size(), mp) == 0 && real[mp.size()] == '/');
-        if (prefix && (!best || mp.size() >= best->mountPoint.size()))
-            best = &m;
-    }
-    return best;
-}
-
 bool IsPlainFuse(const std::string& fsType) { return fsType == "fuse" || fsType.rfind("fuse.", 0) == 0; }
 
 // The block device node of a mount; empty when it has none that can be
@@ -108,7 +94,7 @@ MediumIdentity IdentifyMedium(const std::string& folder)
     MediumIdentity id;
     const std::vector<MountEntry> mounts = ReadMountInfo();
     DiskTags tags;
-    if (const MountEntry* m = MountOf(mounts, real)) {
+    if (const MountEntry* m = MountHolding(mounts, real)) {
         const std::string rest = real == m->mountPoint ? "" : real.substr(m->mountPoint == "/" ? 0 : m->mountPoint.size());
         id.volumePath = JoinInside(m->root, rest);
         if (const std::string device = DeviceOf(*m); !device.empty()) {
@@ -234,7 +220,7 @@ void RefuseNetworkCatalog(const std::string& file)
     char buf[PATH_MAX];
     if (realpath(folder.c_str(), buf)) {
         const auto mounts = ReadMountInfo();
-        if (const MountEntry* m = MountOf(mounts, buf); m && m->fsType.rfind("fuse.", 0) == 0)
+        if (const MountEntry* m = MountHolding(mounts, buf); m && m->fsType.rfind("fuse.", 0) == 0)
             subtype = m->fsType.substr(5);
     }
     const std::string net = NetworkFileSystemName(static_cast<std::int64_t>(sf.f_type), subtype);

@@ -81,6 +81,15 @@ std::string ReadText(const std::string& path)
 
 } // namespace
 
+bool MountPointHolds(std::string_view mp, std::string_view path)
+{
+    if (mp == "/")
+        return !path.empty() && path.front() == '/';
+    if (path.size() < mp.size() || path.compare(0, mp.size(), mp) != 0)
+        return false;
+    return path.size() == mp.size() || path[mp.size()] == '/';
+}
+
 std::vector<MountLine> ReadMountLines(std::string_view text)
 {
     std::vector<MountLine> out;
@@ -186,15 +195,24 @@ std::string UserFolderOf(const std::string& home, const std::string& xdgKind)
     return {};
 }
 
+static Place UserPlace(Place::Kind kind, std::string name, std::string path)
+{
+    Place p;
+    p.kind = kind;
+    p.name = std::move(name);
+    p.path = std::move(path);
+    return p;
+}
+
 std::vector<Place> ListPlaces(const PlaceSources& src)
 {
     std::vector<Place> out;
     if (!src.home.empty() && DirectoryExists(src.home)) {
-        out.push_back({Place::Kind::Home, "Home", src.home});
+        out.push_back(UserPlace(Place::Kind::Home, "Home", src.home));
         if (auto d = UserFolderOf(src.home, "DESKTOP"); !d.empty())
-            out.push_back({Place::Kind::Desktop, ExtractFileName(d), d});
+            out.push_back(UserPlace(Place::Kind::Desktop, ExtractFileName(d), d));
         if (auto v = UserFolderOf(src.home, "VIDEOS"); !v.empty())
-            out.push_back({Place::Kind::Videos, ExtractFileName(v), v});
+            out.push_back(UserPlace(Place::Kind::Videos, ExtractFileName(v), v));
     }
 
     std::vector<Place> disks;

@@ -26,6 +26,23 @@ struct MountLine {
 };
 std::vector<MountLine> ReadMountLines(std::string_view mountinfoText);
 
+// Whether the mount point `mountPoint` is the absolute path `path` or a
+// folder above it.
+bool MountPointHolds(std::string_view mountPoint, std::string_view path);
+
+// The mount of `mounts` (any type with a `mountPoint`) that holds `path`:
+// the longest mount point that is the path or a folder above it; of mounts
+// stacked on one point the last, which is the one in view. nullptr: none.
+template <class Mount>
+const Mount* MountHolding(const std::vector<Mount>& mounts, std::string_view path)
+{
+    const Mount* best = nullptr;
+    for (const Mount& m : mounts)
+        if (MountPointHolds(m.mountPoint, path) && (!best || m.mountPoint.size() >= best->mountPoint.size()))
+            best = &m;
+    return best;
+}
+
 // What the file system on a device says about itself.
 struct DeviceFacts {
     std::string label;

@@ -23,16 +23,6 @@ std::string Canonical(const std::string& path)
     return realpath(path.c_str(), buf) ? std::string(buf) : std::string();
 }
 
-// `mp` holds `path` when it is the path itself or a folder above it.
-bool Holds(std::string_view mp, std::string_view path)
-{
-    if (mp == "/")
-        return !path.empty() && path.front() == '/';
-    if (path.size() < mp.size() || path.compare(0, mp.size(), mp) != 0)
-        return false;
-    return path.size() == mp.size() || path[mp.size()] == '/';
-}
-
 } // namespace
 
 std::vector<MountEntry> ParseMountInfo(std::string_view text)
@@ -45,10 +35,7 @@ std::vector<MountEntry> ParseMountInfo(std::string_view text)
 
 std::optional<MountEntry> FindMount(const std::vector<MountEntry>& mounts, std::string_view path)
 {
-    const MountEntry* best = nullptr;
-    for (const auto& m : mounts)
-        if (Holds(m.mountPoint, path) && (!best || m.mountPoint.size() >= best->mountPoint.size()))
-            best = &m;
+    const MountEntry* best = MountHolding(mounts, path);
     if (!best)
         return std::nullopt;
     return *best;

@@ -333,8 +333,9 @@ TEST(CatalogCli, ReadOnlyCatalogueIsRead)
         const std::string where = t.Dir(folder ? "ro-folder" : "ro-file"), file = where + "/c.sqlite";
         ASSERT_EQ(RunCli("catalog add --no-res " + Q(t.Path("Disco")) + " --db " + Q(file)).status, 0);
         chmod(file.c_str(), folder ? 0644 : 0444);
-        if (!folder)
+        if (!folder) {
             ASSERT_EQ(chown(where.c_str(), 65534, 65534), 0); // the folder is the user's, the file is not
+        }
         const std::string as = "setpriv --reuid=65534 --regid=65534 --clear-groups ", db = " --db " + Q(file);
         const std::string err = "/tmp/vt_ro_err_" + std::to_string(getpid());
         struct Gone {
@@ -355,8 +356,9 @@ TEST(CatalogCli, ReadOnlyCatalogueIsRead)
             const CliRun r = RunCliAs(as, c.use + db, err);
             EXPECT_EQ(r.status, c.status) << c.use << ": " << r.err;
             EXPECT_EQ(r.out.substr(0, c.out.size()), c.out) << c.use << ": " << r.err;
-            if (c.status == 1)
+            if (c.status == 1) {
                 EXPECT_NE(r.err.find("sola lettura"), std::string::npos) << r.err;
+            }
         }
     }
 }

@@ -364,8 +364,9 @@ TEST_F(DesktopWindowTest, TheMenuBarHoldsEveryCommandAndTheHelp)
         walk(a->menu());
     for (QMenu* pop : {f.PopupMenu1, f.PopupMenu2, f.PopupMenu3})
         for (QAction* a : pop->actions())
-            if (!a->isSeparator())
+            if (!a->isSeparator()) {
                 EXPECT_TRUE(inBar.contains(a)) << a->text().toStdString();
+            }
     QStringList names;
     for (QAction* a : inBar)
         names << a->objectName();
@@ -375,8 +376,9 @@ TEST_F(DesktopWindowTest, TheMenuBarHoldsEveryCommandAndTheHelp)
 
     // A picture without a caption says what it does.
     for (QToolButton* b : f.findChildren<QToolButton*>())
-        if (b->text().isEmpty() && b->isVisibleTo(&f))
+        if (b->text().isEmpty() && b->isVisibleTo(&f)) {
             EXPECT_FALSE(b->toolTip().isEmpty()) << b->objectName().toStdString();
+        }
     EXPECT_FALSE(f.CBPUMMIO->toolTip().isEmpty());
 
     // A menu item does what its button does.
