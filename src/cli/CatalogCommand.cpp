@@ -31,7 +31,7 @@ namespace vt::cli {
 
 namespace {
 
-const char* kUsage = "catalog (add MEDIA [--label NOME] [--archive DIR] [--no-res] [--ext avi,mkv,...] [--any-format] [--details] [--quiet] | list | "
+const char* kUsage = "catalog (add MEDIA [--label NOME] [--archive DIR] [--no-res] [--ext avi,mkv,...] [--any-format] [--details] [--sidecar-ext LISTA] [--quiet] | list | "
                      "find [TESTO...] [--max-height N] [--codec CODEC] [--audio LINGUA] [--no-audio LINGUA] [--sub LINGUA] "
                      "[--no-sub LINGUA] [--hdr] [--shorter DURATA] [--longer DURATA] [--details] [--csv] [--timing] | "
                      "remove ETICHETTA | import --from FILE) [--db FILE]";
@@ -69,7 +69,7 @@ void PrintStored(const CatalogAddResult& r)
 int Add(std::vector<std::string> args, const std::string& db, const std::string& label)
 {
     MediaArgs a;
-    if (int rc = ParseMediaArgs("catalog", args, {"--archive", "--no-res", "--ext", "--any-format", "--details", "--quiet"}, a);
+    if (int rc = ParseMediaArgs("catalog", args, {"--archive", "--no-res", "--ext", "--any-format", "--details", "--sidecar-ext", "--quiet"}, a);
         rc >= 0)
         return rc;
     ProgramState state;

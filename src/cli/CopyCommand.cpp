@@ -29,6 +29,7 @@
 
 #include "app/ProgramState.h"
 #include "cli/Cli.h"
+#include "cli/MediaCli.h"
 #include "platform/Text.h"
 #include "copy/ChecksumFile.h"
 #include "copy/CopyPlan.h"
@@ -235,6 +236,7 @@ int RunCopy(const std::vector<std::string>& args)
 {
     bool overwrite = false, quiet = false, verify = false, windowsNames = false, together = false,
          withSidecars = false;
+    SidecarTypes sidecarTypes;
     std::string checksums;
     std::vector<std::string> dests, sources;
     bool optionsEnd = false;
@@ -254,6 +256,9 @@ int RunCopy(const std::vector<std::string>& args)
             windowsNames = true;
         } else if (!optionsEnd && a == "--with-sidecars") {
             withSidecars = true;
+        } else if (!optionsEnd && a == "--sidecar-ext") {
+            if (int rc = ParseSidecarExtArg("copy", args, i, sidecarTypes); rc >= 0)
+                return rc;
         } else if (!optionsEnd && (a == "--checksums" || a.rfind("--checksums=", 0) == 0)) {
             if (a == "--checksums") {
                 if (i + 1 >= args.size())
@@ -313,6 +318,7 @@ int RunCopy(const std::vector<std::string>& args)
         const int before = state.FileCount;
         AddFilesOptions addOptions;
         addOptions.withSidecars = withSidecars;
+        addOptions.sidecarTypes = sidecarTypes;
         AddSelectedFiles(state, state, shell, ui, addOptions);
         if (ConsoleUi::Interrupted())
             return kExitInterrupted;
@@ -390,7 +396,7 @@ int RunCopy(const std::vector<std::string>& args)
 }
 
 const RegisterSubcommand kCopy({"copy",
-                                 "copy [--overwrite] [--verify] [--checksums NOME] [--windows-names] [--together] [--with-sidecars] [--quiet] "
+                                 "copy [--overwrite] [--verify] [--checksums NOME] [--windows-names] [--together] [--with-sidecars] [--sidecar-ext LISTA] [--quiet] "
                                  "--to DEST [--to DEST...] SOURCE...",
                                 "copia file e cartelle in ogni destinazione, come START COPIA", RunCopy});
 

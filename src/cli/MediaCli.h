@@ -11,6 +11,7 @@
 #include "cli/Cli.h"
 #include "copy/Stopwatch.h"
 #include "media/MediaScan.h"
+#include "media/Sidecars.h"
 #include "media/VideoTypes.h"
 #include "platform/ConsoleUi.h"
 #include "platform/Error.h"
@@ -32,6 +33,7 @@ struct MediaArgs {
     VideoTypes types = {};                        // --ext: the files listed as titles
     bool anyFormat = false;                       // --any-format: keys compared without extension
     bool orphans = false;                         // scan --orphans: the sidecar files without their film
+    SidecarTypes sidecars = {};                   // --sidecar-ext: sidecar extensions beyond the known ones
     bool details = false;                         // --details: what is inside each title
     bool json = false;                            // --json: one JSON object per title
     bool csv = false;                             // --csv: the titles as CSV
@@ -43,6 +45,23 @@ inline int ParseVideoTypesArg(const std::string& cmd, const std::string& list, V
 {
     try {
         out = VideoTypes::Parse(list);
+    } catch (const PlatformError& e) {
+        return UsageError(cmd, e.what());
+    }
+    return -1;
+}
+
+// --sidecar-ext LIST ("sup txt"): sidecar extensions beyond the known
+// ones, as the Setting tab's "Altri file collegati" adds them; the value is
+// args[i + 1], and i moves on to it. Returns -1 when all is well, else the
+// exit status of the usage error of `cmd`.
+inline int ParseSidecarExtArg(const std::string& cmd, const std::vector<std::string>& args, std::size_t& i,
+                              SidecarTypes& out)
+{
+    if (i + 1 >= args.size())
+        return UsageError(cmd, "--sidecar-ext vuole le estensioni, per esempio: sup txt");
+    try {
+        out = SidecarTypes::WithExtra(args[++i]);
     } catch (const PlatformError& e) {
         return UsageError(cmd, e.what());
     }
@@ -99,6 +118,9 @@ inline int ParseMediaArgs(const std::string& cmd, const std::vector<std::string>
             out.anyFormat = true;
         } else if (a == "--orphans") {
             out.orphans = true;
+        } else if (a == "--sidecar-ext") {
+            if (int rc = ParseSidecarExtArg(cmd, args, i, out.sidecars); rc >= 0)
+                return rc;
         } else if (a == "--details") {
             out.details = true;
         } else if (a == "--json") {
@@ -156,6 +178,7 @@ inline int RunMediaScan(const MediaArgs& a, ProgramState& state, bool& stopped, 
                              },
                              a.types, a.anyFormat};
     options.readDetails = a.details;
+    options.sidecars = a.sidecars;
     if (line.Enabled())
         options.progress = [&line](const MediaScanProgress& p) {
             if (line.Due())

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "cli/Cli.h"
+#include "cli/MediaCli.h"
 #include "platform/Text.h"
 #include "platform/Error.h"
 #include "platform/ShellRows.h"
@@ -62,13 +63,8 @@ int Run(const std::vector<std::string>& args)
         } else if (a == "--no-sidecars") {
             withSidecars = false;
         } else if (a == "--sidecar-ext") {
-            if (i + 1 >= args.size())
-                return UsageError(kName, "--sidecar-ext vuole le estensioni, per esempio: sup txt");
-            try {
-                sidecarTypes = SidecarTypes::WithExtra(args[++i]);
-            } catch (const PlatformError& e) {
-                return UsageError(kName, e.what());
-            }
+            if (int rc = ParseSidecarExtArg(kName, args, i, sidecarTypes); rc >= 0)
+                return rc;
         } else if (a == "--apply") {
             apply = true;
         } else {

@@ -1,5 +1,5 @@
 // vantaro-cli scan MEDIUM [--archive DIR] [--no-res] [--ext LIST]
-// [--any-format] [--details] [--json|--csv] [--orphans] [--quiet]: the media scan of MEDIUM, one line
+// [--any-format] [--details] [--json|--csv] [--orphans] [--sidecar-ext LIST] [--quiet]: the media scan of MEDIUM, one line
 // per title in the order found, then the title count as the list window's
 // status bar shows it. With --orphans, instead: one line per sidecar file
 // whose film is gone (folder, name, the film it most likely belongs to, or
@@ -21,7 +21,7 @@ namespace {
 int RunScan(const std::vector<std::string>& args)
 {
     MediaArgs a;
-    if (int rc = ParseMediaArgs("scan", args, {"--archive", "--no-res", "--ext", "--any-format", "--details", "--json", "--csv", "--orphans", "--quiet"}, a); rc >= 0)
+    if (int rc = ParseMediaArgs("scan", args, {"--archive", "--no-res", "--ext", "--any-format", "--details", "--json", "--csv", "--orphans", "--sidecar-ext", "--quiet"}, a); rc >= 0)
         return rc;
     ProgramState state;
     bool stopped = false;
@@ -52,7 +52,7 @@ int RunScan(const std::vector<std::string>& args)
     return skipped > 0 ? kExitFailed : kExitOk;
 }
 
-const RegisterSubcommand reg({"scan", "scan MEDIA [--archive DIR] [--no-res] [--ext avi,mkv,...] [--any-format] [--details] [--json|--csv] [--orphans] [--quiet]",
+const RegisterSubcommand reg({"scan", "scan MEDIA [--archive DIR] [--no-res] [--ext avi,mkv,...] [--any-format] [--details] [--json|--csv] [--orphans] [--sidecar-ext LISTA] [--quiet]",
                               "scansione titoli video del media: titolo, MB, data, cartella, DB, risoluzione "
                               "(con --details: durata, codec, lingue, HDR); --orphans: i file collegati rimasti senza film",
                               RunScan});

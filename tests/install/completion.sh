@@ -39,7 +39,7 @@ check() { # LINE WANT
 check "vantaro-cli sc" "scan"
 check "vantaro-cli rename-" "rename-plan rename-undo"
 check "vantaro-cli --" "--help --version"
-check "vantaro-cli scan --" "-- --any-format --archive --csv --details --ext --json --no-res --orphans --quiet"
+check "vantaro-cli scan --" "-- --any-format --archive --csv --details --ext --json --no-res --orphans --quiet --sidecar-ext"
 check "vantaro-cli copy --o" "--overwrite"
 check "vantaro-cli copy --to " "Dischi"
 check "vantaro-cli copy --to Dischi " "Dischi film.avi"

@@ -59,12 +59,18 @@ TEST(SidecarsCli, ScanListsTheOrphans)
 {
     TempTree t;
     t.Dir("m/a");
-    for (const char* n : {"m/a/Matrix.avi", "m/a/The.Matrix.1999.srt", "m/a/poster.jpg", "m/Solo.nfo"})
+    for (const char* n : {"m/a/Matrix.avi", "m/a/The.Matrix.1999.srt", "m/a/poster.jpg", "m/Solo.nfo", "m/a/Old.txt"})
         t.File(n, 3);
     CliRun r = RunCli("scan --orphans --no-res " + Q(t.Path("m")));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, t.Path("m") + "/\tSolo.nfo\t-\n" + t.Path("m") + "/a/\tThe.Matrix.1999.srt\tMatrix.avi\n" +
                          "File collegati senza film : 2\n");
+    // An extension the user adds makes its files sidecars too.
+    r = RunCli("scan --orphans --no-res --sidecar-ext txt " + Q(t.Path("m")));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("/a/\tOld.txt\t"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("File collegati senza film : 3\n"), std::string::npos) << r.out;
+    EXPECT_EQ(RunCli("scan --orphans --sidecar-ext a/b " + Q(t.Path("m"))).status, 2);
 }
 
 TEST(SidecarsCli, CopyWithSidecars)
@@ -73,13 +79,18 @@ TEST(SidecarsCli, CopyWithSidecars)
     t.Dir("src");
     t.Dir("a");
     t.Dir("b");
-    for (const char* n : {"src/Film.avi", "src/Film.ita.srt", "src/Film.nfo", "src/Film 2.srt"})
+    for (const char* n : {"src/Film.avi", "src/Film.ita.srt", "src/Film.nfo", "src/Film 2.srt", "src/Film.txt"})
         t.File(n, 4);
     CliRun r = RunCli("copy --quiet --with-sidecars --to " + Q(t.Path("a")) + " " + Q(t.Path("src/Film.avi")));
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(fs::exists(t.Path("a/Film.ita.srt")));
     EXPECT_TRUE(fs::exists(t.Path("a/Film.nfo")));
     EXPECT_FALSE(fs::exists(t.Path("a/Film 2.srt")));
+    EXPECT_FALSE(fs::exists(t.Path("a/Film.txt")));
+    r = RunCli("copy --quiet --with-sidecars --sidecar-ext txt --to " + Q(t.Path("a")) + " " +
+               Q(t.Path("src/Film.avi")));
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(fs::exists(t.Path("a/Film.txt")));
     r = RunCli("copy --quiet --to " + Q(t.Path("b")) + " " + Q(t.Path("src/Film.avi")));
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_FALSE(fs::exists(t.Path("b/Film.ita.srt")));

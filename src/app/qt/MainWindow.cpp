@@ -635,6 +635,7 @@ void MainWindow::PUMHDEXECClick()
                          VideoTypesSetting(), AnyFormat()};
     // The list's detail columns, when any is shown, need the titles' details.
     opt.readDetails = state_.DetailColumns != 0;
+    opt.sidecars = SidecarTypesSetting();
     ShowScanRunning(true);
     const bool scanned = StartMediaScan(state_, state_, state_.FilmArchive, ui_, opt);
     ShowScanRunning(false);
