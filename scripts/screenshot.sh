@@ -2,13 +2,18 @@
 # Makes the README's pictures under a virtual X server with a window
 # manager, as a new user sees the program: a clean home folder that holds a
 # small demo collection (AVI files with real frame sizes, a films.txt
-# archive) and nothing else of this machine.
+# archive, a disk of small real Matroska, AVI and MP4 films) and nothing
+# else of this machine.
 #   docs/main-window.png   the main window on the collection, rows selected,
 #                          the copy list and the "Risorse" places
 #   docs/title-check.png   the title check against the archive, with its
 #                          comparison window
 #   docs/catalog.png       the "Catalogo" window: three disks stored with
 #                          vantaro-cli, one of them unplugged, and a search
+#   docs/title-details.png the title list of a scanned disk (the "Titoli"
+#                          window alone) with its detail columns: length,
+#                          video, audio, subtitles inside and beside the
+#                          films, HDR
 # The program is driven by its keyboard shortcuts and found by its window
 # titles, never by the place of a button, so a change of layout does not
 # break this script.
@@ -85,13 +90,21 @@ if [ -n "$realdisks" ] && ! disk /home Casa 32G; then
 fi
 
 # ---- the program, with its settings file beside it: the archive folder of
-# the demo and the "Titolo Smart" check.
+# the demo, the "Titolo Smart" check, the frame size read on a media scan.
 mkdir -p "$work/prog"
 cp build/vantaro build/vantaro-cli "$work/prog/"
 home="$base/home/utente"
 archive="$home/Archivio Cinarca"
+# Lines 13 to 16 as a first start has them, line 17 the video types: the
+# Matroska and MP4 films of the title list's picture are films only with it.
 printf '%s\r\n' xdg-open Verif_Files_Sel_ON Verif_Dest_Sel_ON SkipFile 10 FileByFile Vocal_OFF \
-  "$archive" 1 TestDataFile_SI TestDimFile_SI TestRis_NO >"$work/prog/VT_CFG.cfg"
+  "$archive" 1 TestDataFile_SI TestDimFile_SI TestRis_SI \
+  EliminaDefinitivamente_NO "" VerificaCopia_NO FileChecksum_NO "avi mkv mp4" >"$work/prog/VT_CFG.cfg"
+# The window's state as it is kept once the user chose the title list's
+# detail columns from its header's menu: Durata, Video, Audio, Sottotitoli
+# and HDR, one bit each.
+mkdir -p "$home/.local/state/vantaro"
+printf 'colonneMedia=31\n' >"$home/.local/state/vantaro/finestra.txt"
 
 # ---- the collection. An AVI file here is the first 72 bytes of a real one
 # (RIFF, the header list, the main header with width and height at bytes
@@ -229,3 +242,43 @@ if [ -n "$realdisks" ]; then
   shot "$repo/docs/catalog.png"
   keys "$cat" Escape
 fi
+
+# ---- the title list with what is inside each film: a disk of real small
+# video files under film names (copies of the test containers), a film in
+# two parts and external subtitles. It is plugged in only now, so the
+# pictures above show the places list without it.
+cineteca="$mnt/Cineteca"
+if [ -n "$realdisks" ]; then
+  disk "$cineteca" Cineteca 64M
+fi
+mkdir -p "$cineteca"
+media="$repo/tests/data/media/containers"
+film() { cp "$media/$1" "$cineteca/$2"; touch -d "$3" "$cineteca/$2"; }
+srt() { printf '1\r\n00:00:00,500 --> 00:00:01,000\r\n%s\r\n' "$2" >"$cineteca/$1"; }
+film langs.mkv "Metropolis (1927).mkv" 2011-02-12
+srt "Metropolis (1927).ita.srt" "Maria!"
+film langs.mkv "Nosferatu CD1.mkv" 2011-03-05
+film langs.mkv "Nosferatu CD2.mkv" 2011-03-05
+film film.avi "Il sorpasso.avi" 2009-07-18
+srt "Il sorpasso.eng.srt" "The overtaking"
+film film.mp4 "Roma città aperta.mp4" 2012-01-22
+film UNO.MKV "La terra trema.mkv" 2012-04-09
+# The disk chosen for the scan (Ctrl+M: its path typed in the folder
+# dialog), its scan (Ctrl+E), and the list that opens with it.
+keys "$win" ctrl+m
+pick=$(window "Scegli il disco")
+sleep 0.8
+type_in "$pick" "$cineteca"
+keys "$pick" Return
+# A completion list open under the typed path takes the first Return.
+if xdotool search --onlyvisible --name "Scegli il disco" >/dev/null 2>&1; then keys "$pick" Return; fi
+keys "$win" ctrl+e
+titles=$(window "Lista titoli del Media")
+sleep 0.8
+# As wide as its columns, as a user widens it.
+xdotool windowsize --sync "$titles" 1560 520 2>/dev/null || true
+sleep 0.8
+# The window alone, with its frame: the columns need a wide one.
+import -window "$titles" -frame "$repo/docs/title-details.png"
+echo "$repo/docs/title-details.png"
+keys "$titles" Escape
