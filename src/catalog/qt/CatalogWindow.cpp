@@ -1,9 +1,13 @@
 #include "catalog/qt/CatalogWindow.h"
 
+#include <algorithm>
+
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include "catalog/Postgres.h"
@@ -32,7 +36,16 @@ CatalogWindow::CatalogWindow(QWidget* parent, MediaState& media, UiServices& ui,
     setObjectName(QStringLiteral("CatalogWindow"));
     setWindowTitle(QStringLiteral("Vantaro - Catalogo dei media"));
     setModal(true);
-    resize(1000, 620);
+    // The found titles have eleven columns (the details among them): on a
+    // wide screen the window takes most of its width, so that they show
+    // without scrolling sideways; never less than it always had.
+    QSize size(1000, 620);
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        size.setWidth(std::clamp(area.width() * 9 / 10, std::min(size.width(), area.width()), 1500));
+        size.setHeight(std::min(size.height(), area.height() - 60));
+    }
+    resize(size);
 
     // A shared catalogue's server that wants a password none of ~/.pgpass
     // and the environment gives: asked here, kept in memory for this run.
