@@ -1,9 +1,11 @@
 #include "media/ContainerSize.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "media/LibAv.h"
+#include "media/OwnHeaders.h"
 #include "platform/Files.h"
 
 namespace vt {
@@ -35,6 +37,16 @@ bool PrepareContainerReader() { return libav::Lib().ready; }
 
 bool ReadContainerFrameSize(int fd, std::string_view name, FrameSize& size)
 {
+    // A Matroska file our own reader understands whole gives its size from
+    // one small read, the one the library would give (OwnHeaders.h).
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        MediaDetails d;
+        if (ReadOwnMediaDetails(fd, static_cast<std::int64_t>(st.st_size), name, d) && d.width > 0 && d.height > 0) {
+            size = {d.width, d.height};
+            return true;
+        }
+    }
     FrameSize got;
     // A container whose header has no frame size (MPEG-TS, MPEG-PS) is
     // read further, within the limits, until a decoder has seen a picture.

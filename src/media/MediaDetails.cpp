@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "media/LibAv.h"
+#include "media/OwnHeaders.h"
 #include "platform/Files.h"
 #include "platform/Regional.h"
 #include "platform/Text.h"
@@ -215,7 +216,41 @@ void Collect(const libav::Library& lib, const AVFormatContext* ctx, std::int64_t
 
 bool PrepareDetailsReader() { return libav::Lib().ready; }
 
+namespace {
+MediaDetails ReadWithLibrary(int fd, std::string_view name, std::int64_t budget, std::int64_t* readBytes);
+} // namespace
+
 MediaDetails ReadMediaDetails(int fd, std::string_view name, std::int64_t* readBytes)
+{
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (readBytes)
+            *readBytes = 0;
+        MediaDetails d;
+        d.reason = kNotRegularText;
+        return d;
+    }
+    MediaDetails d;
+    std::int64_t own = 0;
+    if (ReadOwnMediaDetails(fd, static_cast<std::int64_t>(st.st_size), name, d, &own)) {
+        if (readBytes)
+            *readBytes = own;
+        return d;
+    }
+    d = ReadWithLibrary(fd, name, libav::kReadBudget - own, readBytes);
+    if (readBytes)
+        *readBytes += own;
+    return d;
+}
+
+MediaDetails ReadMediaDetailsWithLibrary(int fd, std::string_view name, std::int64_t* readBytes)
+{
+    return ReadWithLibrary(fd, name, libav::kReadBudget, readBytes);
+}
+
+namespace {
+
+MediaDetails ReadWithLibrary(int fd, std::string_view name, std::int64_t budget, std::int64_t* readBytes)
 {
     MediaDetails d;
     if (readBytes)
@@ -237,6 +272,7 @@ MediaDetails ReadMediaDetails(int fd, std::string_view name, std::int64_t* readB
     libav::ReadLimits limits;
     limits.decode = false;
     limits.durationFromEnd = true;
+    limits.budget = budget;
     bool hadStreams = false;
     const bool ok = libav::WithOpenFile(
         fd, name, limits,
@@ -263,6 +299,8 @@ MediaDetails ReadMediaDetails(int fd, std::string_view name, std::int64_t* readB
     d.read = true;
     return d;
 }
+
+} // namespace
 
 MediaDetails ReadMediaDetailsAt(int dirFd, const char* name)
 {

@@ -5,8 +5,10 @@
 // every container, AVI included (an AVI file's frame size still comes from
 // its own 72-byte header, AviHeader.h).
 //
-// Reading is bounded: no frame is decoded, and a file costs at most the
-// read budget of LibAv.h whatever its size. A file the library cannot read
+// Matroska and AVI files whose headers our own readers understand whole
+// are read by them, one small read each, with the same values
+// (OwnHeaders.h). Reading is bounded: no frame is decoded, and a file
+// costs at most the read budget of LibAv.h whatever its size. A file the library cannot read
 // gives empty fields and the reason, never an exception.
 #include <cstdint>
 #include <string>
@@ -53,7 +55,11 @@ bool PrepareDetailsReader();
 // The details of the regular file open as `fd` (read with pread, its
 // offset untouched); `name` is its name, whose extension chooses the
 // demuxer tried first. `readBytes`, when given, receives the bytes read.
+// Matroska and AVI files are read by our own header readers where they
+// are sure of the answer (OwnHeaders.h), any other through the library.
 MediaDetails ReadMediaDetails(int fd, std::string_view name, std::int64_t* readBytes = nullptr);
+// The same through the library alone.
+MediaDetails ReadMediaDetailsWithLibrary(int fd, std::string_view name, std::int64_t* readBytes = nullptr);
 // The same for the file `name` in the folder open as `dirFd` (AT_FDCWD:
 // the working folder, or a path). Only a regular file is read.
 MediaDetails ReadMediaDetailsAt(int dirFd, const char* name);

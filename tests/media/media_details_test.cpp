@@ -13,6 +13,8 @@
 
 #include "MediaFixtures.h"
 #include "media/MediaDetails.h"
+#include "media/OwnHeaders.h"
+#include "platform/Text.h"
 
 using namespace vt;
 using namespace vt::test;
@@ -198,4 +200,43 @@ TEST(MediaDetails, Texts)
     EXPECT_EQ(VideoText(d), "h264 25 fps");
     EXPECT_EQ(DurationText(7327.4), "2:02:07");
     EXPECT_EQ(DurationText(-1), "");
+}
+
+namespace {
+
+// Both readers on one file: ours (false when it leaves the file to the
+// library) and the library's.
+bool BothReaders(const std::string& file, MediaDetails& own, MediaDetails& library)
+{
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    fstat(fd, &st);
+    const bool ok = ReadOwnMediaDetails(fd, st.st_size, file, own);
+    library = ReadMediaDetailsWithLibrary(fd, file);
+    close(fd);
+    return ok;
+}
+
+} // namespace
+
+TEST(MediaDetails, OwnReadersGiveTheLibrarysValues)
+{
+    int accepted = 0;
+    for (const auto& entry : ListFolder(MediaData("containers"))) {
+        const std::string& name = entry.name;
+        SCOPED_TRACE(name);
+        MediaDetails own, library;
+        const bool ok = BothReaders(Container(name), own, library);
+        const std::string ext = LowerAscii(FileExtOf(name));
+        const bool ours = (ext == ".mkv" || ext == ".webm" || ext == ".avi") && name != "cut-header.mkv" &&
+                          name != "garbage.mkv";
+        EXPECT_EQ(ok, ours);
+        if (ok) {
+            EXPECT_EQ(EncodeDetails(own), EncodeDetails(library));
+            ++accepted;
+        }
+    }
+    EXPECT_GE(accepted, 5);
 }
