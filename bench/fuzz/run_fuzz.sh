@@ -38,13 +38,14 @@ films)
     ;;
 details)
     # The library itself is not instrumented (it is Debian's, loaded at run
-    # time): the fuzzer is guided by the reader's own code and the seeds,
-    # real files of each container, each behind the byte that names it.
+    # time): the fuzzer is guided by the reader's own code (our Matroska and
+    # AVI header readers above all) and the seeds, real files of each
+    # container, each behind the byte that names it.
     mkdir -p "$out/corpus-details"
     "$cxx" $flags -I"$src" $(pkg-config --cflags libavformat) -o "$out/details_fuzz" \
         "$here/details_fuzz.cpp" \
-        "$src/media/MediaDetails.cpp" "$src/media/MediaExport.cpp" "$src/media/LibAv.cpp" \
-        "$src/media/MediaTitles.cpp" "$src/archive/TitleKey.cpp" "$src/archive/FilmArchive.cpp" "$src/platform/Trash.cpp" \
+        "$src/media/MediaDetails.cpp" "$src/media/OwnHeaders.cpp" "$src/media/MediaExport.cpp" "$src/media/LibAv.cpp" \
+        "$src/media/MediaTitles.cpp" "$src/media/VideoTypes.cpp" "$src/media/Sidecars.cpp" "$src/archive/TitleKey.cpp" "$src/archive/FilmArchive.cpp" "$src/platform/Trash.cpp" \
         "$src/rename/NameTransforms.cpp" \
         "$src/platform/Regional.cpp" "$src/platform/DateTime.cpp" "$src/platform/Text.cpp" \
         "$src/platform/TextCodec.cpp" "$src/platform/Files.cpp" "$src/platform/Error.cpp" -ldl -lutf8proc

@@ -20,11 +20,15 @@ namespace {
 // ---- the file's bytes
 
 // The first read holds the whole header of a usual MKV (SeekHead, Info,
-// Tracks, Tags, then the first cluster) and the hdrl list of an AVI made by
-// the usual muxers, with the start of its movi list.
-constexpr std::int64_t kFirstRead = 16 * 1024;
-constexpr std::int64_t kLaterRead = 4 * 1024;
-constexpr int kMaxReads = 6;
+// Tracks, Tags, then the first cluster: a kilobyte or two) and the start
+// of an AVI's hdrl list. The usual AVI muxers leave room in that list for
+// an index of their own, some 4 KiB a stream: the reads after the first
+// are small ones at the next chunk we need, so that room is never copied.
+// Each kilobyte read costs a copy, each read a call: these sizes keep both
+// few (an AVI made by FFmpeg takes three reads, 8 KiB).
+constexpr std::int64_t kFirstRead = 4 * 1024;
+constexpr std::int64_t kLaterRead = 2 * 1024;
+constexpr int kMaxReads = 8;
 // The largest element read whole (a Tracks with a long codec private,
 // Tags): anything larger is left to the library.
 constexpr std::int64_t kMaxElement = 1 << 20;
@@ -280,28 +284,36 @@ std::string Text(const std::uint8_t* p, std::uint64_t size)
 // way down to their last level. False when anything fails the check or
 // `each` answers false.
 template <class Each>
-bool Children(const std::uint8_t* p, const std::uint8_t* end, Each&& each, int depth = 0);
+bool Children(const std::uint8_t* p, const std::uint8_t* end, Each&& each);
 
-bool Check(const Head& h, const std::uint8_t* data, int depth)
+bool CheckLeaf(const Head& h)
 {
     switch (TypeOf(h.id)) {
     case Type::Uint: return h.size <= 8;
     case Type::Float: return h.size == 0 || h.size == 4 || h.size == 8;
-    case Type::Master:
-        return depth < 12 && Children(data, data + h.size, [](const Head&, const std::uint8_t*) { return true; }, depth + 1);
     default: return true;
     }
 }
 
+// A child the reader does not look into: a master is checked down to its
+// last level all the same.
+bool Check(const Head& h, const std::uint8_t* data, int depth = 1)
+{
+    return TypeOf(h.id) != Type::Master ||
+           (depth < 12 && Children(data, data + h.size, [depth](const Head& c, const std::uint8_t* cd) {
+                return Check(c, cd, depth + 1);
+            }));
+}
+
 template <class Each>
-bool Children(const std::uint8_t* p, const std::uint8_t* end, Each&& each, int depth)
+bool Children(const std::uint8_t* p, const std::uint8_t* end, Each&& each)
 {
     while (p < end) {
         Head h;
         if (!ReadHead(p, end, h) || h.size > static_cast<std::uint64_t>(end - p - h.length))
             return false;
         const std::uint8_t* data = p + h.length;
-        if (!Check(h, data, depth) || !each(h, data))
+        if (!CheckLeaf(h) || !each(h, data))
             return false;
         p = data + h.size;
     }
@@ -386,7 +398,7 @@ bool ParseInfo(const std::uint8_t* p, std::uint64_t size, Segment& s)
             s.duration = Float(d, h.size);
             s.durationSeen = true;
         }
-        return true;
+        return Check(h, d);
     });
 }
 
@@ -415,9 +427,9 @@ bool ParseVideo(const std::uint8_t* p, std::uint64_t size, Track& t)
                         return false;
                     t.transfer = Uint(cd, c.size);
                 }
-                return true;
+                return Check(c, cd);
             });
-        default: return true;
+        default: return Check(h, d);
         }
     });
 }
@@ -434,7 +446,7 @@ bool ParseAudio(const std::uint8_t* p, std::uint64_t size, Track& t)
                 return false;
             t.bitDepth = Uint(d, h.size);
         }
-        return true;
+        return Check(h, d);
     });
 }
 
@@ -495,7 +507,7 @@ bool ParseTrack(const std::uint8_t* p, std::uint64_t size, Track& t)
             if (!Once(t.seen, 9, h))
                 return false;
             return ParseAudio(d, h.size, t);
-        case kContentEncodings: t.hasEncodings = true; return true;
+        case kContentEncodings: t.hasEncodings = true; return Check(h, d);
         case kBlockAdditionMapping: {
             std::uint64_t type = 0, mseen = 0;
             std::uint64_t extra = 0;
@@ -510,7 +522,7 @@ bool ParseTrack(const std::uint8_t* p, std::uint64_t size, Track& t)
                         mseen |= 2;
                         extra = m.size;
                     }
-                    return true;
+                    return Check(m, md);
                 }))
                 return false;
             // A Dolby Vision configuration record ('dvcC', 'dvvC'): the
@@ -522,7 +534,7 @@ bool ParseTrack(const std::uint8_t* p, std::uint64_t size, Track& t)
             }
             return true;
         }
-        default: return true;
+        default: return Check(h, d);
         }
     });
 }
@@ -531,7 +543,7 @@ bool ParseTracks(const std::uint8_t* p, std::uint64_t size, Segment& s)
 {
     return Children(p, p + size, [&](const Head& h, const std::uint8_t* d) {
         if (h.id != kTrackEntry)
-            return true;
+            return Check(h, d);
         Track t;
         if (!ParseTrack(d, h.size, t))
             return false;
@@ -545,13 +557,18 @@ bool ParseTracks(const std::uint8_t* p, std::uint64_t size, Segment& s)
 bool ParseTags(const std::uint8_t* p, std::uint64_t size)
 {
     bool language = false;
+    int depth = 0;
     std::function<bool(const Head&, const std::uint8_t*)> each;
     each = [&](const Head& h, const std::uint8_t* d) {
         if (h.id == kTagName && EqualsLowerAscii(Text(d, h.size), "language"))
             language = true;
-        if (h.id == kTag || h.id == kSimpleTag)
-            return Children(d, d + h.size, each);
-        return true;
+        if (h.id != kTag && h.id != kSimpleTag)
+            return Check(h, d);
+        if (++depth > 10) // the library gives up a little deeper
+            return false;
+        const bool ok = Children(d, d + h.size, each);
+        --depth;
+        return ok;
     };
     return Children(p, p + size, each) && !language;
 }
@@ -560,7 +577,7 @@ bool ParseSeekHead(const std::uint8_t* p, std::uint64_t size, Segment& s)
 {
     return Children(p, p + size, [&](const Head& h, const std::uint8_t* d) {
         if (h.id != kSeek)
-            return true;
+            return Check(h, d);
         std::uint64_t seen = 0, id = 0, pos = 0;
         if (!Children(d, d + h.size, [&](const Head& e, const std::uint8_t* ed) {
                 if (e.id == kSeekId) {
@@ -572,7 +589,7 @@ bool ParseSeekHead(const std::uint8_t* p, std::uint64_t size, Segment& s)
                         return false;
                     pos = Uint(ed, e.size);
                 }
-                return true;
+                return Check(e, ed);
             }))
             return false;
         if (seen != 3 || id > UINT32_MAX || s.seeks.size() >= 32)
@@ -651,7 +668,7 @@ bool ParseEbmlHeader(Window& w, std::int64_t& after)
         case kDocType: if (!Once(seen, 4, e)) return false; docType = Text(ed, e.size); break;
         default: break;
         }
-        return true;
+        return Check(e, ed);
     });
     after = h.length + static_cast<std::int64_t>(h.size);
     return ok && version == 1 && maxId <= 4 && maxSize <= 8 && docVersion >= 1 &&
