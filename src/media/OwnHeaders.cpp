@@ -7,6 +7,8 @@
 #include <cstring>
 #include <functional>
 #include <numeric>
+#include <bit>
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -364,12 +366,70 @@ const char* CodecName(const std::string& codecId)
     return nullptr;
 }
 
+// A FLAC stream's codec private (its "fLaC" header) may hold a Vorbis
+// comment WAVEFORMATEXTENSIBLE_CHANNEL_MASK, whose layout the library takes
+// over the track's channel count: the channels of that mask, 0 when there
+// is none (or one the library refuses), -1 when the header is not one we
+// read the library's way.
+int FlacLayoutChannels(const std::uint8_t* p, std::uint64_t size)
+{
+    if (size < 42 || (p[4] & 0x7F))
+        return 0; // the library reads no further
+    int channels = 0, masks = 0;
+    for (std::uint64_t at = 42; size - at >= 4;) {
+        const int type = p[at] & 0x7F;
+        const std::uint64_t blockSize = std::uint64_t{p[at + 1]} << 16 | std::uint64_t{p[at + 2]} << 8 | p[at + 3];
+        at += 4;
+        if (blockSize > size - at)
+            return masks ? -1 : 0;
+        if (type == 4) { // VORBIS_COMMENT: vendor, then "KEY=value" entries, little-endian lengths
+            const std::uint8_t* c = p + at;
+            std::uint64_t left = blockSize;
+            auto take32 = [&](std::uint64_t& v) {
+                if (left < 4)
+                    return false;
+                v = Le32(c);
+                c += 4;
+                left -= 4;
+                return true;
+            };
+            std::uint64_t vendor = 0, count = 0;
+            if (!take32(vendor) || vendor > left)
+                return -1;
+            c += vendor;
+            left -= vendor;
+            if (!take32(count))
+                return -1;
+            for (std::uint64_t i = 0; i < count; ++i) {
+                std::uint64_t len = 0;
+                if (!take32(len) || len > left)
+                    return -1;
+                const std::string_view entry(reinterpret_cast<const char*>(c), len);
+                c += len;
+                left -= len;
+                static constexpr std::string_view kKey = "WAVEFORMATEXTENSIBLE_CHANNEL_MASK=";
+                if (entry.size() < kKey.size() || !EqualsLowerAscii(LowerAscii(entry.substr(0, kKey.size())),
+                                                                     LowerAscii(kKey)))
+                    continue;
+                if (++masks > 1 || entry.size() == kKey.size() || entry.size() > 40)
+                    return -1;
+                const std::string value(entry.substr(kKey.size()));
+                const unsigned long long mask = static_cast<unsigned long>(std::strtol(value.c_str(), nullptr, 0));
+                channels = mask == 0 || (mask & ~0x3FFFFull) ? 0 : std::popcount(mask);
+            }
+        }
+        at += blockSize;
+    }
+    return channels;
+}
+
 struct Track {
     std::uint64_t seen = 0;
     std::uint64_t type = 0, uid = 0, flagDefault = 1, flagForced = 0, defaultDuration = 0;
     std::uint64_t width = 0, height = 0, transfer = 2, channels = 1, bitDepth = 0;
     std::string codecId, language = "eng";
-    bool hasEncodings = false, flacChannelMask = false, dolbyVision = false, colourSeen = false;
+    int flacChannels = 0; // FlacLayoutChannels of the codec private
+    bool hasEncodings = false, dolbyVision = false, colourSeen = false;
 };
 
 struct Segment {
@@ -492,11 +552,7 @@ bool ParseTrack(const std::uint8_t* p, std::uint64_t size, Track& t)
         case kCodecPrivate: {
             if (!Once(t.seen, 7, h))
                 return false;
-            // A FLAC stream's comment may give its channel layout, which
-            // the library takes over the track's channel count.
-            static constexpr std::string_view kMask = "WAVEFORMATEXTENSIBLE_CHANNEL_MASK";
-            const std::string_view priv(reinterpret_cast<const char*>(d), h.size);
-            t.flacChannelMask = priv.find(kMask) != std::string_view::npos;
+            t.flacChannels = FlacLayoutChannels(d, h.size);
             return true;
         }
         case kVideo:
@@ -788,12 +844,12 @@ bool Read(Window& w, MediaDetails& d)
                 video = &t;
             }
         } else if (kind == 'A') {
-            if (t.channels == 0 || t.channels > 64 || t.flacChannelMask ||
-                (t.hasEncodings && std::strcmp(codec, "flac") == 0))
+            const bool flac = std::strcmp(codec, "flac") == 0;
+            if (t.channels == 0 || t.channels > 64 || (flac && (t.hasEncodings || t.flacChannels < 0)))
                 return false;
             if (std::strcmp(codec, "pcm_s16le") == 0 && t.bitDepth != 16)
                 return false;
-            d.audio.push_back({codec, static_cast<int>(t.channels), language});
+            d.audio.push_back({codec, flac && t.flacChannels > 0 ? t.flacChannels : static_cast<int>(t.channels), language});
         } else {
             d.subtitles.push_back({codec, language, t.flagForced != 0, t.flagDefault != 0});
         }
@@ -990,17 +1046,33 @@ bool Read(Window& w, MediaDetails& d)
                 st.height = height < 0 ? -height : height;
                 pos = size > 40 ? padded : data + 40;
             } else {
-                if (size < 18)
+                // WAVEFORMAT with the bits a sample (16 bytes), or
+                // WAVEFORMATEX, its extra bytes perhaps a
+                // WAVEFORMATEXTENSIBLE whose subformat names the codec.
+                if (size != 16 && size < 18)
                     return false;
-                const std::uint8_t* b = w.At(data, 18);
+                const std::int64_t want = size >= 18 + 22 ? 18 + 22 : std::min<std::int64_t>(size, 18);
+                const std::uint8_t* b = w.At(data, want);
                 if (!b)
                     return false;
                 const auto sampleRate = static_cast<std::int32_t>(Le32(b + 4));
-                st.codec = AudioCodec(Le16(b), Le16(b + 14));
+                std::uint32_t formatTag = Le16(b);
+                std::uint16_t bits = Le16(b + 14);
+                if (formatTag == 0xFFFE) {
+                    static constexpr std::uint8_t kSubtypeBase[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
+                                                                      0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+                    if (size < 18 || std::min<std::int64_t>(size - 18, Le16(b + 16)) < 22 ||
+                        std::memcmp(b + 28, kSubtypeBase, 12) != 0)
+                        return false;
+                    if (Le16(b + 18) != 0) // the valid bits a sample, when given
+                        bits = Le16(b + 18);
+                    formatTag = Le32(b + 24);
+                }
+                st.codec = formatTag <= 0xFFFF ? AudioCodec(static_cast<std::uint16_t>(formatTag), bits) : nullptr;
                 st.channels = Le16(b + 2);
                 if (!st.codec || st.channels == 0 || sampleRate <= 0)
                     return false;
-                pos = padded;
+                pos = size == 16 ? data + 16 : padded;
             }
             st.described = true;
         } else if (tag == Tag("strn") && !streams.empty()) {
