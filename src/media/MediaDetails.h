@@ -1,15 +1,16 @@
 #pragma once
 // What is inside a video file, read from its headers: duration, container,
 // video codec, frame rate, overall bit rate, HDR kind, the audio tracks and
-// the embedded subtitle tracks. Read through FFmpeg's libavformat for
-// every container, AVI included (an AVI file's frame size still comes from
-// its own 72-byte header, AviHeader.h).
+// the embedded subtitle tracks, with the values FFmpeg's libavformat gives
+// (an AVI file's frame size in the title list still comes from its own
+// 72-byte header, AviHeader.h).
 //
 // Matroska and AVI files whose headers our own readers understand whole
-// are read by them, one small read each, with the same values
-// (OwnHeaders.h). Reading is bounded: no frame is decoded, and a file
-// costs at most the read budget of LibAv.h whatever its size. A file the library cannot read
-// gives empty fields and the reason, never an exception.
+// are read by them, in one or a few small reads, with the library's values
+// (OwnHeaders.h); every other file through the library. Reading is
+// bounded: no frame is decoded, and a file costs at most the read budget
+// of LibAv.h whatever its size. A file that cannot be read gives empty
+// fields and the reason, never an exception.
 #include <cstdint>
 #include <string>
 #include <string_view>

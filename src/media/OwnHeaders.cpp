@@ -24,12 +24,13 @@ namespace {
 // The first read holds the whole header of a usual MKV (SeekHead, Info,
 // Tracks, Tags, then the first cluster: a kilobyte or two) and the start
 // of an AVI's hdrl list. The usual AVI muxers leave room in that list for
-// an index of their own, some 4 KiB a stream: the reads after the first
-// are small ones at the next chunk we need, so that room is never copied.
-// Each kilobyte read costs a copy, each read a call: these sizes keep both
-// few (an AVI made by FFmpeg takes three reads, 8 KiB).
+// an index of their own, some 4 KiB a stream: a read after the first one
+// starts at the next chunk needed, past that room, and is large enough
+// for the rest of the header of such a file (two streams) up to its movi
+// list. Each kilobyte read costs a copy, each read a call: an MKV takes
+// one read, an AVI made by FFmpeg two (10 KiB).
 constexpr std::int64_t kFirstRead = 4 * 1024;
-constexpr std::int64_t kLaterRead = 2 * 1024;
+constexpr std::int64_t kLaterRead = 6 * 1024;
 constexpr int kMaxReads = 8;
 // The largest element read whole (a Tracks with a long codec private,
 // Tags): anything larger is left to the library.

@@ -2,8 +2,9 @@
 // Our own readers of the two containers a collection holds most: Matroska
 // (MKV, WebM) and AVI. They give the same MediaDetails that libavformat
 // gives (MediaDetails.cpp), for the files whose headers they understand
-// whole, from one read of the file's first 16 KiB (a second small read
-// when a SeekHead points further).
+// whole, from one read of the file's first 4 KiB (an MKV as muxers write
+// it) or a few small ones (an AVI's header list, an MKV whose SeekHead
+// points further on).
 //
 // Why they are hand-written: opening a file through libavformat costs
 // some 50 microseconds of processor time and 64 KiB of reads (its 32 KiB
