@@ -113,6 +113,7 @@ void Reduce(int& outNum, int& outDen, std::int64_t num, std::int64_t den, std::i
 {
     // Positive terms only here; the products are unsigned, as the
     // library's are.
+    const auto U = [](std::int64_t v) { return static_cast<std::uint64_t>(v); };
     std::int64_t a0n = 0, a0d = 1, a1n = 1, a1d = 0;
     const std::int64_t g = std::gcd(num, den);
     if (g) {
@@ -126,18 +127,17 @@ void Reduce(int& outNum, int& outDen, std::int64_t num, std::int64_t den, std::i
     }
     while (den) {
         std::uint64_t x = static_cast<std::uint64_t>(num / den);
-        const std::int64_t nextDen = static_cast<std::int64_t>(static_cast<std::uint64_t>(num) - static_cast<std::uint64_t>(den) * x);
-        const auto a2n = static_cast<std::int64_t>(x * static_cast<std::uint64_t>(a1n) + static_cast<std::uint64_t>(a0n));
-        const auto a2d = static_cast<std::int64_t>(x * static_cast<std::uint64_t>(a1d) + static_cast<std::uint64_t>(a0d));
+        const auto nextDen = static_cast<std::int64_t>(U(num) - U(den) * x);
+        const auto a2n = static_cast<std::int64_t>(x * U(a1n) + U(a0n));
+        const auto a2d = static_cast<std::int64_t>(x * U(a1d) + U(a0d));
         if (a2n > max || a2d > max) {
             if (a1n)
                 x = static_cast<std::uint64_t>((max - a0n) / a1n);
             if (a1d)
                 x = std::min(x, static_cast<std::uint64_t>((max - a0d) / a1d));
-            if (static_cast<std::uint64_t>(den) * (2 * x * static_cast<std::uint64_t>(a1d) + static_cast<std::uint64_t>(a0d)) >
-                static_cast<std::uint64_t>(num) * static_cast<std::uint64_t>(a1d)) {
-                a1n = static_cast<std::int64_t>(x * static_cast<std::uint64_t>(a1n) + static_cast<std::uint64_t>(a0n));
-                a1d = static_cast<std::int64_t>(x * static_cast<std::uint64_t>(a1d) + static_cast<std::uint64_t>(a0d));
+            if (U(den) * (2 * x * U(a1d) + U(a0d)) > U(num) * U(a1d)) {
+                a1n = static_cast<std::int64_t>(x * U(a1n) + U(a0n));
+                a1d = static_cast<std::int64_t>(x * U(a1d) + U(a0d));
             }
             break;
         }
@@ -347,8 +347,8 @@ constexpr CodecEntry kCodecs[] = {
     {"A_FLAC", "flac"}, {"A_MLP", nullptr}, {"A_MPEG/L2", "mp2"}, {"A_MPEG/L1", nullptr}, {"A_MPEG/L3", "mp3"},
     {"A_OPUS", "opus"}, {"A_PCM/FLOAT/IEEE", nullptr}, {"A_PCM/INT/BIG", nullptr},
     {"A_PCM/INT/LIT", "pcm_s16le"}, {"A_QUICKTIME", nullptr}, {"A_REAL", nullptr}, {"A_TRUEHD", "truehd"},
-    {"A_TTA1", nullptr}, {"A_VORBIS", "vorbis"}, {"A_WAVPACK4", nullptr}, {"D_WEBVTT/SUBTITLES", "webvtt"}, {"D_WEBVTT/CAPTIONS", "webvtt"},
-    {"D_WEBVTT/DESCRIPTIONS", "webvtt"}, {"D_WEBVTT/METADATA", "webvtt"},
+    {"A_TTA1", nullptr}, {"A_VORBIS", "vorbis"}, {"A_WAVPACK4", nullptr}, {"D_WEBVTT/SUBTITLES", "webvtt"},
+    {"D_WEBVTT/CAPTIONS", "webvtt"}, {"D_WEBVTT/DESCRIPTIONS", "webvtt"}, {"D_WEBVTT/METADATA", "webvtt"},
     {"S_TEXT/UTF8", "subrip"}, {"S_TEXT/ASCII", nullptr}, {"S_TEXT/ASS", "ass"}, {"S_TEXT/SSA", "ass"},
     {"S_ASS", "ass"}, {"S_SSA", "ass"}, {"S_VOBSUB", "dvd_subtitle"}, {"S_DVBSUB", nullptr},
     {"S_HDMV/PGS", "hdmv_pgs_subtitle"}, {"S_HDMV/TEXTST", nullptr}, {"V_AV1", "av1"}, {"V_AVS", nullptr},
@@ -760,7 +760,8 @@ bool Read(Window& w, MediaDetails& d)
             v = v << 8 | head[4 + i];
         s.start = pos + 4 + sizeLen;
         const bool unknown = v == (std::uint64_t{1} << (7 * sizeLen)) - 1;
-        s.end = unknown || v > static_cast<std::uint64_t>(INT64_MAX - s.start) ? INT64_MAX : s.start + static_cast<std::int64_t>(v);
+        s.end = unknown || v > static_cast<std::uint64_t>(INT64_MAX - s.start) ? INT64_MAX
+                                                                                : s.start + static_cast<std::int64_t>(v);
     }
     // The level-1 elements up to the first cluster, as the library reads
     // them one after the other.
@@ -801,8 +802,8 @@ bool Read(Window& w, MediaDetails& d)
         if (rel >= static_cast<std::uint64_t>(w.Size()))
             return false;
         const std::int64_t at = s.start + static_cast<std::int64_t>(rel);
-        if ((id == kSeekHead && std::find(s.seekHeadsRead.begin(), s.seekHeadsRead.end(), at) != s.seekHeadsRead.end()) ||
-            (id == kTags && std::find(s.tagsRead.begin(), s.tagsRead.end(), at) != s.tagsRead.end()))
+        const auto& done = id == kSeekHead ? s.seekHeadsRead : s.tagsRead;
+        if ((id == kSeekHead || id == kTags) && std::find(done.begin(), done.end(), at) != done.end())
             continue;
         Head h;
         const std::uint8_t* data = Element(w, s, at, h);
@@ -850,7 +851,8 @@ bool Read(Window& w, MediaDetails& d)
                 return false;
             if (std::strcmp(codec, "pcm_s16le") == 0 && t.bitDepth != 16)
                 return false;
-            d.audio.push_back({codec, flac && t.flacChannels > 0 ? t.flacChannels : static_cast<int>(t.channels), language});
+            const int channels = flac && t.flacChannels > 0 ? t.flacChannels : static_cast<int>(t.channels);
+            d.audio.push_back({codec, channels, language});
         } else {
             d.subtitles.push_back({codec, language, t.flagForced != 0, t.flagDefault != 0});
         }
