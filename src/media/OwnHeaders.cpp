@@ -157,7 +157,7 @@ void Reduce(int& outNum, int& outDen, std::int64_t num, std::int64_t den, std::i
 namespace mkv {
 
 // Element ids.
-constexpr std::uint32_t kEbml = 0x1A45DFA3, kEbmlVersion = 0x4286, kEbmlMaxIdLength = 0x42F2,
+constexpr std::uint32_t kEbml = 0x1A45DFA3, kEbmlVersion = 0x4286, kEbmlReadVersion = 0x42F7, kEbmlMaxIdLength = 0x42F2,
                         kEbmlMaxSizeLength = 0x42F3, kDocType = 0x4282, kDocTypeVersion = 0x4287;
 constexpr std::uint32_t kSegment = 0x18538067, kSeekHead = 0x114D9B74, kSeek = 0x4DBB, kSeekId = 0x53AB,
                         kSeekPosition = 0x53AC, kInfo = 0x1549A966, kTimestampScale = 0x2AD7B1, kDuration = 0x4489,
@@ -194,7 +194,7 @@ Type TypeOf(std::uint32_t id)
     case 0x55D6: case 0x55D7: case 0x55D8: case 0x55D9: case 0x55DA: /* mastering primaries and luminance */
     case 0x7673: case 0x7674: case 0x7675: /* projection pose */
         return Type::Float;
-    case kEbmlVersion: case 0x42F7: case kEbmlMaxIdLength: case kEbmlMaxSizeLength: case kDocTypeVersion:
+    case kEbmlVersion: case kEbmlReadVersion: case kEbmlMaxIdLength: case kEbmlMaxSizeLength: case kDocTypeVersion:
     case 0x4285: case kSeekId: case kSeekPosition: case kTimestampScale: case 0xD7 /* TrackNumber */:
     case kTrackUid: case kTrackType: case kFlagDefault: case kFlagForced: case 0x55AB: case 0x55AC: case 0x55AD:
     case 0x55AE: case 0x55AF: case 0xB9 /* FlagEnabled */: case 0x9C /* FlagLacing */: case 0x6DE7: case 0x6DF8:
@@ -703,7 +703,8 @@ bool ParseLevel1(const Head& h, const std::uint8_t* d, std::int64_t pos, Segment
 }
 
 // Whether the EBML header at the file's start is one the library takes:
-// version 1, a "matroska" or "webm" document. Sets
+// EBML of version 1 (a reader of version 1 can read it), a "matroska" or
+// "webm" document. Sets
 // `after` to the first byte past it.
 bool ParseEbmlHeader(Window& w, std::int64_t& after)
 {
@@ -714,11 +715,12 @@ bool ParseEbmlHeader(Window& w, std::int64_t& after)
     const std::uint8_t* d = w.At(h.length, static_cast<std::int64_t>(h.size));
     if (!d)
         return false;
-    std::uint64_t seen = 0, version = 1, maxId = 4, maxSize = 8, docVersion = 1;
+    std::uint64_t seen = 0, version = 1, readVersion = 1, maxId = 4, maxSize = 8, docVersion = 1;
     std::string docType;
     const bool ok = Children(d, d + h.size, [&](const Head& e, const std::uint8_t* ed) {
         switch (e.id) {
         case kEbmlVersion: if (!Once(seen, 0, e)) return false; version = Uint(ed, e.size); break;
+        case kEbmlReadVersion: if (!Once(seen, 5, e)) return false; readVersion = Uint(ed, e.size); break;
         case kEbmlMaxIdLength: if (!Once(seen, 1, e)) return false; maxId = Uint(ed, e.size); break;
         case kEbmlMaxSizeLength: if (!Once(seen, 2, e)) return false; maxSize = Uint(ed, e.size); break;
         case kDocTypeVersion: if (!Once(seen, 3, e)) return false; docVersion = Uint(ed, e.size); break;
@@ -728,7 +730,7 @@ bool ParseEbmlHeader(Window& w, std::int64_t& after)
         return Check(e, ed);
     });
     after = h.length + static_cast<std::int64_t>(h.size);
-    return ok && version == 1 && maxId <= 4 && maxSize <= 8 && docVersion >= 1 &&
+    return ok && version == 1 && readVersion <= 1 && maxId <= 4 && maxSize <= 8 && docVersion >= 1 &&
            (docType == "matroska" || docType == "webm");
 }
 
