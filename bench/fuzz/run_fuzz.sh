@@ -5,7 +5,8 @@
 #   bench/fuzz/run_fuzz.sh 120            films.txt and the name rules
 #   bench/fuzz/run_fuzz.sh 0 details 1000000   the details reader, a million runs
 # Output and corpus go to $VT_FUZZ_BUILD (default: build-fuzz beside src/).
-# A crash leaves its input as crash-* in that folder.
+# A crash leaves its input as crash-* in that folder. $VT_FUZZ_FLAGS adds
+# libFuzzer flags, say "-jobs=2 -workers=2" (each job makes RUNS runs).
 set -eu
 seconds=${1:-60}
 target=${2:-films}
@@ -60,7 +61,7 @@ details)
     done
     cd "$out"
     exec ./details_fuzz $limit -runs="$runs" -max_len=${VT_FUZZ_MAX_LEN:-40000} -timeout=10 -rss_limit_mb=2048 \
-        -print_final_stats=1 corpus-details
+        -print_final_stats=1 ${VT_FUZZ_FLAGS:-} corpus-details
     ;;
 *)
     echo "run_fuzz.sh: films or details" >&2
