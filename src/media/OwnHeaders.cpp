@@ -848,12 +848,15 @@ bool Read(Window& w, MediaDetails& d)
                 video = &t;
             }
         } else if (kind == 'A') {
+            // The Audio element's defaults (one channel) hold only where
+            // it is: without it the library knows no channels.
+            const std::uint64_t trackChannels = (t.seen >> 9 & 1) ? t.channels : 0;
             const bool flac = std::strcmp(codec, "flac") == 0;
-            if (t.channels == 0 || t.channels > 64 || (flac && (t.hasEncodings || t.flacChannels < 0)))
+            if (trackChannels == 0 || trackChannels > 64 || (flac && (t.hasEncodings || t.flacChannels < 0)))
                 return false;
             if (std::strcmp(codec, "pcm_s16le") == 0 && t.bitDepth != 16)
                 return false;
-            const int channels = flac && t.flacChannels > 0 ? t.flacChannels : static_cast<int>(t.channels);
+            const int channels = flac && t.flacChannels > 0 ? t.flacChannels : static_cast<int>(trackChannels);
             d.audio.push_back({codec, channels, language});
         } else {
             d.subtitles.push_back({codec, language, t.flagForced != 0, t.flagDefault != 0});

@@ -403,6 +403,8 @@ TEST(MediaDetails, DamagedHeadersGiveTheLibrarysAnswer)
     const std::size_t seekPos = mkv.find(Be(0x53AC, 2) + '\x01');
     const std::string shortDv = El(0x41E4, U(0x41E7, 0x64766343) + El(0x41ED, "\x01\x00"));
     std::vector<std::pair<std::string, std::string>> cases = {
+        {"mkv: an audio track without its Audio element",
+         Patched(mkv, mkv.find(std::string("\xE1\x01\x00\x00\x00\x00\x00\x00", 8)), "\xEA")},
         {"mkv: EBML of a later version", Patched(mkv, mkv.find(Be(0x42F7, 2)) + 17, "\x02")},
         {"mkv: size of tracks past the end", Patched(mkv, tracksSize, "\x01\x00\xFF\xFF\xFF\xFF\xFF\xFE")},
         {"mkv: tracks of unknown size", Patched(mkv, tracksSize, "\x01\xFF\xFF\xFF\xFF\xFF\xFF\xFF")},
