@@ -447,3 +447,29 @@ TEST(MediaDetails, DamagedHeadersGiveTheLibrarysAnswer)
         }
     }
 }
+
+TEST(MediaDetails, OwnAviReaderNamesTheCodecsAsTheLibraryDoes)
+{
+    // Every video fourcc and audio format tag the own AVI reader names, put
+    // in a real file's headers: the library must name it the same.
+    const std::string avi = ReadWholeFile(Container("film.avi"));
+    const std::size_t compression = 172 + 16, formatTag = 4500, bits = 4500 + 14;
+    ASSERT_EQ(avi.substr(compression, 4), "FMP4");
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const char* fourcc : {"XVID", "DIVX", "DX50", "FMP4", "MP4S", "M4S2", "xvid", "divx", "dx50", "fmp4", "DIV3",
+                               "MP43", "div3", "H264", "h264", "X264", "x264", "avc1", "HEVC", "H265", "MPG2", "mpg2",
+                               "VP80", "VP90", "AV01"})
+        files.emplace_back(fourcc, Patched(avi, compression, fourcc));
+    for (const std::uint16_t tag : {0x0001, 0x0050, 0x0055, 0x00FF, 0x2000, 0x2001})
+        files.emplace_back("audio " + std::to_string(tag),
+                           Patched(Patched(avi, formatTag, std::string{char(tag), char(tag >> 8)}), bits, "\x10"));
+    TempTree t;
+    for (const auto& [what, bytes] : files) {
+        SCOPED_TRACE(what);
+        const std::string path = t.Path("codec.avi");
+        std::ofstream(path, std::ios::binary) << bytes;
+        MediaDetails own, library;
+        EXPECT_TRUE(BothReaders(path, own, library));
+        EXPECT_EQ(EncodeDetails(own), EncodeDetails(library));
+    }
+}
