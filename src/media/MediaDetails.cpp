@@ -203,11 +203,16 @@ void Collect(const libav::Library& lib, const AVFormatContext* ctx, std::int64_t
         d.frameRate = RateOf(video->avg_frame_rate);
         if (d.frameRate == 0)
             d.frameRate = RateOf(video->r_frame_rate);
+        // The demuxer copies the file's value as it is, one the enum may
+        // not have (a Matroska file's 64): read as the number it is.
+        int trc = 0;
+        static_assert(sizeof trc == sizeof p->color_trc);
+        std::memcpy(&trc, &p->color_trc, sizeof trc);
         if (HasDolbyVision(video))
             d.hdr = HdrKind::DolbyVision;
-        else if (p->color_trc == AVCOL_TRC_SMPTE2084)
+        else if (trc == AVCOL_TRC_SMPTE2084)
             d.hdr = HdrKind::Pq;
-        else if (p->color_trc == AVCOL_TRC_ARIB_STD_B67)
+        else if (trc == AVCOL_TRC_ARIB_STD_B67)
             d.hdr = HdrKind::Hlg;
     }
 }

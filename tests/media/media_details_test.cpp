@@ -405,6 +405,8 @@ TEST(MediaDetails, DamagedHeadersGiveTheLibrarysAnswer)
     std::vector<std::pair<std::string, std::string>> cases = {
         {"mkv: an audio track without its Audio element",
          Patched(mkv, mkv.find(std::string("\xE1\x01\x00\x00\x00\x00\x00\x00", 8)), "\xEA")},
+        {"mkv: a transfer with no name (a sanitizer build checks the enum)",
+         Patched(mkv, mkv.find(Be(0x55BA, 2)) + 17, "\x40")},
         {"mkv: EBML of a later version", Patched(mkv, mkv.find(Be(0x42F7, 2)) + 17, "\x02")},
         {"mkv: size of tracks past the end", Patched(mkv, tracksSize, "\x01\x00\xFF\xFF\xFF\xFF\xFF\xFE")},
         {"mkv: tracks of unknown size", Patched(mkv, tracksSize, "\x01\xFF\xFF\xFF\xFF\xFF\xFF\xFF")},
