@@ -4,10 +4,13 @@
 // the rest is the file, held in memory. The reader must never crash, hang
 // or read past its budget; a file it cannot read gives empty fields and a
 // reason, one it can gives sane values; the texts made of the details must
-// hold.
+// hold. Whatever our own Matroska and AVI readers accept must read the
+// same through the library (the seeds are such files, so the fuzzer
+// works on their headers).
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <sys/mman.h>
@@ -15,6 +18,7 @@
 
 #include "media/MediaDetails.h"
 #include "media/MediaExport.h"
+#include "media/OwnHeaders.h"
 #include "platform/TextCodec.h"
 
 using namespace vt;
@@ -41,6 +45,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(ftruncate(fd, 0) == 0);
     Check(pwrite(fd, data + 1, size - 1, 0) == static_cast<ssize_t>(size - 1));
     const std::string name = kNames[data[0] % (sizeof kNames / sizeof kNames[0])];
+
+    MediaDetails own;
+    std::int64_t ownBytes = 0;
+    if (ReadOwnMediaDetails(fd, static_cast<std::int64_t>(size - 1), name, own, &ownBytes)) {
+        Check(ownBytes > 0 && ownBytes <= 8 << 20);
+        const MediaDetails library = ReadMediaDetailsWithLibrary(fd, name);
+        if (EncodeDetails(own) != EncodeDetails(library)) {
+            std::fprintf(stderr, "own:     %s\nlibrary: %s\n", EncodeDetails(own).c_str(), EncodeDetails(library).c_str());
+            std::abort();
+        }
+    }
 
     std::int64_t bytes = 0;
     const MediaDetails d = ReadMediaDetails(fd, name, &bytes);

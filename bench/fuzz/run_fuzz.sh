@@ -5,7 +5,8 @@
 #   bench/fuzz/run_fuzz.sh 120            films.txt and the name rules
 #   bench/fuzz/run_fuzz.sh 0 details 1000000   the details reader, a million runs
 # Output and corpus go to $VT_FUZZ_BUILD (default: build-fuzz beside src/).
-# A crash leaves its input as crash-* in that folder.
+# A crash leaves its input as crash-* in that folder. $VT_FUZZ_FLAGS adds
+# libFuzzer flags, say "-jobs=2 -workers=2" (each job makes RUNS runs).
 set -eu
 seconds=${1:-60}
 target=${2:-films}
@@ -38,13 +39,14 @@ films)
     ;;
 details)
     # The library itself is not instrumented (it is Debian's, loaded at run
-    # time): the fuzzer is guided by the reader's own code and the seeds,
-    # real files of each container, each behind the byte that names it.
+    # time): the fuzzer is guided by the reader's own code (our Matroska and
+    # AVI header readers above all) and the seeds, real files of each
+    # container, each behind the byte that names it.
     mkdir -p "$out/corpus-details"
     "$cxx" $flags -I"$src" $(pkg-config --cflags libavformat) -o "$out/details_fuzz" \
         "$here/details_fuzz.cpp" \
-        "$src/media/MediaDetails.cpp" "$src/media/MediaExport.cpp" "$src/media/LibAv.cpp" \
-        "$src/media/MediaTitles.cpp" "$src/archive/TitleKey.cpp" "$src/archive/FilmArchive.cpp" "$src/platform/Trash.cpp" \
+        "$src/media/MediaDetails.cpp" "$src/media/OwnHeaders.cpp" "$src/media/MediaExport.cpp" "$src/media/LibAv.cpp" \
+        "$src/media/MediaTitles.cpp" "$src/media/VideoTypes.cpp" "$src/media/Sidecars.cpp" "$src/archive/TitleKey.cpp" "$src/archive/FilmArchive.cpp" "$src/platform/Trash.cpp" \
         "$src/rename/NameTransforms.cpp" \
         "$src/platform/Regional.cpp" "$src/platform/DateTime.cpp" "$src/platform/Text.cpp" \
         "$src/platform/TextCodec.cpp" "$src/platform/Files.cpp" "$src/platform/Error.cpp" -ldl -lutf8proc
@@ -59,7 +61,7 @@ details)
     done
     cd "$out"
     exec ./details_fuzz $limit -runs="$runs" -max_len=${VT_FUZZ_MAX_LEN:-40000} -timeout=10 -rss_limit_mb=2048 \
-        -print_final_stats=1 corpus-details
+        -print_final_stats=1 ${VT_FUZZ_FLAGS:-} corpus-details
     ;;
 *)
     echo "run_fuzz.sh: films or details" >&2

@@ -1,9 +1,11 @@
 #include "media/ContainerSize.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "media/LibAv.h"
+#include "media/OwnHeaders.h"
 #include "platform/Files.h"
 
 namespace vt {
@@ -35,10 +37,24 @@ bool PrepareContainerReader() { return libav::Lib().ready; }
 
 bool ReadContainerFrameSize(int fd, std::string_view name, FrameSize& size)
 {
+    // A Matroska file our own reader understands whole gives its size from
+    // one small read, the one the library would give (OwnHeaders.h).
+    libav::ReadLimits limits;
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        MediaDetails d;
+        std::int64_t own = 0;
+        if (ReadOwnMediaDetails(fd, static_cast<std::int64_t>(st.st_size), name, d, &own) && d.width > 0 &&
+            d.height > 0) {
+            size = {d.width, d.height};
+            return true;
+        }
+        limits.budget = libav::kReadBudget - own; // one budget for both
+    }
     FrameSize got;
     // A container whose header has no frame size (MPEG-TS, MPEG-PS) is
     // read further, within the limits, until a decoder has seen a picture.
-    const bool ok = libav::WithOpenFile(fd, name, libav::ReadLimits{}, [&](AVFormatContext* ctx) {
+    const bool ok = libav::WithOpenFile(fd, name, limits, [&](AVFormatContext* ctx) {
         if (LargestVideo(ctx, got))
             return true;
         return libav::Lib().findStreamInfo(ctx, nullptr) >= 0 && LargestVideo(ctx, got);

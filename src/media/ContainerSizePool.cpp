@@ -73,8 +73,9 @@ bool ContainerSizePool::RunOne(std::unique_lock<std::mutex>& lock)
 
 void ContainerSizePool::Work()
 {
-    // The library loads while the walk begins, not at the first title.
-    PrepareContainerReader();
+    // The library is loaded by the first title that needs it: the Matroska
+    // files our own reader understands do not (OwnHeaders.h), and its
+    // loading costs some 40 ms of processor time.
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });

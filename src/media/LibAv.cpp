@@ -216,13 +216,14 @@ bool WithOpenFile(int fd, std::string_view name, const ReadLimits& limits, const
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return false;
-    Source src{fd, 0, static_cast<std::int64_t>(st.st_size)};
+    const std::int64_t budget = limits.budget >= 0 ? std::min(limits.budget, kReadBudget) : kReadBudget;
+    Source src{fd, 0, static_cast<std::int64_t>(st.st_size), budget};
     const AVInputFormat* promised = FormatFor(lib, name);
     // A file whose name tells the wrong container is read by the one its
     // contents show. Both attempts share one budget.
     const bool ok = (promised && TryOpen(lib, src, promised, limits, use)) || TryOpen(lib, src, nullptr, limits, use);
     if (readBytes)
-        *readBytes = kReadBudget - src.left;
+        *readBytes = budget - src.left;
     return ok;
 }
 

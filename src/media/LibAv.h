@@ -58,6 +58,9 @@ struct ReadLimits {
     // (the frame size of a broadcast recording). Without it the library
     // learns only what its parsers see in the packets.
     bool decode = true;
+    // What the file may still be read for (kReadBudget less what a reader
+    // of our own read before giving the file to the library).
+    std::int64_t budget = -1; // -1: kReadBudget
 };
 
 // All that one file may cost, whatever its size. The library's own bounds

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "media/LibAv.h"
+#include "media/OwnHeaders.h"
 #include "platform/Files.h"
 #include "platform/Regional.h"
 #include "platform/Text.h"
@@ -202,11 +203,16 @@ void Collect(const libav::Library& lib, const AVFormatContext* ctx, std::int64_t
         d.frameRate = RateOf(video->avg_frame_rate);
         if (d.frameRate == 0)
             d.frameRate = RateOf(video->r_frame_rate);
+        // The demuxer copies the file's value as it is, one the enum may
+        // not have (a Matroska file's 64): read as the number it is.
+        int trc = 0;
+        static_assert(sizeof trc == sizeof p->color_trc);
+        std::memcpy(&trc, &p->color_trc, sizeof trc);
         if (HasDolbyVision(video))
             d.hdr = HdrKind::DolbyVision;
-        else if (p->color_trc == AVCOL_TRC_SMPTE2084)
+        else if (trc == AVCOL_TRC_SMPTE2084)
             d.hdr = HdrKind::Pq;
-        else if (p->color_trc == AVCOL_TRC_ARIB_STD_B67)
+        else if (trc == AVCOL_TRC_ARIB_STD_B67)
             d.hdr = HdrKind::Hlg;
     }
 }
@@ -215,7 +221,41 @@ void Collect(const libav::Library& lib, const AVFormatContext* ctx, std::int64_t
 
 bool PrepareDetailsReader() { return libav::Lib().ready; }
 
+namespace {
+MediaDetails ReadWithLibrary(int fd, std::string_view name, std::int64_t budget, std::int64_t* readBytes);
+} // namespace
+
 MediaDetails ReadMediaDetails(int fd, std::string_view name, std::int64_t* readBytes)
+{
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (readBytes)
+            *readBytes = 0;
+        MediaDetails d;
+        d.reason = kNotRegularText;
+        return d;
+    }
+    MediaDetails d;
+    std::int64_t own = 0;
+    if (ReadOwnMediaDetails(fd, static_cast<std::int64_t>(st.st_size), name, d, &own)) {
+        if (readBytes)
+            *readBytes = own;
+        return d;
+    }
+    d = ReadWithLibrary(fd, name, libav::kReadBudget - own, readBytes);
+    if (readBytes)
+        *readBytes += own;
+    return d;
+}
+
+MediaDetails ReadMediaDetailsWithLibrary(int fd, std::string_view name, std::int64_t* readBytes)
+{
+    return ReadWithLibrary(fd, name, libav::kReadBudget, readBytes);
+}
+
+namespace {
+
+MediaDetails ReadWithLibrary(int fd, std::string_view name, std::int64_t budget, std::int64_t* readBytes)
 {
     MediaDetails d;
     if (readBytes)
@@ -237,6 +277,7 @@ MediaDetails ReadMediaDetails(int fd, std::string_view name, std::int64_t* readB
     libav::ReadLimits limits;
     limits.decode = false;
     limits.durationFromEnd = true;
+    limits.budget = budget;
     bool hadStreams = false;
     const bool ok = libav::WithOpenFile(
         fd, name, limits,
@@ -263,6 +304,8 @@ MediaDetails ReadMediaDetails(int fd, std::string_view name, std::int64_t* readB
     d.read = true;
     return d;
 }
+
+} // namespace
 
 MediaDetails ReadMediaDetailsAt(int dirFd, const char* name)
 {

@@ -1,13 +1,16 @@
 #pragma once
 // What is inside a video file, read from its headers: duration, container,
 // video codec, frame rate, overall bit rate, HDR kind, the audio tracks and
-// the embedded subtitle tracks. Read through FFmpeg's libavformat for
-// every container, AVI included (an AVI file's frame size still comes from
-// its own 72-byte header, AviHeader.h).
+// the embedded subtitle tracks, with the values FFmpeg's libavformat gives
+// (an AVI file's frame size in the title list still comes from its own
+// 72-byte header, AviHeader.h).
 //
-// Reading is bounded: no frame is decoded, and a file costs at most the
-// read budget of LibAv.h whatever its size. A file the library cannot read
-// gives empty fields and the reason, never an exception.
+// Matroska and AVI files whose headers our own readers understand whole
+// are read by them, in one or a few small reads, with the library's values
+// (OwnHeaders.h); every other file through the library. Reading is
+// bounded: no frame is decoded, and a file costs at most the read budget
+// of LibAv.h whatever its size. A file that cannot be read gives empty
+// fields and the reason, never an exception.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -53,7 +56,11 @@ bool PrepareDetailsReader();
 // The details of the regular file open as `fd` (read with pread, its
 // offset untouched); `name` is its name, whose extension chooses the
 // demuxer tried first. `readBytes`, when given, receives the bytes read.
+// Matroska and AVI files are read by our own header readers where they
+// are sure of the answer (OwnHeaders.h), any other through the library.
 MediaDetails ReadMediaDetails(int fd, std::string_view name, std::int64_t* readBytes = nullptr);
+// The same through the library alone.
+MediaDetails ReadMediaDetailsWithLibrary(int fd, std::string_view name, std::int64_t* readBytes = nullptr);
 // The same for the file `name` in the folder open as `dirFd` (AT_FDCWD:
 // the working folder, or a path). Only a regular file is read.
 MediaDetails ReadMediaDetailsAt(int dirFd, const char* name);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <fcntl.h>
+#include <unistd.h>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -11,33 +12,52 @@
 #include <unordered_map>
 
 #include "media/ContainerSizePool.h"
+#include "platform/Files.h"
 #include "platform/Text.h"
 
 namespace vt {
 
 std::size_t ReadTitleDetails(std::vector<TMediaTitle>& titles, UiServices& ui, unsigned workers)
 {
+    // The titles without details, by folder: the scan lists a folder's
+    // titles together, and a file opened from its folder costs the kernel
+    // one name to look up, not the whole path (a good part of a title's
+    // cost once the header is read in one small read).
     std::vector<std::size_t> rows;
-    std::vector<std::string> files;
+    std::vector<std::string> names;        // of rows[k]
+    std::vector<std::string> folders;      // Path of each group
+    std::vector<std::size_t> groupStart{}; // first k of each group, and rows.size() at the end
     for (std::size_t i = 0; i < titles.size(); ++i)
         if (!titles[i].Details) {
+            if (folders.empty() || folders.back() != titles[i].Path) {
+                folders.push_back(titles[i].Path);
+                groupStart.push_back(rows.size());
+            }
             rows.push_back(i);
-            files.push_back(MediaTitleFile(titles[i]));
+            names.push_back(titles[i].Titolo);
         }
+    groupStart.push_back(rows.size());
     std::vector<std::shared_ptr<const MediaDetails>> got(rows.size());
     std::atomic<std::size_t> next{0};
     std::atomic<bool> stop{false};
     std::mutex mutex;
     std::condition_variable ended;
     std::size_t running = 0;
-    // Each worker takes the next file until none is left; the results go
-    // to slots of their own, so the workers share only the counter.
+    // Each worker takes the next folder until none is left; the results
+    // go to slots of their own, so the workers share only the counter.
     auto work = [&] {
         for (;;) {
-            const std::size_t k = next.fetch_add(1);
-            if (k >= files.size() || stop.load())
+            const std::size_t g = next.fetch_add(1);
+            if (g >= folders.size() || stop.load())
                 break;
-            got[k] = std::make_shared<const MediaDetails>(ReadMediaDetailsAt(AT_FDCWD, files[k].c_str()));
+            const int dir = open(folders[g].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            for (std::size_t k = groupStart[g]; k < groupStart[g + 1] && !stop.load(); ++k) {
+                const MediaDetails d = dir >= 0 ? ReadMediaDetailsAt(dir, names[k].c_str())
+                                                : ReadMediaDetailsAt(AT_FDCWD, (folders[g] + PathDelim + names[k]).c_str());
+                got[k] = std::make_shared<const MediaDetails>(d);
+            }
+            if (dir >= 0)
+                close(dir);
         }
         std::lock_guard<std::mutex> lock(mutex);
         --running;
@@ -45,7 +65,7 @@ std::size_t ReadTitleDetails(std::vector<TMediaTitle>& titles, UiServices& ui, u
     };
     if (workers == 0)
         workers = ContainerSizePool::DefaultWorkers();
-    workers = static_cast<unsigned>(std::min<std::size_t>(workers, files.size()));
+    workers = static_cast<unsigned>(std::min<std::size_t>(workers, folders.size()));
     std::vector<std::thread> threads;
     for (unsigned w = 0; w < workers; ++w) {
         try {
@@ -80,18 +100,33 @@ std::size_t ReadTitleDetails(std::vector<TMediaTitle>& titles, UiServices& ui, u
         t.join();
     // An event turn may have sorted the table or taken a row out (the list
     // window is open while its columns' details are read): each result
-    // goes to the title of its file, wherever it is now.
+    // goes to the title of its file, wherever it is now. Most often the
+    // table is as it was, and each goes to its own row.
+    bool moved = false;
+    for (std::size_t g = 0; g + 1 < groupStart.size() && !moved; ++g)
+        for (std::size_t k = groupStart[g]; k < groupStart[g + 1] && !moved; ++k)
+            moved = rows[k] >= titles.size() || titles[rows[k]].Path != folders[g] || titles[rows[k]].Titolo != names[k];
     std::unordered_map<std::string, std::size_t> rowOf;
-    for (std::size_t i = 0; i < titles.size(); ++i)
-        rowOf.emplace(MediaTitleFile(titles[i]), i);
+    if (moved)
+        for (std::size_t i = 0; i < titles.size(); ++i)
+            rowOf.emplace(MediaTitleFile(titles[i]), i);
     std::size_t read = 0;
-    for (std::size_t k = 0; k < rows.size(); ++k) {
-        const auto it = rowOf.find(files[k]);
-        if (got[k] && it != rowOf.end() && !titles[it->second].Details) {
-            titles[it->second].Details = std::move(got[k]);
-            ++read;
+    for (std::size_t g = 0; g + 1 < groupStart.size(); ++g)
+        for (std::size_t k = groupStart[g]; k < groupStart[g + 1]; ++k) {
+            if (!got[k])
+                continue;
+            std::size_t row = rows[k];
+            if (moved) {
+                const auto it = rowOf.find(folders[g] + PathDelim + names[k]);
+                if (it == rowOf.end())
+                    continue;
+                row = it->second;
+            }
+            if (!titles[row].Details) {
+                titles[row].Details = std::move(got[k]);
+                ++read;
+            }
         }
-    }
     RelateTitleParts(titles);
     return read;
 }
