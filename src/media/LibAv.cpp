@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
-#include <dlfcn.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
+#include "platform/LoadedLibrary.h"
 #include "platform/Text.h"
 
 namespace vt::libav {
@@ -41,13 +41,6 @@ void Silent(void*, int, const char*, std::va_list) {}
 // of each command of vantaro-cli, AVI alone or not. The version is the one
 // of the headers the program was built with.
 constexpr const char* kLibrary = "libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR);
-
-template <class F>
-bool Resolve(void* handle, const char* name, F& fn)
-{
-    fn = reinterpret_cast<F>(dlsym(handle, name));
-    return fn != nullptr;
-}
 
 struct Source {
     int fd = -1;
@@ -183,16 +176,21 @@ const Library& Lib()
             return l;
         // Looked up through libavformat's handle, which reaches the
         // libraries it depends on (libavutil, libavcodec).
-        l.ready = Resolve(h, "avformat_alloc_context", l.allocContext) && Resolve(h, "avformat_open_input", l.openInput) &&
-                  Resolve(h, "avformat_find_stream_info", l.findStreamInfo) &&
-                  Resolve(h, "avformat_close_input", l.closeInput) &&
-                  Resolve(h, "av_find_input_format", l.findInputFormat) && Resolve(h, "avio_alloc_context", l.ioAlloc) &&
-                  Resolve(h, "avio_context_free", l.ioFree) && Resolve(h, "av_malloc", l.malloc) &&
-                  Resolve(h, "av_free", l.free) && Resolve(h, "av_strdup", l.strdup) &&
-                  Resolve(h, "av_log_set_level", l.logSetLevel) && Resolve(h, "av_log_set_callback", l.logSetCallback) &&
-                  Resolve(h, "av_dict_get", l.dictGet) && Resolve(h, "avcodec_get_name", l.codecName) &&
-                  Resolve(h, "av_read_frame", l.readFrame) && Resolve(h, "av_packet_alloc", l.packetAlloc) &&
-                  Resolve(h, "av_packet_free", l.packetFree) && Resolve(h, "av_packet_unref", l.packetUnref);
+        l.ready = ResolveSymbol(h, "avformat_alloc_context", l.allocContext) &&
+                  ResolveSymbol(h, "avformat_open_input", l.openInput) &&
+                  ResolveSymbol(h, "avformat_find_stream_info", l.findStreamInfo) &&
+                  ResolveSymbol(h, "avformat_close_input", l.closeInput) &&
+                  ResolveSymbol(h, "av_find_input_format", l.findInputFormat) &&
+                  ResolveSymbol(h, "avio_alloc_context", l.ioAlloc) &&
+                  ResolveSymbol(h, "avio_context_free", l.ioFree) && ResolveSymbol(h, "av_malloc", l.malloc) &&
+                  ResolveSymbol(h, "av_free", l.free) && ResolveSymbol(h, "av_strdup", l.strdup) &&
+                  ResolveSymbol(h, "av_log_set_level", l.logSetLevel) &&
+                  ResolveSymbol(h, "av_log_set_callback", l.logSetCallback) &&
+                  ResolveSymbol(h, "av_dict_get", l.dictGet) && ResolveSymbol(h, "avcodec_get_name", l.codecName) &&
+                  ResolveSymbol(h, "av_read_frame", l.readFrame) &&
+                  ResolveSymbol(h, "av_packet_alloc", l.packetAlloc) &&
+                  ResolveSymbol(h, "av_packet_free", l.packetFree) &&
+                  ResolveSymbol(h, "av_packet_unref", l.packetUnref);
         if (!l.ready)
             return l;
         // Nothing of the library's own reaches the user's terminal.
