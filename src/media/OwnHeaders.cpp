@@ -158,7 +158,8 @@ namespace mkv {
 
 // Element ids.
 constexpr std::uint32_t kEbml = 0x1A45DFA3, kEbmlVersion = 0x4286, kEbmlReadVersion = 0x42F7, kEbmlMaxIdLength = 0x42F2,
-                        kEbmlMaxSizeLength = 0x42F3, kDocType = 0x4282, kDocTypeVersion = 0x4287;
+                        kEbmlMaxSizeLength = 0x42F3, kDocType = 0x4282, kDocTypeVersion = 0x4287,
+                        kDocTypeReadVersion = 0x4285;
 constexpr std::uint32_t kSegment = 0x18538067, kSeekHead = 0x114D9B74, kSeek = 0x4DBB, kSeekId = 0x53AB,
                         kSeekPosition = 0x53AC, kInfo = 0x1549A966, kTimestampScale = 0x2AD7B1, kDuration = 0x4489,
                         kTracks = 0x1654AE6B, kTrackEntry = 0xAE, kTrackUid = 0x73C5, kTrackType = 0x83,
@@ -195,7 +196,7 @@ Type TypeOf(std::uint32_t id)
     case 0x7673: case 0x7674: case 0x7675: /* projection pose */
         return Type::Float;
     case kEbmlVersion: case kEbmlReadVersion: case kEbmlMaxIdLength: case kEbmlMaxSizeLength: case kDocTypeVersion:
-    case 0x4285: case kSeekId: case kSeekPosition: case kTimestampScale: case 0xD7 /* TrackNumber */:
+    case kDocTypeReadVersion: case kSeekId: case kSeekPosition: case kTimestampScale: case 0xD7 /* TrackNumber */:
     case kTrackUid: case kTrackType: case kFlagDefault: case kFlagForced: case 0x55AB: case 0x55AC: case 0x55AD:
     case 0x55AE: case 0x55AF: case 0xB9 /* FlagEnabled */: case 0x9C /* FlagLacing */: case 0x6DE7: case 0x6DF8:
     case kDefaultDuration: case 0x55EE /* MaxBlockAdditionID */: case 0x56AA /* CodecDelay */:
@@ -703,9 +704,9 @@ bool ParseLevel1(const Head& h, const std::uint8_t* d, std::int64_t pos, Segment
 }
 
 // Whether the EBML header at the file's start is one the library takes:
-// EBML of version 1 (a reader of version 1 can read it), a "matroska" or
-// "webm" document. Sets
-// `after` to the first byte past it.
+// EBML a reader of version 1 can read, a "matroska" or "webm" document a
+// reader of version 3 can read (the library refuses a higher DocTypeReadVersion,
+// whatever the DocTypeVersion says). Sets `after` to the first byte past it.
 bool ParseEbmlHeader(Window& w, std::int64_t& after)
 {
     const std::uint8_t* head = w.At(0, std::min<std::int64_t>(12, w.Size()));
@@ -715,7 +716,7 @@ bool ParseEbmlHeader(Window& w, std::int64_t& after)
     const std::uint8_t* d = w.At(h.length, static_cast<std::int64_t>(h.size));
     if (!d)
         return false;
-    std::uint64_t seen = 0, version = 1, readVersion = 1, maxId = 4, maxSize = 8, docVersion = 1;
+    std::uint64_t seen = 0, version = 1, readVersion = 1, maxId = 4, maxSize = 8, docVersion = 1, docReadVersion = 1;
     std::string docType;
     const bool ok = Children(d, d + h.size, [&](const Head& e, const std::uint8_t* ed) {
         switch (e.id) {
@@ -725,13 +726,14 @@ bool ParseEbmlHeader(Window& w, std::int64_t& after)
         case kEbmlMaxSizeLength: if (!Once(seen, 2, e)) return false; maxSize = Uint(ed, e.size); break;
         case kDocTypeVersion: if (!Once(seen, 3, e)) return false; docVersion = Uint(ed, e.size); break;
         case kDocType: if (!Once(seen, 4, e)) return false; docType = Text(ed, e.size); break;
+        case kDocTypeReadVersion: if (!Once(seen, 6, e)) return false; docReadVersion = Uint(ed, e.size); break;
         default: break;
         }
         return Check(e, ed);
     });
     after = h.length + static_cast<std::int64_t>(h.size);
     return ok && version == 1 && readVersion <= 1 && maxId <= 4 && maxSize <= 8 && docVersion >= 1 &&
-           (docType == "matroska" || docType == "webm");
+           docReadVersion <= 3 && (docType == "matroska" || docType == "webm");
 }
 
 bool Read(Window& w, MediaDetails& d)

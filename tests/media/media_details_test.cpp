@@ -408,6 +408,7 @@ TEST(MediaDetails, DamagedHeadersGiveTheLibrarysAnswer)
         {"mkv: a transfer with no name (a sanitizer build checks the enum)",
          Patched(mkv, mkv.find(Be(0x55BA, 2)) + 17, "\x40")},
         {"mkv: EBML of a later version", Patched(mkv, mkv.find(Be(0x42F7, 2)) + 17, "\x02")},
+        {"mkv: a document of a later read version", Patched(mkv, mkv.find(Be(0x4285, 2)) + 17, "\x65")},
         {"mkv: size of tracks past the end", Patched(mkv, tracksSize, "\x01\x00\xFF\xFF\xFF\xFF\xFF\xFE")},
         {"mkv: tracks of unknown size", Patched(mkv, tracksSize, "\x01\xFF\xFF\xFF\xFF\xFF\xFF\xFF")},
         {"mkv: segment shorter than its elements", Patched(mkv, SizeOf(mkv, 0x18538067), Be(0x0100000000000040, 8))},
