@@ -77,9 +77,9 @@ class CatalogStore;
 // neither "with" nor "without".
 struct CatalogFilter {
     int maxHeight = 0;      // frame height at most this; 0: any
-    std::string codec;      // the video codec as the library names it ("mpeg4", "h264"), case-blind
-    std::vector<std::string> audio, noAudio; // an audio track in each language / in none of them
-    std::vector<std::string> sub, noSub;     // the same for subtitles, embedded or in a file beside
+    std::string codec{};    // the video codec as the library names it ("mpeg4", "h264"), case-blind
+    std::vector<std::string> audio{}, noAudio{}; // an audio track in each language / in none of them
+    std::vector<std::string> sub{}, noSub{};     // the same for subtitles, embedded or in a file beside
     bool hdr = false;       // HDR of any kind
     double shorterThan = 0; // seconds; 0: no bound. A film's first part counts both parts.
     double longerThan = 0;

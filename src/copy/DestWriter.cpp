@@ -384,26 +384,33 @@ bool DestWriter::InFailedFolder(const std::string& dst) const
     return false;
 }
 
-void DestWriter::Run(const std::vector<Item>& items, const std::function<void(const Item&)>& copyFile)
+bool DestWriter::Run(const std::vector<Item>& items, const std::function<void(const Item&)>& copyFile)
 {
-    for (const auto& item : items) {
-        // A full disk takes nothing more: each further file would only
-        // fail the same way, after reading its source for nothing.
-        if (tally_.diskFull)
-            break;
-        if (InFailedFolder(item.dst))
-            continue;
-        try {
-            switch (item.kind) {
-            case Kind::Folder: MakeFolder(item); break;
-            case Kind::File: copyFile(item); break;
-            case Kind::Link: CopyLink(item); break;
+    try {
+        for (const auto& item : items) {
+            // A full disk takes nothing more: each further file would only
+            // fail the same way, after reading its source for nothing.
+            if (tally_.diskFull)
+                break;
+            if (InFailedFolder(item.dst))
+                continue;
+            try {
+                switch (item.kind) {
+                case Kind::Folder: MakeFolder(item); break;
+                case Kind::File: copyFile(item); break;
+                case Kind::Link: CopyLink(item); break;
+                }
+            } catch (const CopyFailure& f) {
+                tally_.Fail(f);
             }
-        } catch (const CopyFailure& f) {
-            tally_.Fail(f);
         }
+        Finish();
+    } catch (const Cancelled&) {
+        Complete();
+        SyncDirs();
+        return true;
     }
-    Finish();
+    return false;
 }
 
 void DestWriter::MakeFolder(const Item& f)

@@ -122,8 +122,9 @@ public:
     bool InFailedFolder(const std::string& dst) const;
 
     // Each item in order (a file through `copyFile`, which reads its
-    // source), each failure counted; then Finish.
-    void Run(const std::vector<Item>& items, const std::function<void(const Item&)>& copyFile);
+    // source), each failure counted; then Finish. True when a cancel
+    // stopped it: the files complete by then have their names.
+    bool Run(const std::vector<Item>& items, const std::function<void(const Item&)>& copyFile);
 
     void MakeFolder(const Item& f);
     void CopyLink(const Item& item);

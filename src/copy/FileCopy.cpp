@@ -29,9 +29,10 @@ public:
 
     DestWriter& writer() { return writer_; }
 
-    void Run(const std::vector<Item>& items)
+    // True when a cancel stopped it.
+    bool Run(const std::vector<Item>& items)
     {
-        writer_.Run(items, [this](const Item& item) { CopyFile(item); });
+        return writer_.Run(items, [this](const Item& item) { CopyFile(item); });
     }
 
 private:
@@ -137,19 +138,10 @@ CopyResult CopyPaths(const std::vector<std::string>& sources, const std::string&
         plan.AddSource(s, destFolder);
     monitor.Started(plan.totalBytes, plan.fileCount);
     InTurnCopy copy(monitor, tuning, existing);
-    bool aborted = false;
-    try {
-        copy.Run(plan.items);
-    } catch (const Cancelled&) {
-        aborted = true;
-        copy.writer().Complete();
-        copy.writer().SyncDirs();
-    }
-    const bool stoppedEarly = aborted;
+    const bool stoppedEarly = copy.Run(plan.items);
     // A cancel that came during the last flush or naming still ends the
     // job that asked for this copy; what was completed stays.
-    if (!aborted && monitor.CancelRequested())
-        aborted = true;
+    const bool aborted = stoppedEarly || monitor.CancelRequested();
     return MakeResult(plan, copy.writer().tally(), aborted, stoppedEarly);
 }
 

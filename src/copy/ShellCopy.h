@@ -60,7 +60,7 @@ struct CopyRequest {
     bool showProgress = true;  // a progress window with "Annulla", where the copier has one
     bool skipExisting = false; // existing files stay, also inside merged folders
     const JobPlace* place = nullptr;
-    CopyChecks checks;
+    CopyChecks checks{};
     const DestPlan* plan = nullptr; // the destination's part of the job's plan (CopyTuning::plan)
 };
 
@@ -94,7 +94,7 @@ struct TogetherRequest {
     std::vector<std::string> sources; // one per entry of the list
     std::vector<Dest> dests;
     bool skipExisting = false;
-    CopyChecks checks;
+    CopyChecks checks{};
     bool showProgress = true;
     std::int64_t jobBytes = 0; // of every destination together
 };

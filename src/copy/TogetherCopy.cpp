@@ -80,9 +80,10 @@ public:
 
     DestWriter& writer() { return writer_; }
 
-    void Run(const std::vector<Item>& items)
+    // True when a cancel stopped it.
+    bool Run(const std::vector<Item>& items)
     {
-        writer_.Run(items, [this](const Item& item) { CopyFile(item); });
+        return writer_.Run(items, [this](const Item& item) { CopyFile(item); });
     }
 
 private:
@@ -293,19 +294,10 @@ CopyResult TogetherCopy::CopyEntry(int d, int e)
     Planner plan(dest.tuning.plan);
     plan.AddSource(sources_[static_cast<std::size_t>(e)], dest.folder);
     StreamCopy copy(monitor, dest.tuning, existing_, *source_, d, from, end);
-    bool aborted = false;
-    try {
-        copy.Run(plan.items);
-    } catch (const Cancelled&) {
-        aborted = true;
-        copy.writer().Complete();
-        copy.writer().SyncDirs();
-    }
+    const bool stoppedEarly = copy.Run(plan.items);
     if (end > 0)
         source_->Passed(d, end - 1);
-    const bool stoppedEarly = aborted;
-    if (!aborted && Cancelling())
-        aborted = true;
+    const bool aborted = stoppedEarly || Cancelling();
     return MakeResult(plan, copy.writer().tally(), aborted, stoppedEarly);
 }
 

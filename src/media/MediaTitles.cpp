@@ -77,7 +77,7 @@ long RecordKey(const std::string& s)
 struct SortKey {
     const std::string* text = nullptr;
     double number = 0;
-    std::string own;
+    std::string own{};
     bool owned = false;
 };
 

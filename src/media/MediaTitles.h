@@ -39,7 +39,7 @@ struct TMediaTitle {
     // What is inside the file (MediaDetails.h), read only when asked for
     // (scan --details, the list's optional columns); null: not read. Shared
     // and never changed once read, so the table's sorts move a pointer.
-    std::shared_ptr<const MediaDetails> Details;
+    std::shared_ptr<const MediaDetails> Details{};
     // Of a film in two parts ("CD1" and "CD2" in one folder, as the title
     // check relates them), on its first part: both parts' durations added
     // up; negative otherwise.
@@ -47,7 +47,7 @@ struct TMediaTitle {
     // The languages of the subtitle files beside the title (ISO 639-2,
     // joined by ","), found by the walk. Kept here rather than in Details:
     // it needs no header read, so a scan without details has it too.
-    std::string ExtSubs;
+    std::string ExtSubs{};
     bool operator==(const TMediaTitle&) const = default;
 };
 

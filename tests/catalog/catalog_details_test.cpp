@@ -155,7 +155,8 @@ TEST(CatalogDetails, DurationTexts)
     for (const auto& c : cases) {
         double s = 0;
         EXPECT_EQ(ParseDurationText(c.text, s), c.seconds > 0) << c.text;
-        if (c.seconds > 0)
+        if (c.seconds > 0) {
             EXPECT_EQ(s, c.seconds) << c.text;
+        }
     }
 }

@@ -342,8 +342,9 @@ TEST(CopyCli, TogetherCopiesToEveryDestinationAndStopsOnSignal)
         EXPECT_EQ(WEXITSTATUS(st), 130);
         for (const char* dest : {"1", "2"}) {
             EXPECT_FALSE(std::filesystem::exists(e / (std::string(dest) + "/Serie"))) << dest;
-            if (std::filesystem::exists(e / (std::string(dest) + "/grande.avi")))
+            if (std::filesystem::exists(e / (std::string(dest) + "/grande.avi"))) {
                 EXPECT_EQ(ReadFile(e / (std::string(dest) + "/grande.avi")), data);
+            }
         }
         EXPECT_TRUE(TempFilesBelow(e.path()).empty());
         return;

@@ -221,10 +221,11 @@ TEST(ChecksumFileTest, UpdateRewritesNothingButAChecksumFile)
         EXPECT_NE(r.text.find(c.refusal), std::string::npos) << r.text;
         struct stat st {};
         ASSERT_EQ(lstat(sums.c_str(), &st), 0);
-        if (c.linkTo)
+        if (c.linkTo) {
             EXPECT_TRUE(S_ISLNK(st.st_mode));
-        else if (!c.fifo)
+        } else if (!c.fifo) {
             EXPECT_EQ(ReadFile(sums), c.content);
+        }
         EXPECT_EQ(ReadFile(d / "secret"), "-----BEGIN PRIVATE KEY-----\nabc\n");
         EXPECT_TRUE(TempNamesIn(d.path()).empty());
     }

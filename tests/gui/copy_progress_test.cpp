@@ -240,9 +240,15 @@ TEST(CopyProgressWindow, OneRowPerDestinationWhenEveryDiskIsWrittenAtOnce)
         std::filesystem::create_directories(dir / d);
     std::ofstream(dir / "f.avi") << std::string(3 << 20, 'x');
     QWidget owner;
-    vt::CopyTuning slow; // long enough for the window to show
-    slow.writeFault = [](const std::string&, std::int64_t) {
+    // Slow writes, held until the rows were seen while the copy runs (a
+    // starved machine would otherwise end the copy first), 10 s at most.
+    std::atomic<bool> seen{false};
+    const auto holdUntil = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    vt::CopyTuning slow;
+    slow.writeFault = [&](const std::string&, std::int64_t) {
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        while (!seen && std::chrono::steady_clock::now() < holdUntil)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return 0;
     };
     slow.bufferBytes = 1 << 20;
@@ -253,7 +259,15 @@ TEST(CopyProgressWindow, OneRowPerDestinationWhenEveryDiskIsWrittenAtOnce)
     request.jobBytes = 2 * (3 << 20);
     int rowsWhileRunning = -1;
     copier.onDialogShown = [&](vt::CopyProgressDialog& d) {
-        QTimer::singleShot(300, &d, [&] { rowsWhileRunning = d.destList() ? d.destList()->topLevelItemCount() : 0; });
+        auto* poll = new QTimer(&d);
+        QObject::connect(poll, &QTimer::timeout, &d, [&d, poll, &rowsWhileRunning, &seen, holdUntil] {
+            rowsWhileRunning = d.destList() ? d.destList()->topLevelItemCount() : 0;
+            if (rowsWhileRunning == 2 || std::chrono::steady_clock::now() > holdUntil) {
+                poll->stop();
+                seen = true;
+            }
+        });
+        poll->start(50);
     };
     int ended = 0;
     vt::TogetherSink sink;

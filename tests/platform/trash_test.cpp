@@ -229,8 +229,9 @@ TEST(Trash, AnotherDiskUsesOnlyATrashOfTheUsersOwn)
         }
         // No info file anywhere but the one of the move.
         for (const std::string& info : {top + "/" + mine + "/info", top + "/.Trash/" + uid + "/info", top + "/altrove/info"})
-            if (fs::is_directory(info))
+            if (fs::is_directory(info)) {
                 for (const auto& e : fs::directory_iterator(info))
                     EXPECT_TRUE(c.trash && e.path() == r.infoFile) << e.path();
+            }
     }
 }

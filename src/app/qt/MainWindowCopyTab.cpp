@@ -44,8 +44,7 @@ void MainWindow::BuildCopyTab()
     SBCOPIA->setFont(bold);
     SBCOPIA->setMinimumSize(150, 36);
     startBox->addWidget(SBCOPIA);
-    CBTOGETHER = new QCheckBox(QStringLiteral("Tutte le destinazioni insieme"), TabSheet2);
-    CBTOGETHER->setObjectName(QStringLiteral("CBTOGETHER"));
+    CBTOGETHER = MakeCheckBox(TabSheet2, QStringLiteral("Tutte le destinazioni insieme"), QStringLiteral("CBTOGETHER"));
     CBTOGETHER->setToolTip(QStringLiteral("Scrive su tutti i dischi di destinazione nello stesso tempo, leggendo "
                                           "l'origine una volta sola; le destinazioni sullo stesso disco restano "
                                           "una dopo l'altra"));
@@ -54,30 +53,25 @@ void MainWindow::BuildCopyTab()
     STTIPOCOPIA->setAlignment(Qt::AlignCenter);
     STTIPOCOPIA->setStyleSheet(QStringLiteral("color: blue;"));
     startBox->addWidget(STTIPOCOPIA);
-    CBHIDEAPI = new QCheckBox(QStringLiteral("Nascondi finestra API"), TabSheet2);
-    CBHIDEAPI->setObjectName(QStringLiteral("CBHIDEAPI"));
+    CBHIDEAPI = MakeCheckBox(TabSheet2, QStringLiteral("Nascondi finestra API"), QStringLiteral("CBHIDEAPI"));
     startBox->addWidget(CBHIDEAPI);
     // Saved with the settings (lines 15 and 16), though they sit here,
     // beside the copy they change.
-    CBVERIFY = new QCheckBox(QStringLiteral("Verifica copia"), TabSheet2);
-    CBVERIFY->setObjectName(QStringLiteral("CBVERIFY"));
+    CBVERIFY = MakeCheckBox(TabSheet2, QStringLiteral("Verifica copia"), QStringLiteral("CBVERIFY"));
     CBVERIFY->setToolTip(QStringLiteral("Ogni file copiato è riletto dal disco e confrontato con l'originale "
                                         "prima di ricevere il suo nome"));
     startBox->addWidget(CBVERIFY);
-    CBCHECKSUM = new QCheckBox(QStringLiteral("File dei checksum (vantaro.xxh128)"), TabSheet2);
-    CBCHECKSUM->setObjectName(QStringLiteral("CBCHECKSUM"));
+    CBCHECKSUM = MakeCheckBox(TabSheet2, QStringLiteral("File dei checksum (vantaro.xxh128)"), QStringLiteral("CBCHECKSUM"));
     CBCHECKSUM->setToolTip(QStringLiteral("Scrive in ogni destinazione il file vantaro.xxh128, "
                                           "verificabile in seguito con xxhsum -c"));
     startBox->addWidget(CBCHECKSUM);
-    CBWINNAMES = new QCheckBox(QStringLiteral("Nomi compatibili Windows"), TabSheet2);
-    CBWINNAMES->setObjectName(QStringLiteral("CBWINNAMES"));
+    CBWINNAMES = MakeCheckBox(TabSheet2, QStringLiteral("Nomi compatibili Windows"), QStringLiteral("CBWINNAMES"));
     CBWINNAMES->setToolTip(QStringLiteral("Su dischi exFAT, FAT e NTFS i nomi che il disco rifiuta (\"Alien: Covenant.avi\") "
                                           "sono copiati con un nome simile (\"Alien - Covenant.avi\"), mai al posto di un "
                                           "file già presente"));
     startBox->addWidget(CBWINNAMES);
     // Saved with the settings (line 22); read when films are added.
-    CBSIDECARS = new QCheckBox(QStringLiteral("Porta con sé i file collegati"), TabSheet2);
-    CBSIDECARS->setObjectName(QStringLiteral("CBSIDECARS"));
+    CBSIDECARS = MakeCheckBox(TabSheet2, QStringLiteral("Porta con sé i file collegati"), QStringLiteral("CBSIDECARS"));
     CBSIDECARS->setChecked(true);
     CBSIDECARS->setToolTip(QStringLiteral("Un film aggiunto alla lista porta con sé i sottotitoli, il .nfo e le "
                                           "immagini con il suo nome (\"Film.ita.srt\", \"Film-poster.jpg\")"));

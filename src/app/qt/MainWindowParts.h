@@ -2,6 +2,7 @@
 // What the main window's files share: the headers of the rooms they wire,
 // and small builders of the tabs.
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -52,6 +53,13 @@ inline QLabel* MakeLabel(QWidget* parent, const QString& text, const QString& ob
     if (!objectName.isEmpty())
         l->setObjectName(objectName);
     return l;
+}
+
+inline QCheckBox* MakeCheckBox(QWidget* parent, const QString& text, const QString& objectName)
+{
+    auto* b = new QCheckBox(text, parent);
+    b->setObjectName(objectName);
+    return b;
 }
 
 inline QIcon Std(QStyle::StandardPixmap p) { return QApplication::style()->standardIcon(p); }

@@ -41,8 +41,7 @@ void MainWindow::BuildSelectionTab()
     SBRENWIZ = MakeSpeedButton(Panel5, "SBRENWIZ", VtIcon("rename_all"), "Rinomina automatica intera lista");
     PREVIEW = MakeSpeedButton(Panel5, "PREVIEW", VtIcon("play"), "Preview Filmato / Musica");
     PREVIEW->setEnabled(false);
-    CBPUMMIO = new QCheckBox(QStringLiteral("PUM"), Panel5);
-    CBPUMMIO->setObjectName(QStringLiteral("CBPUMMIO"));
+    CBPUMMIO = MakeCheckBox(Panel5, QStringLiteral("PUM"), QStringLiteral("CBPUMMIO"));
     CBPUMMIO->setChecked(true);
     SBUP1L = MakeSpeedButton(Panel5, "SBUP1L", Std(QStyle::SP_FileDialogToParent), "Su di 1 livello di directory");
     for (QWidget* w : {static_cast<QWidget*>(SBDBSTAT), static_cast<QWidget*>(SBMAPDISK),

@@ -47,11 +47,9 @@ void MainWindow::BuildSettingTab()
     GroupBox1 = new QGroupBox(QStringLiteral("  Opzioni preparazione lista files e destinazioni  "), TabSheet4);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     auto* g1 = new QVBoxLayout(GroupBox1);
-    CBVERINFILE = new QCheckBox(QStringLiteral("Verifica se files selezionati già il lista"), GroupBox1);
-    CBVERINFILE->setObjectName(QStringLiteral("CBVERINFILE"));
+    CBVERINFILE = MakeCheckBox(GroupBox1, QStringLiteral("Verifica se files selezionati già il lista"), QStringLiteral("CBVERINFILE"));
     CBVERINFILE->setChecked(true);
-    CBVERINDEST = new QCheckBox(QStringLiteral("Verifica se unità disco destinazione già nella lista"), GroupBox1);
-    CBVERINDEST->setObjectName(QStringLiteral("CBVERINDEST"));
+    CBVERINDEST = MakeCheckBox(GroupBox1, QStringLiteral("Verifica se unità disco destinazione già nella lista"), QStringLiteral("CBVERINDEST"));
     CBVERINDEST->setChecked(true);
     g1->addWidget(CBVERINFILE);
     g1->addWidget(CBVERINDEST);
@@ -59,8 +57,7 @@ void MainWindow::BuildSettingTab()
     GroupBoxDel = new QGroupBox(QStringLiteral("  Lista titoli del Media  "), TabSheet4);
     GroupBoxDel->setObjectName(QStringLiteral("GroupBoxDel"));
     auto* gd = new QVBoxLayout(GroupBoxDel);
-    CBDELPERM = new QCheckBox(QStringLiteral("Elimina definitivamente (CANCELLA non usa il Cestino)"), GroupBoxDel);
-    CBDELPERM->setObjectName(QStringLiteral("CBDELPERM"));
+    CBDELPERM = MakeCheckBox(GroupBoxDel, QStringLiteral("Elimina definitivamente (CANCELLA non usa il Cestino)"), QStringLiteral("CBDELPERM"));
     gd->addWidget(CBDELPERM);
     v4->addWidget(GroupBoxDel);
     GroupBox3 = new QGroupBox(QStringLiteral("  Opzioni Copia  "), TabSheet4);
@@ -117,12 +114,9 @@ void MainWindow::BuildSettingTab()
     GroupBox6 = new QGroupBox(QStringLiteral("   Controlla anche...   "), TabSheet5);
     GroupBox6->setObjectName(QStringLiteral("GroupBox6"));
     auto* g6 = new QVBoxLayout(GroupBox6);
-    CBDBDATAF = new QCheckBox(QStringLiteral("Data file"), GroupBox6);
-    CBDBDATAF->setObjectName(QStringLiteral("CBDBDATAF"));
-    CBDBDIMF = new QCheckBox(QStringLiteral("Dimensione file"), GroupBox6);
-    CBDBDIMF->setObjectName(QStringLiteral("CBDBDIMF"));
-    CBDBRIS = new QCheckBox(QStringLiteral("Risoluzione video solo su Media"), GroupBox6);
-    CBDBRIS->setObjectName(QStringLiteral("CBDBRIS"));
+    CBDBDATAF = MakeCheckBox(GroupBox6, QStringLiteral("Data file"), QStringLiteral("CBDBDATAF"));
+    CBDBDIMF = MakeCheckBox(GroupBox6, QStringLiteral("Dimensione file"), QStringLiteral("CBDBDIMF"));
+    CBDBRIS = MakeCheckBox(GroupBox6, QStringLiteral("Risoluzione video solo su Media"), QStringLiteral("CBDBRIS"));
     for (QCheckBox* b : {CBDBDATAF, CBDBDIMF, CBDBRIS}) {
         b->setChecked(true);
         b->setEnabled(false);
@@ -143,8 +137,7 @@ void MainWindow::BuildSettingTab()
     EDSIDECAREXT->setToolTip(QStringLiteral("Altre estensioni dei file che viaggiano con il film (rinomina, "
                                             "Cestino, copia), oltre a quelle note; separate da spazi"));
     g7->addRow(QStringLiteral("Altri file collegati"), EDSIDECAREXT);
-    CBANYFORMAT = new QCheckBox(QStringLiteral("Stesso film in altro formato"), GroupBox7);
-    CBANYFORMAT->setObjectName(QStringLiteral("CBANYFORMAT"));
+    CBANYFORMAT = MakeCheckBox(GroupBox7, QStringLiteral("Stesso film in altro formato"), QStringLiteral("CBANYFORMAT"));
     CBANYFORMAT->setToolTip(QStringLiteral("I titoli sono confrontati senza estensione: «Film.mkv» trova «Film.avi»"));
     g7->addRow(CBANYFORMAT);
     EDCATPOS = new PathEdit(GroupBox7);
@@ -179,8 +172,7 @@ void MainWindow::BuildSettingTab()
     MINMB->setMinimumWidth(90);
     MINMB->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     g4->addRow(QStringLiteral("Spazio da lasciare libero sulle unità destinazione in MB"), MINMB);
-    VOCAL = new QCheckBox(QStringLiteral("Usa messaggi vocali"), GroupBox4);
-    VOCAL->setObjectName(QStringLiteral("VOCAL"));
+    VOCAL = MakeCheckBox(GroupBox4, QStringLiteral("Usa messaggi vocali"), QStringLiteral("VOCAL"));
     VOCAL->setChecked(true);
     g4->addRow(VOCAL);
     RBFBYF = new QRadioButton(QStringLiteral("Invoca API File per File"), GroupBox4);
