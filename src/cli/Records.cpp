@@ -28,7 +28,9 @@ std::string EscapeField(std::string_view field) { return EscapeRecordField(field
 
 void PrintRecord(const std::vector<std::string>& fields)
 {
-    WriteStdout(JoinRecord(fields) + '\n');
+    std::string line = JoinRecord(fields);
+    line += '\n';
+    WriteStdout(line);
 }
 
 void WriteStdout(std::string_view text)

@@ -225,19 +225,46 @@ namespace {
 MediaDetails ReadWithLibrary(int fd, std::string_view name, std::int64_t budget, std::int64_t* readBytes);
 } // namespace
 
-MediaDetails ReadMediaDetails(int fd, std::string_view name, std::int64_t* readBytes)
+namespace {
+
+// The first 72 bytes as ReadAviHeader reads them: all of them, or a failure.
+void ReadFirstBytes(int fd, AviHeaderRead& header)
 {
+    header.read = true;
+    std::size_t got = 0;
+    while (got < kAviHeaderSize) {
+        const ssize_t n = pread(fd, header.header.bytes.data() + got, kAviHeaderSize - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    header.ok = got == kAviHeaderSize;
+}
+
+} // namespace
+
+MediaDetails ReadMediaDetails(int fd, std::string_view name, std::int64_t* readBytes, AviHeaderRead* header)
+{
+    if (header)
+        header->read = false;
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         if (readBytes)
             *readBytes = 0;
+        if (header) // a device gives its bytes as the scan without details reads them
+            ReadFirstBytes(fd, *header);
         MediaDetails d;
         d.reason = kNotRegularText;
         return d;
     }
     MediaDetails d;
     std::int64_t own = 0;
-    if (ReadOwnMediaDetails(fd, static_cast<std::int64_t>(st.st_size), name, d, &own)) {
+    const bool done = ReadOwnMediaDetails(fd, static_cast<std::int64_t>(st.st_size), name, d, &own, header);
+    if (header && !header->read)
+        ReadFirstBytes(fd, *header);
+    if (done) {
         if (readBytes)
             *readBytes = own;
         return d;
@@ -307,16 +334,20 @@ MediaDetails ReadWithLibrary(int fd, std::string_view name, std::int64_t budget,
 
 } // namespace
 
-MediaDetails ReadMediaDetailsAt(int dirFd, const char* name)
+MediaDetails ReadMediaDetailsAt(int dirFd, const char* name, AviHeaderRead* header)
 {
     const int fd = openat(dirFd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
+        if (header) {
+            header->read = true;
+            header->ok = false;
+        }
         MediaDetails d;
         d.reason = std::string("impossibile aprire il file: ") + std::strerror(errno);
         return d;
     }
     Fd closer(fd);
-    return ReadMediaDetails(fd, name);
+    return ReadMediaDetails(fd, name, nullptr, header);
 }
 
 // ---- stored form

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "media/AviHeader.h"
+
 namespace vt {
 
 enum class HdrKind { None, Pq, Hlg, DolbyVision };
@@ -58,12 +60,21 @@ bool PrepareDetailsReader();
 // demuxer tried first. `readBytes`, when given, receives the bytes read.
 // Matroska and AVI files are read by our own header readers where they
 // are sure of the answer (OwnHeaders.h), any other through the library.
-MediaDetails ReadMediaDetails(int fd, std::string_view name, std::int64_t* readBytes = nullptr);
+// `header`, when given, receives the first 72 bytes of the file as an AVI
+// title's frame size takes them (AviHeader.h), from the same open and most
+// often the same read: a scan that reads both opens each file once.
+struct AviHeaderRead {
+    bool read = false; // tried (the own readers set it when their first read covers it)
+    bool ok = false;   // 72 bytes read
+    TAviHeader header;
+};
+MediaDetails ReadMediaDetails(int fd, std::string_view name, std::int64_t* readBytes = nullptr,
+                              AviHeaderRead* header = nullptr);
 // The same through the library alone.
 MediaDetails ReadMediaDetailsWithLibrary(int fd, std::string_view name, std::int64_t* readBytes = nullptr);
 // The same for the file `name` in the folder open as `dirFd` (AT_FDCWD:
 // the working folder, or a path). Only a regular file is read.
-MediaDetails ReadMediaDetailsAt(int dirFd, const char* name);
+MediaDetails ReadMediaDetailsAt(int dirFd, const char* name, AviHeaderRead* header = nullptr);
 
 // The details as one line of text, for the catalogue to keep, and back.
 // Decoding a text of another shape gives false and leaves `d` untouched.

@@ -71,7 +71,8 @@ public:
                 const MediaScanOptions& options)
         : media_(media), walk_(walk), archive_(archive), ui_(ui), options_(options)
     {
-        if (options.readResolution)
+        // With the details, an AVI title's 72 bytes come from their read.
+        if (options.readResolution && !options.readDetails)
             headers_.emplace();
         onlyAvi_ = options.types.Extensions() == std::vector<std::string>{"avi"};
         // With the details the other containers' sizes come from them: one
@@ -361,12 +362,16 @@ bool ScanMedium(MediaState& media, WalkFlags& walk, const FilmArchive& archive, 
             options.skipped(folder, err);
     };
     MediaWalker walker(media, walk, archive, ui, counted);
-    const bool done = walker.Walk(path);
+    bool done = walker.Walk(path);
     if (options.readDetails && !ui.CancelRequested()) {
-        ReadTitleDetails(media.MediaTitles, ui);
+        ReadTitleDetails(media.MediaTitles, ui, 0, options.readResolution);
+        // Stopped while the details were read: titles are left without
+        // them or their frame size, and the scan is not whole.
+        if (ui.CancelRequested())
+            done = false;
         if (options.readResolution)
             for (auto& t : media.MediaTitles) {
-                // Only the titles the AVI header reader left: the others.
+                // Only the titles the AVI sizes left: the others.
                 if (t.Ris != "-" || !t.Details)
                     continue;
                 FrameSize size;

@@ -1162,7 +1162,8 @@ bool NameLeavesToOwnReaders(std::string_view name)
     return true;
 }
 
-bool ReadOwnMediaDetails(int fd, std::int64_t fileSize, std::string_view name, MediaDetails& d, std::int64_t* readBytes)
+bool ReadOwnMediaDetails(int fd, std::int64_t fileSize, std::string_view name, MediaDetails& d, std::int64_t* readBytes,
+                         AviHeaderRead* header)
 {
     if (readBytes)
         *readBytes = 0;
@@ -1170,6 +1171,14 @@ bool ReadOwnMediaDetails(int fd, std::int64_t fileSize, std::string_view name, M
         return false;
     Window w(fd, fileSize);
     const std::uint8_t* head = w.At(0, std::min<std::int64_t>(12, fileSize));
+    if (header && head) {
+        // Within the first read (4 KiB), unless the file is shorter.
+        const std::uint8_t* first = w.At(0, static_cast<std::int64_t>(kAviHeaderSize));
+        header->read = true;
+        header->ok = first != nullptr;
+        if (first)
+            std::memcpy(header->header.bytes.data(), first, kAviHeaderSize);
+    }
     MediaDetails got;
     bool ok = false;
     if (head) {

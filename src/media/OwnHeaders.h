@@ -38,8 +38,10 @@ bool NameLeavesToOwnReaders(std::string_view name);
 // (read with pread, its offset untouched), named `name`. False when the
 // file is of neither kind, its name sends the library elsewhere, or
 // anything in it is beyond these readers: `d` is then left as it was.
-// `readBytes`, when given, gets the bytes read either way.
+// `readBytes`, when given, gets the bytes read either way. `header`, when
+// given, gets the file's first 72 bytes from the first read, whatever the
+// answer (header->read stays false when there was no first read).
 bool ReadOwnMediaDetails(int fd, std::int64_t fileSize, std::string_view name, MediaDetails& d,
-                         std::int64_t* readBytes = nullptr);
+                         std::int64_t* readBytes = nullptr, AviHeaderRead* header = nullptr);
 
 } // namespace vt

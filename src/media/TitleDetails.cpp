@@ -12,12 +12,13 @@
 #include <unordered_map>
 
 #include "media/ContainerSizePool.h"
+#include "media/VideoTypes.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
 
 namespace vt {
 
-std::size_t ReadTitleDetails(std::vector<TMediaTitle>& titles, UiServices& ui, unsigned workers)
+std::size_t ReadTitleDetails(std::vector<TMediaTitle>& titles, UiServices& ui, unsigned workers, bool aviFrameSizes)
 {
     // The titles without details, by folder: the scan lists a folder's
     // titles together, and a file opened from its folder costs the kernel
@@ -25,6 +26,7 @@ std::size_t ReadTitleDetails(std::vector<TMediaTitle>& titles, UiServices& ui, u
     // cost once the header is read in one small read).
     std::vector<std::size_t> rows;
     std::vector<std::string> names;        // of rows[k]
+    std::vector<char> wantsSize;           // of rows[k]: the AVI frame size too
     std::vector<std::string> folders;      // Path of each group
     std::vector<std::size_t> groupStart{}; // first k of each group, and rows.size() at the end
     for (std::size_t i = 0; i < titles.size(); ++i)
@@ -35,9 +37,11 @@ std::size_t ReadTitleDetails(std::vector<TMediaTitle>& titles, UiServices& ui, u
             }
             rows.push_back(i);
             names.push_back(titles[i].Titolo);
+            wantsSize.push_back(aviFrameSizes && titles[i].Ris == "-" && IsAviName(titles[i].Titolo));
         }
     groupStart.push_back(rows.size());
     std::vector<std::shared_ptr<const MediaDetails>> got(rows.size());
+    std::vector<std::string> sizes(rows.size()); // the frame sizes read, "" where none was
     std::atomic<std::size_t> next{0};
     std::atomic<bool> stop{false};
     std::mutex mutex;
@@ -52,9 +56,13 @@ std::size_t ReadTitleDetails(std::vector<TMediaTitle>& titles, UiServices& ui, u
                 break;
             const int dir = open(folders[g].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             for (std::size_t k = groupStart[g]; k < groupStart[g + 1] && !stop.load(); ++k) {
-                const MediaDetails d = dir >= 0 ? ReadMediaDetailsAt(dir, names[k].c_str())
-                                                : ReadMediaDetailsAt(AT_FDCWD, (folders[g] + PathDelim + names[k]).c_str());
+                AviHeaderRead header;
+                AviHeaderRead* h = wantsSize[k] ? &header : nullptr;
+                const MediaDetails d = dir >= 0 ? ReadMediaDetailsAt(dir, names[k].c_str(), h)
+                                                : ReadMediaDetailsAt(AT_FDCWD, (folders[g] + PathDelim + names[k]).c_str(), h);
                 got[k] = std::make_shared<const MediaDetails>(d);
+                if (h)
+                    sizes[k] = header.ok ? ResolutionText(header.header) : kUnreadableSizeText;
             }
             if (dir >= 0)
                 close(dir);
@@ -126,6 +134,8 @@ std::size_t ReadTitleDetails(std::vector<TMediaTitle>& titles, UiServices& ui, u
                 titles[row].Details = std::move(got[k]);
                 ++read;
             }
+            if (!sizes[k].empty() && titles[row].Ris == "-")
+                titles[row].Ris = std::move(sizes[k]);
         }
     RelateTitleParts(titles);
     return read;

@@ -18,8 +18,12 @@ namespace vt {
 // reads not begun are dropped and those titles stay without details.
 // Returns the number of titles read. Only the calling thread touches the
 // table; a title an event turn moved gets its own file's details, one it
-// removed gets none.
-std::size_t ReadTitleDetails(std::vector<TMediaTitle>& titles, UiServices& ui, unsigned workers = 0);
+// removed gets none. With `aviFrameSizes`, an AVI title whose frame size
+// is still "-" gets it too, from its first 72 bytes in the same open (as
+// the scan's header reader takes it): the scan with details reads each
+// file once.
+std::size_t ReadTitleDetails(std::vector<TMediaTitle>& titles, UiServices& ui, unsigned workers = 0,
+                             bool aviFrameSizes = false);
 
 // Sets PartsDuration on the first part of each two-part film: a title
 // whose upper-cased name holds "CD1" and a title of the same folder whose

@@ -70,24 +70,32 @@ std::string EscapeRecordField(std::string_view field)
 
 void AppendEscapedRecordField(std::string& out, std::string_view field)
 {
-    for (char c : field) {
-        switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        default: out += c;
-        }
+    // The runs between the characters to escape go in whole: a scan prints
+    // tens of thousands of records, and few fields hold any.
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        const char c = field[i];
+        const char* escaped = c == '\\' ? "\\\\" : c == '\t' ? "\\t" : c == '\n' ? "\\n" : c == '\r' ? "\\r" : nullptr;
+        if (!escaped)
+            continue;
+        out.append(field, from, i - from);
+        out += escaped;
+        from = i + 1;
     }
+    out.append(field, from);
 }
 
 std::string JoinRecord(const std::vector<std::string>& fields)
 {
+    std::size_t size = fields.size();
+    for (const auto& f : fields)
+        size += f.size();
     std::string line;
+    line.reserve(size + 1); // the line end PrintRecord adds
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i)
             line += '\t';
-        line += EscapeRecordField(fields[i]);
+        AppendEscapedRecordField(line, fields[i]);
     }
     return line;
 }

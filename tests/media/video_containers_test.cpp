@@ -278,6 +278,53 @@ TEST_F(ContainerScanTest, SelectionInfoShowsTheSizeOfAnyChosenType)
     EXPECT_EQ(s.label4, std::optional<std::string>("UNO.MKV : W = 640  H = 480"));
 }
 
+TEST_F(ContainerScanTest, TheScanWithDetailsGivesTheFrameSizesOfTheScanWithout)
+{
+    // With the details, an AVI title's 72 bytes come from the same open as
+    // its details: every kind of file must get the size it gets without.
+    std::string bytes(100, 'x');
+    bytes.replace(64, 8, std::string("\x20\x03\0\0\x58\x02\0\0", 8)); // 800 x 600, no RIFF
+    std::ofstream(medium + "rumore.avi", std::ios::binary) << bytes;
+    CopyFixture("containers/UNO.MKV", medium + "matroska.avi");
+    ASSERT_EQ(mkfifo((medium + "fifo.avi").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("Film.avi", (medium + "collegamento.avi").c_str()), 0);
+    ASSERT_EQ(symlink("manca.avi", (medium + "rotto.avi").c_str()), 0);
+    MediaScanOptions opt{true, {}};
+    for (const char* types : {"avi", "avi mkv mp4 ts"}) {
+        SCOPED_TRACE(types);
+        opt.types = VideoTypes::Parse(types);
+        opt.readDetails = false;
+        state.MediaTitles.clear();
+        ASSERT_TRUE(ScanMedium(state, state, state.FilmArchive, medium, ui, opt));
+        const Names names = Column(&TMediaTitle::Titolo), sizes = Column(&TMediaTitle::Ris);
+        ASSERT_GE(names.size(), 7u);
+        opt.readDetails = true;
+        state.MediaTitles.clear();
+        ASSERT_TRUE(ScanMedium(state, state, state.FilmArchive, medium, ui, opt));
+        EXPECT_EQ(Column(&TMediaTitle::Titolo), names);
+        EXPECT_EQ(Column(&TMediaTitle::Ris), sizes);
+        for (const auto& title : state.MediaTitles)
+            EXPECT_TRUE(title.Details) << title.Titolo;
+    }
+    const auto at = [&](const char* name) {
+        for (const auto& title : state.MediaTitles)
+            if (title.Titolo == name)
+                return title.Ris;
+        return std::string("?");
+    };
+    EXPECT_EQ(at("rumore.avi"), "800 x 600");
+    EXPECT_EQ(at("collegamento.avi"), "640 x 480");
+    EXPECT_EQ(at("fifo.avi"), " a.d.");
+    EXPECT_EQ(at("rotto.avi"), " a.d.");
+    EXPECT_EQ(at("corto.avi"), " a.d.");
+
+    // Without the frame sizes none is read, with the details or without.
+    opt.readResolution = false;
+    state.MediaTitles.clear();
+    ASSERT_TRUE(ScanMedium(state, state, state.FilmArchive, medium, ui, opt));
+    EXPECT_EQ(Column(&TMediaTitle::Ris), Names(state.MediaTitles.size(), "-"));
+}
+
 TEST(ContainerCheck, ExaminesChosenTypesAndMatchesAcrossContainersOnlyWhenAsked)
 {
     TempTree t;
