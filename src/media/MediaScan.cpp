@@ -71,9 +71,12 @@ public:
                 const MediaScanOptions& options)
         : media_(media), walk_(walk), archive_(archive), ui_(ui), options_(options)
     {
-        // With the details, an AVI title's 72 bytes come from their read.
+        // With the details, an AVI title's 72 bytes come from their read,
+        // which begins beside the walk.
         if (options.readResolution && !options.readDetails)
             headers_.emplace();
+        if (options.readDetails)
+            details_.emplace();
         onlyAvi_ = options.types.Extensions() == std::vector<std::string>{"avi"};
         // With the details the other containers' sizes come from them: one
         // open of each file, not two.
@@ -106,6 +109,14 @@ public:
                     table[r.row].Ris = r.size ? ResolutionText(*r.size) : kUnreadableSizeText;
         }
         return done;
+    }
+
+    // Waits for the details read beside the walk, and gives them to the
+    // titles (TitleDetailsReader::Finish).
+    void FinishDetails()
+    {
+        if (details_)
+            details_->Finish(media_.MediaTitles, ui_);
     }
 
 private:
@@ -234,6 +245,17 @@ private:
         // With the details read after the walk, their sizes come from them.
         if (!otherTypes.empty() && sizes_)
             sizes_->Add(dirFd, otherTypes, otherRows);
+        if (details_ && !titles.empty()) {
+            std::vector<std::string> names;
+            std::vector<std::size_t> rows;
+            std::vector<char> wantsSize;
+            for (std::size_t row = table.size() - titles.size(); row < table.size(); ++row) {
+                names.push_back(table[row].Titolo);
+                rows.push_back(row);
+                wantsSize.push_back(options_.readResolution && HasAviName(table[row].Titolo.data(), table[row].Titolo.size()));
+            }
+            details_->Add(path, names, rows, wantsSize);
+        }
         if (!othersAt_.empty())
             NoteSidecars(path, table.size() - titles.size(), titles.size());
         if (options_.progress) {
@@ -324,6 +346,7 @@ private:
     MediaScanProgress progress_;
     bool onlyAvi_ = true;                       // the default types: the walk as it always was
     std::optional<ContainerSizePool> sizes_;    // the other containers' frame sizes
+    std::optional<TitleDetailsReader> details_; // every title's details, when they are read
     std::optional<ArchiveBareNameIndex> bareNames_; // "Stesso film in altro formato"
 };
 
@@ -364,6 +387,8 @@ bool ScanMedium(MediaState& media, WalkFlags& walk, const FilmArchive& archive, 
     MediaWalker walker(media, walk, archive, ui, counted);
     bool done = walker.Walk(path);
     if (options.readDetails && !ui.CancelRequested()) {
+        walker.FinishDetails();
+        // Any title left (none but after a stop), and the two-part films.
         ReadTitleDetails(media.MediaTitles, ui, 0, options.readResolution);
         // Stopped while the details were read: titles are left without
         // them or their frame size, and the scan is not whole.
