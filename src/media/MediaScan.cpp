@@ -113,10 +113,10 @@ public:
 
     // Waits for the details read beside the walk, and gives them to the
     // titles (TitleDetailsReader::Finish).
-    void FinishDetails()
+    void FinishDetails(const std::function<bool()>& stop)
     {
         if (details_)
-            details_->Finish(media_.MediaTitles, ui_);
+            details_->Finish(media_.MediaTitles, ui_, stop);
     }
 
 private:
@@ -386,13 +386,18 @@ bool ScanMedium(MediaState& media, WalkFlags& walk, const FilmArchive& archive, 
     };
     MediaWalker walker(media, walk, archive, ui, counted);
     bool done = walker.Walk(path);
-    if (options.readDetails && !ui.CancelRequested()) {
-        walker.FinishDetails();
-        // Any title left (none but after a stop), and the two-part films.
-        ReadTitleDetails(media.MediaTitles, ui, 0, options.readResolution);
-        // Stopped while the details were read: titles are left without
-        // them or their frame size, and the scan is not whole.
-        if (ui.CancelRequested())
+    if (options.readDetails) {
+        // A stop (Ctrl-C, or the window's stop through the walk's flag)
+        // also ends the reads of the details: the titles not reached are
+        // left without them or their frame size, and the scan is not whole.
+        const auto stopped = [&] { return ui.CancelRequested() || walk.StopRequested; };
+        if (!stopped())
+            walker.FinishDetails(stopped);
+        if (!stopped()) // any title left, and the two-part films
+            ReadTitleDetails(media.MediaTitles, ui, 0, options.readResolution);
+        else
+            RelateTitleParts(media.MediaTitles);
+        if (stopped())
             done = false;
         if (options.readResolution)
             for (auto& t : media.MediaTitles) {

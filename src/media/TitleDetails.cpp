@@ -125,7 +125,8 @@ void TitleDetailsReader::Work()
     }
 }
 
-std::size_t TitleDetailsReader::Finish(std::vector<TMediaTitle>& titles, UiServices& ui)
+std::size_t TitleDetailsReader::Finish(std::vector<TMediaTitle>& titles, UiServices& ui,
+                                      const std::function<bool()>& stop)
 {
     {
         std::unique_lock<std::mutex> lock(mutex_);
@@ -133,7 +134,7 @@ std::size_t TitleDetailsReader::Finish(std::vector<TMediaTitle>& titles, UiServi
             while (RunOne(lock)) {
                 lock.unlock();
                 ui.ProcessEvents();
-                if (ui.CancelRequested())
+                if (ui.CancelRequested() || (stop && stop()))
                     stop_ = true;
                 lock.lock();
             }
@@ -146,7 +147,7 @@ std::size_t TitleDetailsReader::Finish(std::vector<TMediaTitle>& titles, UiServi
                 break;
         }
         ui.ProcessEvents();
-        if (ui.CancelRequested())
+        if (ui.CancelRequested() || (stop && stop()))
             stop_ = true;
     }
     // An event turn may have sorted the table or taken a row out (the list

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -49,11 +50,11 @@ public:
     void Add(const std::string& folder, const std::vector<std::string>& names, const std::vector<std::size_t>& rows,
              const std::vector<char>& wantsSize);
     // Waits for the queued reads with an event turn every few tens of
-    // milliseconds (on ui.CancelRequested() the reads not begun are
-    // dropped), and gives each title without details its own, and the
-    // frame size asked for where it is still "-". Returns the number of
-    // titles given details.
-    std::size_t Finish(std::vector<TMediaTitle>& titles, UiServices& ui);
+    // milliseconds (on ui.CancelRequested(), or `stop` answering true after
+    // an event turn, the reads not begun are dropped), and gives each title
+    // without details its own, and the frame size asked for where it is
+    // still "-". Returns the number of titles given details.
+    std::size_t Finish(std::vector<TMediaTitle>& titles, UiServices& ui, const std::function<bool()>& stop = {});
 
 private:
     struct Chunk;
