@@ -516,8 +516,11 @@ template <class Tracks>
 std::string Languages(const Tracks& tracks)
 {
     std::string out;
-    for (const auto& t : tracks)
-        out += (out.empty() ? "" : ",") + LanguageText(t.language);
+    for (const auto& t : tracks) {
+        if (!out.empty())
+            out += ',';
+        out += LanguageText(t.language);
+    }
     return out;
 }
 

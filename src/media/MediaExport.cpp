@@ -16,7 +16,9 @@ std::string Joined(const Tracks& tracks, F field)
     std::string out;
     bool first = true;
     for (const auto& t : tracks) {
-        out += (first ? "" : ",") + field(t);
+        if (!first)
+            out += ',';
+        out += field(t);
         first = false;
     }
     return out;
