@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -57,9 +58,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
+    // With the first 72 bytes asked for too (a scan's AVI frame size):
+    // they are the file's, whichever reader answers.
     std::int64_t bytes = 0;
-    const MediaDetails d = ReadMediaDetails(fd, name, &bytes);
+    AviHeaderRead header;
+    const MediaDetails d = ReadMediaDetails(fd, name, &bytes, &header);
     Check(bytes >= 0 && bytes <= 8 << 20);
+    Check(header.read && header.ok == (size - 1 >= kAviHeaderSize));
+    Check(!header.ok || std::memcmp(header.header.bytes.data(), data + 1, kAviHeaderSize) == 0);
     if (!d.read) {
         Check(!d.reason.empty() && d.container.empty() && d.videoCodec.empty() && d.audio.empty() &&
               d.subtitles.empty() && d.duration < 0);

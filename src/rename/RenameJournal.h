@@ -45,7 +45,7 @@ struct JournalEntry {
     std::string newName;
     std::int64_t pass = 0;
     bool failed = false; // the rename was not made
-    FileIdentity file;   // the file under oldName just before the rename
+    FileIdentity file{}; // the file under oldName just before the rename
 };
 
 class RenameJournal {

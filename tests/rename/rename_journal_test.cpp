@@ -371,8 +371,9 @@ TEST(RenameJournal, ConcurrentPassesAndUndosLoseNoRecord)
             EXPECT_EQ(numbers.size(), c.kind == Kind::UndoDuringApply ? 1u : 2u);
             // Each new pass cuts the journal to the 99 passes before it; a
             // pass begun at the same time may be the one more.
-            if (c.kind == Kind::TwoAppliesFullJournal)
+            if (c.kind == Kind::TwoAppliesFullJournal) {
                 EXPECT_LE(passes.size(), static_cast<std::size_t>(kJournalPasses) + 1);
+            }
             // Every pass undone, newest first: every name comes back.
             for (auto it = numbers.rbegin(); it != numbers.rend(); ++it) {
                 const UndoResult u = UndoPass(journal, *it);
