@@ -242,7 +242,8 @@ private:
                                           inArchive ? std::to_string(record) : std::string(kNotInArchive),
                                           std::move(ris), inArchive, false});
         }
-        // With the details read after the walk, their sizes come from them.
+        // Without the details the pool reads the other containers' sizes;
+        // with them, those come from the details (ScanMedium).
         if (!otherTypes.empty() && sizes_)
             sizes_->Add(dirFd, otherTypes, otherRows);
         if (details_ && !titles.empty()) {
