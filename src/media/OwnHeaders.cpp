@@ -335,6 +335,23 @@ bool Once(std::uint64_t& seen, int bit, const Head& h)
     return true;
 }
 
+// A number or a text element that may come once (Once), read into `to`.
+bool OnceUint(std::uint64_t& seen, int bit, const Head& h, const std::uint8_t* d, std::uint64_t& to)
+{
+    if (!Once(seen, bit, h))
+        return false;
+    to = Uint(d, h.size);
+    return true;
+}
+
+bool OnceText(std::uint64_t& seen, int bit, const Head& h, const std::uint8_t* d, std::string& to)
+{
+    if (!Once(seen, bit, h))
+        return false;
+    to = Text(d, h.size);
+    return true;
+}
+
 // The library's table of codec ids, in its order: the first entry that
 // begins the track's CodecID names its codec. The entries whose codec we
 // do not name are there too, with no name: a track that matches one of
@@ -451,9 +468,8 @@ bool ParseInfo(const std::uint8_t* p, std::uint64_t size, Segment& s)
     std::uint64_t seen = 0;
     return Children(p, p + size, [&](const Head& h, const std::uint8_t* d) {
         if (h.id == kTimestampScale) {
-            if (!Once(seen, 0, h))
+            if (!OnceUint(seen, 0, h, d, s.timestampScale))
                 return false;
-            s.timestampScale = Uint(d, h.size);
         } else if (h.id == kDuration) {
             if (!Once(seen, 1, h))
                 return false;
@@ -469,15 +485,9 @@ bool ParseVideo(const std::uint8_t* p, std::uint64_t size, Track& t)
     return Children(p, p + size, [&](const Head& h, const std::uint8_t* d) {
         switch (h.id) {
         case kPixelWidth:
-            if (!Once(t.seen, 10, h))
-                return false;
-            t.width = Uint(d, h.size);
-            return true;
+            return OnceUint(t.seen, 10, h, d, t.width);
         case kPixelHeight:
-            if (!Once(t.seen, 11, h))
-                return false;
-            t.height = Uint(d, h.size);
-            return true;
+            return OnceUint(t.seen, 11, h, d, t.height);
         case kFrameRate: return false; // a rate of its own: the library's arithmetic is not ours
         case kColour:
             if (t.colourSeen)
@@ -485,9 +495,8 @@ bool ParseVideo(const std::uint8_t* p, std::uint64_t size, Track& t)
             t.colourSeen = true;
             return Children(d, d + h.size, [&](const Head& c, const std::uint8_t* cd) {
                 if (c.id == kTransfer) {
-                    if (!Once(t.seen, 12, c))
+                    if (!OnceUint(t.seen, 12, c, cd, t.transfer))
                         return false;
-                    t.transfer = Uint(cd, c.size);
                 }
                 return Check(c, cd);
             });
@@ -500,13 +509,11 @@ bool ParseAudio(const std::uint8_t* p, std::uint64_t size, Track& t)
 {
     return Children(p, p + size, [&](const Head& h, const std::uint8_t* d) {
         if (h.id == kChannels) {
-            if (!Once(t.seen, 13, h))
+            if (!OnceUint(t.seen, 13, h, d, t.channels))
                 return false;
-            t.channels = Uint(d, h.size);
         } else if (h.id == kBitDepth) {
-            if (!Once(t.seen, 14, h))
+            if (!OnceUint(t.seen, 14, h, d, t.bitDepth))
                 return false;
-            t.bitDepth = Uint(d, h.size);
         }
         return Check(h, d);
     });
@@ -517,40 +524,19 @@ bool ParseTrack(const std::uint8_t* p, std::uint64_t size, Track& t)
     return Children(p, p + size, [&](const Head& h, const std::uint8_t* d) {
         switch (h.id) {
         case kTrackType:
-            if (!Once(t.seen, 0, h))
-                return false;
-            t.type = Uint(d, h.size);
-            return true;
+            return OnceUint(t.seen, 0, h, d, t.type);
         case kTrackUid:
-            if (!Once(t.seen, 1, h))
-                return false;
-            t.uid = Uint(d, h.size);
-            return true;
+            return OnceUint(t.seen, 1, h, d, t.uid);
         case kCodecId:
-            if (!Once(t.seen, 2, h))
-                return false;
-            t.codecId = Text(d, h.size);
-            return true;
+            return OnceText(t.seen, 2, h, d, t.codecId);
         case kLanguage:
-            if (!Once(t.seen, 3, h))
-                return false;
-            t.language = Text(d, h.size);
-            return true;
+            return OnceText(t.seen, 3, h, d, t.language);
         case kFlagDefault:
-            if (!Once(t.seen, 4, h))
-                return false;
-            t.flagDefault = Uint(d, h.size);
-            return true;
+            return OnceUint(t.seen, 4, h, d, t.flagDefault);
         case kFlagForced:
-            if (!Once(t.seen, 5, h))
-                return false;
-            t.flagForced = Uint(d, h.size);
-            return true;
+            return OnceUint(t.seen, 5, h, d, t.flagForced);
         case kDefaultDuration:
-            if (!Once(t.seen, 6, h))
-                return false;
-            t.defaultDuration = Uint(d, h.size);
-            return true;
+            return OnceUint(t.seen, 6, h, d, t.defaultDuration);
         case kCodecPrivate: {
             if (!Once(t.seen, 7, h))
                 return false;
@@ -571,9 +557,8 @@ bool ParseTrack(const std::uint8_t* p, std::uint64_t size, Track& t)
             std::uint64_t extra = 0;
             if (!Children(d, d + h.size, [&](const Head& m, const std::uint8_t* md) {
                     if (m.id == kBlockAddIdType) {
-                        if (!Once(mseen, 0, m))
+                        if (!OnceUint(mseen, 0, m, md, type))
                             return false;
-                        type = Uint(md, m.size);
                     } else if (m.id == kBlockAddIdExtraData) {
                         if (mseen >> 1 & 1)
                             return false;
@@ -639,13 +624,11 @@ bool ParseSeekHead(const std::uint8_t* p, std::uint64_t size, Segment& s)
         std::uint64_t seen = 0, id = 0, pos = 0;
         if (!Children(d, d + h.size, [&](const Head& e, const std::uint8_t* ed) {
                 if (e.id == kSeekId) {
-                    if (!Once(seen, 0, e))
+                    if (!OnceUint(seen, 0, e, ed, id))
                         return false;
-                    id = Uint(ed, e.size);
                 } else if (e.id == kSeekPosition) {
-                    if (!Once(seen, 1, e))
+                    if (!OnceUint(seen, 1, e, ed, pos))
                         return false;
-                    pos = Uint(ed, e.size);
                 }
                 return Check(e, ed);
             }))
@@ -720,13 +703,13 @@ bool ParseEbmlHeader(Window& w, std::int64_t& after)
     std::string docType;
     const bool ok = Children(d, d + h.size, [&](const Head& e, const std::uint8_t* ed) {
         switch (e.id) {
-        case kEbmlVersion: if (!Once(seen, 0, e)) return false; version = Uint(ed, e.size); break;
-        case kEbmlReadVersion: if (!Once(seen, 5, e)) return false; readVersion = Uint(ed, e.size); break;
-        case kEbmlMaxIdLength: if (!Once(seen, 1, e)) return false; maxId = Uint(ed, e.size); break;
-        case kEbmlMaxSizeLength: if (!Once(seen, 2, e)) return false; maxSize = Uint(ed, e.size); break;
-        case kDocTypeVersion: if (!Once(seen, 3, e)) return false; docVersion = Uint(ed, e.size); break;
-        case kDocType: if (!Once(seen, 4, e)) return false; docType = Text(ed, e.size); break;
-        case kDocTypeReadVersion: if (!Once(seen, 6, e)) return false; docReadVersion = Uint(ed, e.size); break;
+        case kEbmlVersion: if (!OnceUint(seen, 0, e, ed, version)) return false; break;
+        case kEbmlReadVersion: if (!OnceUint(seen, 5, e, ed, readVersion)) return false; break;
+        case kEbmlMaxIdLength: if (!OnceUint(seen, 1, e, ed, maxId)) return false; break;
+        case kEbmlMaxSizeLength: if (!OnceUint(seen, 2, e, ed, maxSize)) return false; break;
+        case kDocTypeVersion: if (!OnceUint(seen, 3, e, ed, docVersion)) return false; break;
+        case kDocType: if (!OnceText(seen, 4, e, ed, docType)) return false; break;
+        case kDocTypeReadVersion: if (!OnceUint(seen, 6, e, ed, docReadVersion)) return false; break;
         default: break;
         }
         return Check(e, ed);
